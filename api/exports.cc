@@ -1,0 +1,55 @@
+// The five exports. Each forwards to the one host object; nothing escapes
+// into the host program: any exception becomes -1.
+#define VELMORA_BUILDING
+#include "velmora.h"
+
+#include "api/summarizer_host.h"
+
+namespace {
+velmora::SummarizerHost theHost;
+}  // namespace
+
+extern "C" {
+
+VELMORA_API int32_t Velmora_Initialize(void) {
+  try {
+    return theHost.Initialize();
+  } catch (...) {
+    return -1;
+  }
+}
+
+VELMORA_API int32_t Velmora_ShutDown(void) {
+  try {
+    return theHost.ShutDown();
+  } catch (...) {
+    return -1;
+  }
+}
+
+VELMORA_API int32_t Velmora_Begin(void) {
+  try {
+    return theHost.Begin();
+  } catch (...) {
+    return -1;
+  }
+}
+
+VELMORA_API int32_t Velmora_AddStruData(const char* text, int32_t weight) {
+  try {
+    return theHost.AddStruData(text, weight);
+  } catch (...) {
+    return -1;
+  }
+}
+
+VELMORA_API int32_t Velmora_End(char* text, char* output, int32_t capacity, int32_t summarySize,
+                                unsigned char asPercent) {
+  try {
+    return theHost.End(text, output, capacity, summarySize, asPercent);
+  } catch (...) {
+    return -1;
+  }
+}
+
+}  // extern "C"

@@ -1,0 +1,63 @@
+#include "api/summarizer_host.h"
+
+#include <new>
+
+#include "api/dictionary_path.h"
+#include "platform/exe_path.h"
+#include "words/segmenter.h"
+
+namespace velmora {
+
+SummarizerHost::SummarizerHost()
+    : engine(nullptr),
+      executablePathSource(executablePath),
+      engineHeapLimitBytes(kHeapNoLimit),
+      engineHeapAllocations(kHeapNoLimit) {}
+
+SummarizerHost::~SummarizerHost() {}
+
+int32_t SummarizerHost::Initialize() {
+  if (engine == nullptr) {
+    SummaryEngine* created =
+        new (std::nothrow) SummaryEngine(engineHeapLimitBytes, engineHeapAllocations);
+    if (created == nullptr) return -1;
+    // A half-built engine (no heap or no tables) is never kept.
+    if (!created->usable()) {
+      delete created;
+      return -1;
+    }
+    engine = created;
+  }
+  char path[kPathBufferSize] = {0};
+  if (executablePathSource(path, kPathBufferSize) == 0) return -1;
+  if (!makeDictionaryDirectory(path, kPathSeparator)) return -1;
+  return loadDictionary(path) ? 0 : -1;
+}
+
+int32_t SummarizerHost::ShutDown() {
+  if (engine != nullptr) {
+    delete engine;
+    engine = nullptr;
+  }
+  return 0;
+}
+
+int32_t SummarizerHost::Begin() {
+  if (engine == nullptr) return -1;
+  engine->reset();
+  return 0;
+}
+
+int32_t SummarizerHost::AddStruData(const char* text, int32_t weight) {
+  if (engine == nullptr) return -1;
+  engine->addStructuredWords(text, weight);
+  return 0;
+}
+
+int32_t SummarizerHost::End(char* text, char* output, int32_t capacity, int32_t summarySize,
+                            unsigned char asPercent) {
+  if (engine == nullptr) return -1;
+  return engine->summarize(text, output, capacity, summarySize, asPercent);
+}
+
+}  // namespace velmora

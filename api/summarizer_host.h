@@ -1,0 +1,48 @@
+// SummarizerHost: the one object behind the five exports. It owns at most
+// one SummaryEngine, from Initialize to ShutDown.
+#ifndef VELMORA_API_SUMMARIZER_HOST_H_
+#define VELMORA_API_SUMMARIZER_HOST_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/summary_engine.h"
+
+namespace velmora {
+
+// Writes the executable's path into a buffer; see platform/exe_path.h.
+typedef size_t (*ExecutablePathFunction)(char* buffer, size_t capacity);
+
+class SummarizerHost {
+ public:
+  SummarizerHost();
+  // Leaves the engine alone: an engine the host did not shut down keeps its
+  // memory until the process ends.
+  virtual ~SummarizerHost();
+
+  // Creates the engine if there is none, then loads the dictionary from the
+  // folder "system" beside the executable. 0 on success, -1 otherwise; an
+  // engine, once created, stays.
+  virtual int32_t Initialize();
+  // Destroys the engine, if any. Always 0.
+  virtual int32_t ShutDown();
+  // Resets the engine for a new document; -1 without an engine.
+  virtual int32_t Begin();
+  // Adds structured data; 0, or -1 without an engine.
+  virtual int32_t AddStruData(const char* text, int32_t weight);
+  // Summarizes a document; its length, or -1 (no engine, or refused input).
+  virtual int32_t End(char* text, char* output, int32_t capacity, int32_t summarySize,
+                      unsigned char asPercent);
+
+  SummaryEngine* engine;
+
+  // Test seams, fixed for the library's own host object: where the
+  // executable path comes from, and a cap on a new engine's heap.
+  ExecutablePathFunction executablePathSource;
+  size_t engineHeapLimitBytes;
+  size_t engineHeapAllocations;
+};
+
+}  // namespace velmora
+
+#endif  // VELMORA_API_SUMMARIZER_HOST_H_

@@ -1,0 +1,64 @@
+// The records that the engine's tables are made of, and the table sizes.
+#ifndef VELMORA_ENGINE_RECORDS_H_
+#define VELMORA_ENGINE_RECORDS_H_
+
+#include <cstdint>
+
+namespace velmora {
+
+const int32_t kWordTableSize = 262144;  // word slots and occurrence heads
+const int32_t kMaxSentences = 5012;     // sentence records per document
+const int32_t kMaxSelected = 20;        // sentences in one summary
+const int32_t kTopTenSize = 10;         // positions of a top-ten list
+const int32_t kWordTextSize = 68;       // word bytes (at most 63) and NUL
+const int32_t kMinWordLength = 3;       // shorter tokens are never words
+const int32_t kMaxWordLength = 63;      // longer tokens are ignored
+
+// One slot of the word table. A slot whose count is 0 or less is free.
+struct WordEntry {
+  char text[kWordTextSize];
+  int32_t count;
+};
+
+// One counted occurrence of a word; lists run newest first.
+struct OccurrenceNode {
+  int32_t serial;
+  OccurrenceNode* next;
+};
+
+// One distinct word of a sentence record, with its weight.
+struct SentenceWord {
+  int32_t slot;
+  double weight;
+  SentenceWord* next;
+};
+
+// One sentence candidate. Copies in the selection share `words` with the
+// record they came from and never free it.
+struct SentenceRecord {
+  int32_t start;
+  int32_t end;
+  int32_t tokenCount;
+  int32_t countTopHits;
+  int32_t spreadTopHits;
+  int32_t ordinal;
+  int32_t selectedFlag;
+  double score;
+  double weightSum;
+  SentenceWord* words;
+};
+
+struct TopTenPosition {
+  int32_t slot;
+  double value;
+};
+
+// Ten positions, largest value first; a position whose value is 0.0 is
+// empty.
+struct TopTenList {
+  TopTenPosition positions[kTopTenSize];
+};
+
+}  // namespace velmora
+
+#endif  // VELMORA_ENGINE_RECORDS_H_

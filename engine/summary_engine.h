@@ -1,0 +1,114 @@
+// SummaryEngine: all the state of one document's summary, and the operations
+// that fill and read it.
+//
+// One engine serves every document from Velmora_Initialize to
+// Velmora_ShutDown. Its tables have fixed sizes; everything it allocates
+// after construction (list nodes, per-call arrays) comes from its private
+// heap, which is destroyed with it. No operation throws. The caller runs
+// reset() before every document; a summary request releases the occurrence
+// lists before it returns, and everything else it leaves (word counts,
+// records, top-ten lists, selection) stays until the next reset().
+#ifndef VELMORA_ENGINE_SUMMARY_ENGINE_H_
+#define VELMORA_ENGINE_SUMMARY_ENGINE_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/records.h"
+#include "engine/word_store.h"
+
+namespace velmora {
+
+class SummaryEngine : public WordStore {
+ public:
+  // Builds the heap, the occurrence heads and the sentence array, then
+  // clears the document state. When any of them cannot be had, usable() is
+  // false and the engine must be destroyed unused.
+  explicit SummaryEngine(size_t heapLimitBytes = kHeapNoLimit,
+                         size_t heapAllocations = kHeapNoLimit);
+  ~SummaryEngine() override;
+
+  bool usable() const {
+    return heap != nullptr && occurrenceHeads != nullptr && sentences != nullptr;
+  }
+
+  // --- engine state (engine/) ---
+
+  // Empties the word table, counters, lists, records and selection.
+  void reset();
+  // Frees every record's word list (all 5012, the open record's included),
+  // zeroes the records and sets sentenceCount to 0.
+  void releaseSentences();
+  // A new zero-filled SentenceWord, or null when the heap is exhausted.
+  SentenceWord* newSentenceWord();
+
+  // --- words (words/) ---
+
+  // Segments `text` and counts every word token (3 to 63 bytes) with
+  // `weight`, giving each counted token the next occurrence serial and a
+  // node in its word's occurrence list. False when text is null or the
+  // segmentation fails; then nothing is counted.
+  bool segmentAndCount(const char* text, int32_t entryCount, int32_t* boundaries,
+                       uint16_t* tagBuffer, int32_t weight);
+  // Enters the words of a structured-data text with `weight`, up to the
+  // limit of 251 new words since the last reset.
+  void addStructuredWords(const char* text, int32_t weight);
+
+  // --- summary (summary/) ---
+
+  // Removes every CR and LF among the first `length` bytes, in place, and
+  // terminates the shortened text.
+  static void removeLineBreaks(char* text, int32_t length);
+  // Copies the text after the first conclusion heading (or lead phrase) to
+  // `output` and returns its length; -1 when there is none, it is longer
+  // than 1024 bytes, or it does not fit `capacity` with its NUL.
+  static int32_t findConclusion(const char* text, char* output, int32_t capacity);
+  // Position of the document's full-stop style (0 "。", 1 "．", 2 "."), or -1.
+  static int32_t detectFullStop(const char* text);
+  // Index of the 1- or 2-byte `token` among the delimiters, or -1.
+  static int32_t findDelimiter(const char* token);
+
+  // Cuts the text into sentence records and weighs their words.
+  void splitAndWeigh(const char* text, int32_t entryCount, const int32_t* boundaries);
+  // Attaches a word token to the open record and offers it to the lists.
+  void weighWord(const char* token);
+  void offerTopWord(int32_t slot, int32_t count, double spread);
+
+  void countListHits();
+  void scoreSentences();
+  void selectSentences(int32_t n);
+  void fillGaps(int32_t n);
+
+  // The request behind Velmora_End: the summary's length in bytes, 0 when a
+  // working array cannot be had, -1 for a null text or output or a capacity
+  // below 1 (nothing is touched then).
+  int32_t summarize(char* text, char* output, int32_t capacity, int32_t summarySize,
+                    unsigned char asPercent);
+
+  // Fields, in this order.
+  SentenceRecord* sentences;
+  SentenceRecord swapScratch;
+  SentenceRecord selected[kMaxSelected];
+  int32_t sentenceCount;
+  int32_t structWordCount;
+  int32_t occurrenceSerial;
+  TopTenList countTop;
+  TopTenList spreadTop;
+
+  // Per-slot caches that keep the weighing pass linear in the document:
+  // attachedRecord[s] is 1 + the index of the record that slot s was last
+  // attached to (0: none since the reset), which answers "is the word on the
+  // open record's list" without walking that list; spreadCache[s] holds the
+  // spread computed in pass spreadPass[s].
+  int32_t attachedRecord[kWordTableSize];
+  uint32_t spreadPass[kWordTableSize];
+  double spreadCache[kWordTableSize];
+  uint32_t passNumber;
+
+ private:
+  double wordSpread(int32_t slot);
+};
+
+}  // namespace velmora
+
+#endif  // VELMORA_ENGINE_SUMMARY_ENGINE_H_

@@ -1,0 +1,54 @@
+// WordStore: the base part of the engine. It owns the private heap, the word
+// table and the per-slot occurrence lists.
+#ifndef VELMORA_ENGINE_WORD_STORE_H_
+#define VELMORA_ENGINE_WORD_STORE_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/records.h"
+#include "platform/heap.h"
+#include "words/segmenter.h"
+
+namespace velmora {
+
+enum AddOutcome { kNewWord, kKnownWord, kGaveUp };
+
+class WordStore {
+ public:
+  // Creates the heap (capped as given, for tests) and the zero-filled list
+  // heads. On failure `heap` or `occurrenceHeads` stays null; see usable().
+  explicit WordStore(size_t heapLimitBytes = kHeapNoLimit,
+                     size_t heapAllocations = kHeapNoLimit);
+  virtual ~WordStore();
+
+  WordStore(const WordStore&) = delete;
+  WordStore& operator=(const WordStore&) = delete;
+
+  // A new zero-filled occurrence node holding `serial`, or null when the
+  // heap is exhausted.
+  OccurrenceNode* newOccurrence(int32_t serial);
+
+  // Frees every occurrence list and sets every head to null.
+  void releaseOccurrences();
+
+  // The slot holding `word`, or -1 when the word is not in the table or the
+  // probe walk reaches its limit. The first empty slot on the walk ends it.
+  int32_t findWord(const char* word) const;
+
+  // Enters `word` with count `weight`, or adds `weight` to its count (32-bit
+  // wrap-around). `slot` receives the slot unless the walk gave up.
+  AddOutcome addWord(const char* word, int32_t weight, int32_t* slot);
+
+  // Fields, in this order.
+  HeapHandle heap;
+  OccurrenceNode** occurrenceHeads;
+  WordEntry wordTable[kWordTableSize];
+
+  // Where segmentation goes; tests put their own segmenter here.
+  Segmenter segmenter;
+};
+
+}  // namespace velmora
+
+#endif  // VELMORA_ENGINE_WORD_STORE_H_

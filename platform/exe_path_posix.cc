@@ -1,0 +1,22 @@
+#include <unistd.h>
+
+#include "platform/exe_path.h"
+
+namespace velmora {
+
+const char kPathSeparator = '/';
+
+size_t executablePath(char* buffer, size_t capacity) {
+  if (buffer == nullptr || capacity == 0) return 0;
+  buffer[0] = '\0';
+  ssize_t n = readlink("/proc/self/exe", buffer, capacity);
+  // readlink does not terminate; a result that fills the buffer may be cut.
+  if (n <= 0 || static_cast<size_t>(n) >= capacity) {
+    buffer[0] = '\0';
+    return 0;
+  }
+  buffer[n] = '\0';
+  return static_cast<size_t>(n);
+}
+
+}  // namespace velmora

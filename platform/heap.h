@@ -1,0 +1,51 @@
+// A private heap for the engine: one per engine, used by one thread at a time.
+//
+// Contract (the same on every platform):
+//  - heapCreate gives a growable heap with no internal locking, or null.
+//  - heapAlloc gives a block of at least `size` bytes, aligned for any
+//    scalar type and zero-filled when `zeroFill` is set, or null when the
+//    heap cannot supply one. It never throws.
+//  - heapFree returns one block obtained from the same heap; null is ignored.
+//  - heapDestroy releases the heap and every block still in it.
+//
+// On Windows this is HeapCreate/HeapAlloc/HeapFree/HeapDestroy with
+// HEAP_NO_SERIALIZE. Elsewhere it is a size-class allocator carved from large
+// chunks, built for millions of small nodes freed one by one.
+//
+// For tests, a heap can be capped: at most `limitBytes` bytes of live blocks,
+// and/or at most `allocationsLeft` further successful allocations. A cap makes
+// heapAlloc report null exactly as a real exhaustion would.
+#ifndef VELMORA_PLATFORM_HEAP_H_
+#define VELMORA_PLATFORM_HEAP_H_
+
+#include <cstddef>
+
+namespace velmora {
+
+struct PrivateHeap;
+typedef PrivateHeap* HeapHandle;
+
+// Initial reservation of a new heap; the heap grows beyond it as needed.
+const size_t kHeapInitialSize = 4u * 1024u * 1024u;
+
+HeapHandle heapCreate();
+void* heapAlloc(HeapHandle heap, size_t size, bool zeroFill);
+void heapFree(HeapHandle heap, void* block);
+void heapDestroy(HeapHandle heap);
+
+// No cap: the default.
+const size_t kHeapNoLimit = static_cast<size_t>(-1);
+
+// Caps the heap for tests. `limitBytes` bounds the bytes of live blocks;
+// `allocationsLeft` bounds how many more allocations succeed. Pass
+// kHeapNoLimit for either to lift that cap.
+void heapSetLimits(HeapHandle heap, size_t limitBytes, size_t allocationsLeft);
+
+// Bytes of live blocks, as the cap counts them (for tests and benchmarks).
+size_t heapBytesInUse(HeapHandle heap);
+// Largest value heapBytesInUse has had since the heap was created.
+size_t heapPeakBytes(HeapHandle heap);
+
+}  // namespace velmora
+
+#endif  // VELMORA_PLATFORM_HEAP_H_

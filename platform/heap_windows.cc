@@ -1,0 +1,70 @@
+// Private heap on Windows: a Win32 heap without serialization. The cap for
+// tests is kept beside the Win32 heap handle, counted with HeapSize.
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "platform/heap.h"
+
+namespace velmora {
+
+struct PrivateHeap {
+  HANDLE handle;
+  size_t bytesInUse;
+  size_t peakBytes;
+  size_t limitBytes;
+  size_t allocationsLeft;
+};
+
+HeapHandle heapCreate() {
+  PrivateHeap* heap = static_cast<PrivateHeap*>(std::calloc(1, sizeof(PrivateHeap)));
+  if (heap == nullptr) return nullptr;
+  // 4 MB initial size, no maximum: the heap grows as needed.
+  heap->handle = HeapCreate(HEAP_NO_SERIALIZE, kHeapInitialSize, 0);
+  if (heap->handle == nullptr) {
+    std::free(heap);
+    return nullptr;
+  }
+  heap->limitBytes = kHeapNoLimit;
+  heap->allocationsLeft = kHeapNoLimit;
+  return heap;
+}
+
+void* heapAlloc(HeapHandle heap, size_t size, bool zeroFill) {
+  if (heap == nullptr) return nullptr;
+  if (size == 0) size = 1;
+  if (heap->allocationsLeft == 0) return nullptr;
+  if (heap->limitBytes != kHeapNoLimit &&
+      (size > heap->limitBytes || heap->bytesInUse > heap->limitBytes - size))
+    return nullptr;
+  DWORD flags = HEAP_NO_SERIALIZE | (zeroFill ? HEAP_ZERO_MEMORY : 0);
+  void* block = HeapAlloc(heap->handle, flags, size);
+  if (block == nullptr) return nullptr;
+  if (heap->allocationsLeft != kHeapNoLimit) heap->allocationsLeft--;
+  heap->bytesInUse += HeapSize(heap->handle, HEAP_NO_SERIALIZE, block);
+  if (heap->bytesInUse > heap->peakBytes) heap->peakBytes = heap->bytesInUse;
+  return block;
+}
+
+void heapFree(HeapHandle heap, void* block) {
+  if (heap == nullptr || block == nullptr) return;
+  heap->bytesInUse -= HeapSize(heap->handle, HEAP_NO_SERIALIZE, block);
+  HeapFree(heap->handle, HEAP_NO_SERIALIZE, block);
+}
+
+void heapDestroy(HeapHandle heap) {
+  if (heap == nullptr) return;
+  HeapDestroy(heap->handle);
+  std::free(heap);
+}
+
+void heapSetLimits(HeapHandle heap, size_t limitBytes, size_t allocationsLeft) {
+  if (heap == nullptr) return;
+  heap->limitBytes = limitBytes;
+  heap->allocationsLeft = allocationsLeft;
+}
+
+size_t heapBytesInUse(HeapHandle heap) { return heap == nullptr ? 0 : heap->bytesInUse; }
+size_t heapPeakBytes(HeapHandle heap) { return heap == nullptr ? 0 : heap->peakBytes; }
+
+}  // namespace velmora

@@ -1,0 +1,81 @@
+// The summary request behind Velmora_End.
+#include <cstring>
+
+#include "engine/summary_engine.h"
+
+namespace velmora {
+
+namespace {
+const int32_t kMaxCopiedSentence = 1024;  // a sentence this long is never copied
+}  // namespace
+
+int32_t SummaryEngine::summarize(char* text, char* output, int32_t capacity, int32_t summarySize,
+                                 unsigned char asPercent) {
+  // Nothing can be read from a null text, and without room for the NUL
+  // nothing can be written.
+  if (text == nullptr || output == nullptr || capacity < 1) return -1;
+  size_t measured = std::strlen(text);
+  // The entry count (length + 1) must fit in 32 bits, and so must the bytes
+  // of the boundaries array on 32-bit builds.
+  if (measured >= 0x7FFFFFFFu || measured + 1 > static_cast<size_t>(-1) / sizeof(int32_t)) {
+    output[0] = '\0';
+    return 0;
+  }
+  int32_t length = static_cast<int32_t>(measured);
+
+  removeLineBreaks(text, length);
+  int32_t extract = findConclusion(text, output, capacity);
+  if (extract > 0) return extract;
+
+  size_t entries = static_cast<size_t>(length) + 1;
+  int32_t* boundaries = static_cast<int32_t*>(heapAlloc(heap, sizeof(int32_t) * entries, true));
+  if (boundaries == nullptr) return 0;
+  uint16_t* tagBuffer = static_cast<uint16_t*>(heapAlloc(heap, sizeof(uint16_t) * entries, false));
+  if (tagBuffer == nullptr) {
+    heapFree(heap, boundaries);
+    return 0;
+  }
+  std::memset(tagBuffer, 0xFF, sizeof(uint16_t) * entries);
+
+  int32_t entryCount = length + 1;
+  // When segmentation fails the boundaries stay 0 and the passes find no
+  // token; the request goes on.
+  segmentAndCount(text, entryCount, boundaries, tagBuffer, 1);
+  splitAndWeigh(text, entryCount, boundaries);
+  scoreSentences();
+
+  int32_t n = summarySize;
+  if (asPercent != 0) {
+    // The product wraps in 32 bits; the quotient truncates toward zero.
+    uint32_t product = static_cast<uint32_t>(sentenceCount) * static_cast<uint32_t>(summarySize);
+    n = static_cast<int32_t>(product) / 100;
+  }
+  selectSentences(n);
+  fillGaps(n);
+  int32_t k = n;
+  if (k > kMaxSelected) k = kMaxSelected;
+  if (sentenceCount < k) k = sentenceCount;
+
+  // Records left by an earlier request without a reset may point past this
+  // text; such a record is skipped rather than read out of bounds.
+  int32_t textLength = static_cast<int32_t>(std::strlen(text));
+  output[0] = '\0';
+  int32_t total = 0;
+  for (int32_t p = 0; p < k; p++) {
+    const SentenceRecord& pick = selected[p];
+    if (pick.start < 0 || pick.end > textLength || pick.start > pick.end) continue;
+    int32_t sentenceLength = pick.end - pick.start;
+    if (sentenceLength >= kMaxCopiedSentence) continue;
+    if (total + sentenceLength >= capacity) break;
+    std::memcpy(output + total, text + pick.start, static_cast<size_t>(sentenceLength));
+    total += sentenceLength;
+    output[total] = '\0';
+  }
+
+  heapFree(heap, tagBuffer);
+  heapFree(heap, boundaries);
+  releaseOccurrences();
+  return total;
+}
+
+}  // namespace velmora

@@ -1,0 +1,75 @@
+// Sentence selection: the best sentences by score per word token, at most
+// 20, in document order, with single-sentence gaps between picks filled.
+#include "engine/summary_engine.h"
+
+namespace velmora {
+
+void SummaryEngine::selectSentences(int32_t n) {
+  int32_t k = n;
+  if (k > kMaxSelected) k = kMaxSelected;
+  if (sentenceCount < k) k = sentenceCount;
+
+  // Every score becomes a score per token, whatever k is.
+  for (int32_t r = 0; r < sentenceCount; r++) {
+    SentenceRecord& record = sentences[r];
+    record.score = record.score / static_cast<double>(record.tokenCount + 1);
+  }
+
+  for (int32_t p = 0; p < k; p++) {
+    double best = 0.0;
+    int32_t chosen = -1;
+    for (int32_t r = 0; r < sentenceCount; r++) {
+      // An equal score does not replace the earlier one.
+      if (sentences[r].score > best && sentences[r].selectedFlag == 0) {
+        best = sentences[r].score;
+        chosen = r;
+      }
+    }
+    if (chosen < 0) {
+      // No unpicked record scores above 0: fall back to the record whose
+      // ordinal is the pick number, or, when that one is taken, the first
+      // record not yet picked, so that no sentence appears twice.
+      chosen = p;
+      if (sentences[chosen].selectedFlag != 0) {
+        chosen = 0;
+        while (chosen < sentenceCount && sentences[chosen].selectedFlag != 0) chosen++;
+      }
+    }
+    selected[p] = sentences[chosen];
+    sentences[chosen].selectedFlag = 1;
+  }
+
+  // Put the picks in document order.
+  for (int32_t i = 0; i < k; i++) {
+    int32_t smallest = i;
+    for (int32_t j = i + 1; j < k; j++) {
+      if (selected[j].ordinal < selected[smallest].ordinal) smallest = j;
+    }
+    if (smallest > i) {
+      swapScratch = selected[i];
+      selected[i] = selected[smallest];
+      selected[smallest] = swapScratch;
+    }
+  }
+}
+
+void SummaryEngine::fillGaps(int32_t n) {
+  int32_t m = n;
+  if (m > kMaxSelected) m = kMaxSelected;
+  if (sentenceCount < m) return;
+  int32_t i = 1;
+  while (i < m) {
+    if (selected[i].ordinal - selected[i - 1].ordinal == 2) {
+      int32_t b = selected[i].ordinal;
+      // Make room at i; the last pick drops out.
+      for (int32_t j = m - 1; j > i; j--) selected[j] = selected[j - 1];
+      selected[i] = sentences[b - 1];
+      // The pair of the moved entry and its successor is not examined.
+      i += 3;
+    } else {
+      i += 1;
+    }
+  }
+}
+
+}  // namespace velmora

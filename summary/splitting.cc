@@ -1,0 +1,146 @@
+// Sentence splitting: one walk over the document's tokens cuts it into
+// sentence records at the document's full stop, and hands every word token
+// to the word step (weighting.cc), which fills the open record.
+#include <cstring>
+
+#include "engine/summary_engine.h"
+
+namespace velmora {
+
+namespace {
+
+struct Delimiter {
+  const char* bytes;
+  int32_t length;
+};
+
+// The positions are fixed: the full-stop styles refer to them.
+const Delimiter kDelimiters[] = {
+    {"\x09", 1},      // 0 tab
+    {"\x0D", 1},      // 1 carriage return
+    {"\x0A", 1},      // 2 line feed
+    {"\x21", 1},      // 3 !
+    {"\x2E", 1},      // 4 .
+    {"\x3F", 1},      // 5 ?
+    {"\xA1\xA1", 2},  // 6 ideographic space
+    {"\xA1\xA3", 2},  // 7 。
+    {"\xA3\xA1", 2},  // 8 ！
+    {"\xA3\xAE", 2},  // 9 ．
+    {"\xA3\xBF", 2},  // 10 ？
+};
+const int32_t kDelimiterCount = 11;
+
+// Full-stop styles in the order they are tried, with the index of the same
+// text among the delimiters.
+struct FullStop {
+  const char* bytes;
+  int32_t delimiterIndex;
+};
+const FullStop kFullStops[] = {
+    {"\xA1\xA3", 7},  // 。
+    {"\xA3\xAE", 9},  // ．
+    {"\x2E", 4},      // .
+};
+const int32_t kFullStopCount = 3;
+const int32_t kAsciiFullStopIndex = 4;
+const int32_t kIdeographicFullStopIndex = 7;
+
+// Bytes that, right after a delimiter, still belong to the sentence.
+const char kEndExtensions[2][2] = {
+    {'\xA1', '\xB1'},  // ”
+    {'\xD1', '\xD4'},  // 言
+};
+
+const int32_t kMinSentenceLength = 41;
+const int32_t kMaxSentenceLength = 1023;
+
+}  // namespace
+
+int32_t SummaryEngine::detectFullStop(const char* text) {
+  const char* searchFrom = text;
+  for (int32_t style = 0; style < kFullStopCount; style++) {
+    const char* first = std::strstr(searchFrom, kFullStops[style].bytes);
+    if (first == nullptr) continue;
+    // Later styles are searched for only from here on.
+    searchFrom = first + 1;
+    if (std::strstr(searchFrom, kFullStops[style].bytes) != nullptr) return style;
+  }
+  return -1;
+}
+
+int32_t SummaryEngine::findDelimiter(const char* token) {
+  size_t length = std::strlen(token);
+  for (int32_t i = 0; i < kDelimiterCount; i++) {
+    if (length == static_cast<size_t>(kDelimiters[i].length) &&
+        std::memcmp(token, kDelimiters[i].bytes, length) == 0)
+      return i;
+  }
+  return -1;
+}
+
+void SummaryEngine::splitAndWeigh(const char* text, int32_t entryCount,
+                                  const int32_t* boundaries) {
+  // Records from an earlier request may have filled the array (no reset in
+  // between); then there is no open record to fill.
+  if (sentenceCount < 0 || sentenceCount >= kMaxSentences) return;
+  int32_t style = detectFullStop(text);
+  if (style < 0) return;
+  int32_t expected = kFullStops[style].delimiterIndex;
+
+  // A new pass: spreads cached by earlier passes no longer hold.
+  passNumber++;
+  if (passNumber == 0) {
+    std::memset(spreadPass, 0, sizeof(spreadPass));
+    passNumber = 1;
+  }
+
+  char token[kMaxWordLength + 1];
+  int32_t sentenceStart = 0;
+  for (int32_t i = 0; i < entryCount; i++) {
+    int32_t end = boundaries[i];
+    if (end == 0) return;
+    int32_t start = boundaryAt(boundaries, i - 1);
+    if (end < 0 || start < 0 || start >= end) continue;
+    int32_t length = end - start;
+    if (length > kMaxWordLength) continue;
+    int32_t n = 0;
+    while (n < length && text[start + n] != '\0') {
+      token[n] = text[start + n];
+      n++;
+    }
+    token[n] = '\0';
+    if (length >= kMinWordLength) {
+      weighWord(token);
+      continue;
+    }
+    int32_t delimiter = findDelimiter(token);
+    if (delimiter < 0) continue;
+
+    int32_t sentenceEnd = end;
+    char next0 = text[end];
+    char next1 = next0 == '\0' ? '\0' : text[end + 1];
+    for (const char* extension : kEndExtensions) {
+      if (next0 == extension[0] && next1 == extension[1]) {
+        sentenceEnd = end + 2;
+        break;
+      }
+    }
+    int32_t fragmentLength = sentenceEnd - sentenceStart;
+    if (fragmentLength >= kMinSentenceLength && fragmentLength <= kMaxSentenceLength &&
+        delimiter == expected) {
+      SentenceRecord& record = sentences[sentenceCount];
+      record.start = sentenceStart;
+      record.end = sentenceEnd;
+      record.ordinal = sentenceCount;
+      record.score = 0.0;
+      sentenceCount++;
+      if (sentenceCount == kMaxSentences) return;
+    }
+    // In the "。" style a "." (a decimal point, an abbreviation) does not
+    // move the start: the fragment goes on.
+    if (!(delimiter == kAsciiFullStopIndex && expected == kIdeographicFullStopIndex))
+      sentenceStart = sentenceEnd;
+  }
+}
+
+}  // namespace velmora

@@ -1,0 +1,36 @@
+// The engine's one way to the segmentation library.
+//
+// The engine calls segmentText(), which goes to NLPE's HS_Word_Sect unless a
+// test has put its own function in place. A segmenter fills `boundaries` with
+// token end offsets (at most `entryCount` entries; the first 0 ends the list)
+// and returns nonzero in its lowest byte on success.
+#ifndef VELMORA_WORDS_SEGMENTER_H_
+#define VELMORA_WORDS_SEGMENTER_H_
+
+#include <cstdint>
+
+namespace velmora {
+
+typedef int32_t (*SegmentFunction)(void* context, const char* text, int32_t* boundaries,
+                                   int32_t entryCount, uint16_t* tagBuffer);
+
+struct Segmenter {
+  SegmentFunction function;  // null: the segmentation library
+  void* context;             // handed to `function` unchanged
+};
+
+// Segments `text` with the constants the library expects. True on success.
+bool segmentText(const Segmenter& segmenter, const char* text, int32_t* boundaries,
+                 int32_t entryCount, uint16_t* tagBuffer);
+
+// End offset of token `index`; token -1 ends at 0, so token 0 starts at 0.
+inline int32_t boundaryAt(const int32_t* boundaries, int32_t index) {
+  return index < 0 ? 0 : boundaries[index];
+}
+
+// Loads the segmentation dictionary from `directory`. True on success.
+bool loadDictionary(const char* directory);
+
+}  // namespace velmora
+
+#endif  // VELMORA_WORDS_SEGMENTER_H_

@@ -1,0 +1,60 @@
+// Structured-data intake: words of short texts that belong with the document
+// enter the word table with the text's weight before the document is counted.
+#include <cstring>
+
+#include "engine/summary_engine.h"
+
+namespace velmora {
+
+namespace {
+// Reading of a text stops right after the new word that takes the number of
+// new structured-data words since the reset past this.
+const int32_t kStructWordLimit = 250;
+}  // namespace
+
+void SummaryEngine::addStructuredWords(const char* text, int32_t weight) {
+  if (text == nullptr) return;
+  size_t measured = std::strlen(text);
+  if (measured <= 1) return;
+  // A text too long for a signed 32-bit entry count cannot be segmented.
+  if (measured > 0x7FFFFFFFu / sizeof(int32_t)) return;
+  int32_t length = static_cast<int32_t>(measured);
+
+  int32_t* boundaries =
+      static_cast<int32_t*>(heapAlloc(heap, sizeof(int32_t) * static_cast<size_t>(length), true));
+  uint16_t* tagBuffer =
+      static_cast<uint16_t*>(heapAlloc(heap, sizeof(uint16_t) * static_cast<size_t>(length), false));
+  if (boundaries == nullptr || tagBuffer == nullptr) {
+    heapFree(heap, boundaries);
+    heapFree(heap, tagBuffer);
+    return;
+  }
+  std::memset(tagBuffer, 0xFF, sizeof(uint16_t) * static_cast<size_t>(length));
+
+  // The entry count is the text length itself (a document passes length + 1).
+  if (segmentText(segmenter, text, boundaries, length, tagBuffer)) {
+    char word[kMaxWordLength + 1];
+    for (int32_t i = 0; i < length; i++) {
+      int32_t end = boundaries[i];
+      if (end == 0) break;
+      int32_t start = boundaryAt(boundaries, i - 1);
+      if (end < 0 || start < 0 || start > end) continue;
+      int32_t wordLength = end - start;
+      if (wordLength < kMinWordLength || wordLength > kMaxWordLength) continue;
+      int32_t n = 0;
+      while (n < wordLength && text[start + n] != '\0') {
+        word[n] = text[start + n];
+        n++;
+      }
+      word[n] = '\0';
+      int32_t slot;
+      if (addWord(word, weight, &slot) != kNewWord) continue;
+      if (structWordCount < 0x7FFFFFFF) structWordCount++;
+      if (structWordCount > kStructWordLimit) break;
+    }
+  }
+  heapFree(heap, tagBuffer);
+  heapFree(heap, boundaries);
+}
+
+}  // namespace velmora

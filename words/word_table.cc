@@ -1,0 +1,87 @@
+// The word table: open addressing over 262144 slots along each word's probe
+// walk, and the counting pass that fills it from a document.
+#include <cstring>
+
+#include "engine/summary_engine.h"
+#include "words/word_hash.h"
+
+namespace velmora {
+
+int32_t WordStore::findWord(const char* word) const {
+  int32_t slot = wordHash(word, kWordTableSize);
+  int32_t misses = 0;
+  for (;;) {
+    const WordEntry& entry = wordTable[slot];
+    if (entry.count <= 0) return -1;
+    if (std::strcmp(entry.text, word) == 0) return slot;
+    misses++;
+    if (misses == kWordTableSize) return -1;
+    slot = wordRehash(word, slot, kWordTableSize);
+  }
+}
+
+AddOutcome WordStore::addWord(const char* word, int32_t weight, int32_t* slotOut) {
+  int32_t slot = wordHash(word, kWordTableSize);
+  int32_t misses = 0;
+  for (;;) {
+    WordEntry& entry = wordTable[slot];
+    if (entry.count <= 0) {
+      // Words reach here at most 63 bytes long; the copy stops at the NUL.
+      std::strncpy(entry.text, word, kWordTextSize - 1);
+      entry.text[kWordTextSize - 1] = '\0';
+      entry.count = weight;
+      *slotOut = slot;
+      return kNewWord;
+    }
+    if (std::strcmp(entry.text, word) == 0) {
+      entry.count = static_cast<int32_t>(static_cast<uint32_t>(entry.count) +
+                                         static_cast<uint32_t>(weight));
+      *slotOut = slot;
+      return kKnownWord;
+    }
+    if (misses == kWordTableSize) return kGaveUp;
+    misses++;
+    slot = wordRehash(word, slot, kWordTableSize);
+  }
+}
+
+bool SummaryEngine::segmentAndCount(const char* text, int32_t entryCount, int32_t* boundaries,
+                                    uint16_t* tagBuffer, int32_t weight) {
+  if (text == nullptr) return false;
+  if (!segmentText(segmenter, text, boundaries, entryCount, tagBuffer)) return false;
+  char word[kMaxWordLength + 1];
+  for (int32_t i = 0; i < entryCount; i++) {
+    int32_t end = boundaries[i];
+    if (end == 0) break;
+    int32_t start = boundaryAt(boundaries, i - 1);
+    if (end < 0 || start < 0 || start > end) continue;
+    int32_t length = end - start;
+    if (length < kMinWordLength || length > kMaxWordLength) continue;
+    // The copy ends early at a NUL of the text.
+    int32_t n = 0;
+    while (n < length && text[start + n] != '\0') {
+      word[n] = text[start + n];
+      n++;
+    }
+    word[n] = '\0';
+    int32_t slot;
+    AddOutcome outcome = addWord(word, weight, &slot);
+    if (outcome == kGaveUp) continue;
+    occurrenceSerial++;
+    int32_t serial = occurrenceSerial;
+    if (outcome == kKnownWord) {
+      // An exhausted heap costs the node only: the token stays counted and
+      // its serial stays used.
+      OccurrenceNode* node = newOccurrence(serial);
+      if (node != nullptr) {
+        node->next = occurrenceHeads[slot];
+        occurrenceHeads[slot] = node;
+      }
+    } else if (occurrenceHeads[slot] == nullptr) {
+      occurrenceHeads[slot] = newOccurrence(serial);
+    }
+  }
+  return true;
+}
+
+}  // namespace velmora
