@@ -1,1 +1,85 @@
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/heap.h"
+
+namespace velmora {
+namespace {
+
+class HeapTest : public ::testing::Test {
+ protected:
+  void SetUp() override { heap = heapCreate(); ASSERT_NE(nullptr, heap); }
+  void TearDown() override { heapDestroy(heap); }
+  HeapHandle heap = nullptr;
+};
+
+TEST_F(HeapTest, ZeroFillsOnRequestAcrossSizes) {
+  for (size_t size : {1u, 16u, 24u, 1000u, 1024u, 1025u, 100000u}) {
+    // Dirty a block of the same size first so that reuse would show.
+    char* dirty = static_cast<char*>(heapAlloc(heap, size, false));
+    ASSERT_NE(nullptr, dirty);
+    std::memset(dirty, 0xAB, size);
+    heapFree(heap, dirty);
+    char* block = static_cast<char*>(heapAlloc(heap, size, true));
+    ASSERT_NE(nullptr, block);
+    for (size_t i = 0; i < size; i++) ASSERT_EQ(0, block[i]) << "size " << size << " byte " << i;
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(block) % 16) << "size " << size;
+    heapFree(heap, block);
+  }
+}
+
+TEST_F(HeapTest, FreedBlocksAreReusedAndAccounted) {
+  size_t base = heapBytesInUse(heap);
+  std::vector<void*> nodes;
+  for (int i = 0; i < 100000; i++) {
+    void* node = heapAlloc(heap, 16, true);
+    ASSERT_NE(nullptr, node);
+    nodes.push_back(node);
+  }
+  EXPECT_GE(heapBytesInUse(heap), base + 100000 * 16);
+  for (void* node : nodes) heapFree(heap, node);
+  EXPECT_EQ(base, heapBytesInUse(heap));
+  size_t peak = heapPeakBytes(heap);
+  // A second round of the same pattern fits in what the first one freed.
+  for (int i = 0; i < 100000; i++) nodes[i] = heapAlloc(heap, 16, false);
+  EXPECT_EQ(peak, heapPeakBytes(heap));
+  for (void* node : nodes) heapFree(heap, node);
+  heapFree(heap, nullptr);  // ignored
+}
+
+TEST_F(HeapTest, DestroyReleasesLiveBlocks) {
+  // Small and large blocks left in the heap go with it (the leak checker
+  // of the sanitizer build would report them otherwise).
+  HeapHandle other = heapCreate();
+  ASSERT_NE(nullptr, other);
+  for (int i = 0; i < 1000; i++) ASSERT_NE(nullptr, heapAlloc(other, 24, false));
+  ASSERT_NE(nullptr, heapAlloc(other, 5u * 1024u * 1024u, true));
+  heapDestroy(other);
+}
+
+TEST_F(HeapTest, ByteCapReportsNullAndLiftsAgain) {
+  size_t base = heapBytesInUse(heap);
+  heapSetLimits(heap, base + 4096, kHeapNoLimit);
+  void* fits = heapAlloc(heap, 4000, false);
+  ASSERT_NE(nullptr, fits);
+  EXPECT_EQ(nullptr, heapAlloc(heap, 200, false));
+  EXPECT_EQ(nullptr, heapAlloc(heap, static_cast<size_t>(-1) / 2, false));
+  heapFree(heap, fits);
+  EXPECT_NE(nullptr, heapAlloc(heap, 200, false));
+  heapSetLimits(heap, kHeapNoLimit, kHeapNoLimit);
+  EXPECT_NE(nullptr, heapAlloc(heap, 1u << 20, false));
+}
+
+TEST_F(HeapTest, AllocationCountCapFailsTheNextAllocation) {
+  heapSetLimits(heap, kHeapNoLimit, 2);
+  EXPECT_NE(nullptr, heapAlloc(heap, 8, false));
+  EXPECT_NE(nullptr, heapAlloc(heap, 5000, false));
+  EXPECT_EQ(nullptr, heapAlloc(heap, 8, false));
+  EXPECT_EQ(nullptr, heapAlloc(heap, 5000, false));
+}
+
+}  // namespace
+}  // namespace velmora

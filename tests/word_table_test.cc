@@ -1,1 +1,180 @@
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+#include "words/word_hash.h"
+
+namespace velmora {
+namespace {
+
+using testing::FakeSegmenter;
+using testing::joinTokens;
+using testing::TokenText;
+
+class WordTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine = testing::newEngine();
+    fake.install(*engine);
+  }
+
+  // Segments and counts the stated tokens with weight 1, as a document.
+  bool count(const std::vector<std::string>& tokens) {
+    TokenText doc = joinTokens(tokens);
+    fake.ends = doc.ends;
+    int32_t entries = static_cast<int32_t>(doc.text.size()) + 1;
+    std::vector<int32_t> boundaries(entries, 0);
+    std::vector<uint16_t> tags(entries, 0xFFFF);
+    return engine->segmentAndCount(doc.text.c_str(), entries, boundaries.data(), tags.data(), 1);
+  }
+
+  std::vector<int32_t> serialsOf(const char* word) {
+    std::vector<int32_t> serials;
+    int32_t slot = engine->findWord(word);
+    if (slot < 0) return serials;
+    for (OccurrenceNode* n = engine->occurrenceHeads[slot]; n != nullptr; n = n->next)
+      serials.push_back(n->serial);
+    return serials;
+  }
+
+  int32_t countOf(const char* word) {
+    int32_t slot = engine->findWord(word);
+    return slot < 0 ? -1 : engine->wordTable[slot].count;
+  }
+
+  std::unique_ptr<SummaryEngine> engine;
+  FakeSegmenter fake;
+};
+
+TEST_F(WordTableTest, RepeatedWordsGetCountsAndNewestFirstSerials) {
+  ASSERT_TRUE(count({"ABC", "xyz", "ABC"}));
+  EXPECT_EQ(2, countOf("ABC"));
+  EXPECT_EQ((std::vector<int32_t>{3, 1}), serialsOf("ABC"));
+  EXPECT_EQ(1, countOf("xyz"));
+  EXPECT_EQ((std::vector<int32_t>{2}), serialsOf("xyz"));
+  EXPECT_EQ(3, engine->occurrenceSerial);
+}
+
+TEST_F(WordTableTest, OnlyTokensOfThreeToSixtyThreeBytesAreCountedAndNumbered) {
+  std::string len63(63, 'q');
+  std::string len64(64, 'r');
+  ASSERT_TRUE(count({"a", "\xA1\xA3", "abc", len64, len63, "\xD6\xD0", "abc"}));  // 。 中
+  EXPECT_EQ(-1, countOf("a"));
+  EXPECT_EQ(-1, countOf("\xA1\xA3"));
+  EXPECT_EQ(-1, countOf(len64.c_str()));
+  EXPECT_EQ(1, countOf(len63.c_str()));
+  // Skipped tokens take no serial: abc, the 63-byte word, abc.
+  EXPECT_EQ((std::vector<int32_t>{3, 1}), serialsOf("abc"));
+  EXPECT_EQ((std::vector<int32_t>{2}), serialsOf(len63.c_str()));
+}
+
+TEST_F(WordTableTest, StructuredWordContinuesItsCountInTheDocument) {
+  int32_t slot;
+  ASSERT_EQ(kNewWord, engine->addWord("\xBD\xE1\xC2\xDB", 5, &slot));  // 结论
+  ASSERT_TRUE(count({"\xBD\xE1\xC2\xDB", "abc", "\xBD\xE1\xC2\xDB"}));
+  EXPECT_EQ(7, countOf("\xBD\xE1\xC2\xDB"));
+  // A known word gets a node for each occurrence.
+  EXPECT_EQ((std::vector<int32_t>{3, 1}), serialsOf("\xBD\xE1\xC2\xDB"));
+}
+
+TEST_F(WordTableTest, NewWordInSlotThatStillHasAListGetsNoNode) {
+  int32_t slot;
+  ASSERT_EQ(kNewWord, engine->addWord("abc", 1, &slot));
+  engine->occurrenceHeads[slot] = engine->newOccurrence(99);
+  // Empty the slot; the list stays. The word comes back as new.
+  ASSERT_EQ(kKnownWord, engine->addWord("abc", -1, &slot));
+  ASSERT_TRUE(count({"abc"}));
+  EXPECT_EQ(1, countOf("abc"));
+  EXPECT_EQ((std::vector<int32_t>{99}), serialsOf("abc"));
+  EXPECT_EQ(1, engine->occurrenceSerial);  // the serial is used all the same
+}
+
+TEST_F(WordTableTest, TokenListIsReadUpToFirstZeroAndSkipsBrokenSpans) {
+  std::string text = "ABCDEFGHIJKLMNOPQRST";
+  // [0,3) ABC; [3,6) DEF; [6,4) backwards; [4,10) EFGHIJ; [10,-5) and
+  // [-5,13) negative; [13,16) NOP; then the list ends at the zero.
+  fake.ends = {3, 6, 4, 10, -5, 13, 16, 0, 19};
+  std::vector<int32_t> boundaries(21, 0);
+  std::vector<uint16_t> tags(21, 0xFFFF);
+  ASSERT_TRUE(engine->segmentAndCount(text.c_str(), 21, boundaries.data(), tags.data(), 1));
+  EXPECT_EQ(1, countOf("ABC"));
+  EXPECT_EQ(1, countOf("DEF"));
+  EXPECT_EQ(1, countOf("EFGHIJ"));
+  EXPECT_EQ(1, countOf("NOP"));
+  EXPECT_EQ(-1, countOf("QRS"));
+  EXPECT_EQ(4, engine->occurrenceSerial);
+}
+
+TEST_F(WordTableTest, NeverReadsMoreEntriesThanTheCountGiven) {
+  // An array of exactly two entries, with no zero among them.
+  std::string text = "ABCDEFGHI";
+  fake.ends = {3, 6, 9};
+  std::vector<int32_t> boundaries(2, 0);
+  std::vector<uint16_t> tags(2, 0xFFFF);
+  ASSERT_TRUE(engine->segmentAndCount(text.c_str(), 2, boundaries.data(), tags.data(), 1));
+  EXPECT_EQ(1, countOf("DEF"));
+  EXPECT_EQ(-1, countOf("GHI"));
+}
+
+TEST_F(WordTableTest, FailingSegmentationChangesNothing) {
+  ASSERT_TRUE(count({"abc", "abc"}));
+  fake.fail = true;
+  EXPECT_FALSE(count({"abc", "xyz"}));
+  EXPECT_EQ(2, countOf("abc"));
+  EXPECT_EQ(-1, countOf("xyz"));
+  EXPECT_EQ(2, engine->occurrenceSerial);
+  EXPECT_FALSE(engine->segmentAndCount(nullptr, 1, nullptr, nullptr, 1));
+}
+
+TEST_F(WordTableTest, ExhaustedHeapStillCountsTokensWithoutNodes) {
+  heapSetLimits(engine->heap, kHeapNoLimit, 1);  // one node, then nothing
+  ASSERT_TRUE(count({"abc", "abc", "xyz", "abc"}));
+  heapSetLimits(engine->heap, kHeapNoLimit, kHeapNoLimit);
+  EXPECT_EQ(3, countOf("abc"));
+  EXPECT_EQ(1, countOf("xyz"));
+  EXPECT_EQ(4, engine->occurrenceSerial);
+  EXPECT_EQ((std::vector<int32_t>{1}), serialsOf("abc"));
+  EXPECT_TRUE(serialsOf("xyz").empty());
+}
+
+// Finds a word other than `word` whose walk starts in the same slot.
+std::string collidingWord(const char* word) {
+  int32_t target = wordHash(word, kWordTableSize);
+  char candidate[32];
+  for (unsigned i = 0;; i++) {
+    std::snprintf(candidate, sizeof(candidate), "w%u", i);
+    if (wordHash(candidate, kWordTableSize) == target) return candidate;
+  }
+}
+
+TEST_F(WordTableTest, LookupStopsAtAnEmptiedSlotOnTheWalk) {
+  std::string other = collidingWord("abc");
+  int32_t first, second;
+  ASSERT_EQ(kNewWord, engine->addWord("abc", 1, &first));
+  ASSERT_EQ(kNewWord, engine->addWord(other.c_str(), 1, &second));
+  ASSERT_NE(first, second);
+  EXPECT_EQ(second, engine->findWord(other.c_str()));
+  // Structured data empties the first slot: the walk now ends there.
+  ASSERT_EQ(kKnownWord, engine->addWord("abc", -1, &first));
+  EXPECT_EQ(-1, engine->findWord(other.c_str()));
+  EXPECT_EQ(-1, engine->findWord("abc"));
+  // And the next insertion enters the word afresh in the emptied slot.
+  int32_t again;
+  ASSERT_EQ(kNewWord, engine->addWord(other.c_str(), 4, &again));
+  EXPECT_EQ(first, again);
+  EXPECT_EQ(4, engine->wordTable[again].count);
+}
+
+TEST_F(WordTableTest, CountsWrapInThirtyTwoBits) {
+  int32_t slot;
+  ASSERT_EQ(kNewWord, engine->addWord("abc", INT32_MAX, &slot));
+  ASSERT_EQ(kKnownWord, engine->addWord("abc", 1, &slot));
+  EXPECT_EQ(INT32_MIN, engine->wordTable[slot].count);
+  EXPECT_EQ(-1, engine->findWord("abc"));  // a negative count frees the slot
+}
+
+}  // namespace
+}  // namespace velmora

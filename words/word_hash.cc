@@ -83,7 +83,7 @@ int32_t hashWord(const char* key, uint32_t initialC, bool scramble, int32_t tabl
     c = hashScramble(c);
   }
   hashMix(a, b, c);
-  return static_cast<int32_t>(c & static_cast<uint32_t>(tableSize - 1));
+  return static_cast<int32_t>(c & (static_cast<uint32_t>(tableSize) - 1u));
 }
 
 }  // namespace
