@@ -1,0 +1,241 @@
+#!/usr/bin/env python3
+"""Compiles jieba's dictionary and HMM tables into NLPE's binary dictionary.
+
+Reads dict.txt (UTF-8 "word freq tag" lines) and finalseg/prob_{start,trans,emit}.py
+from a jieba installation, converts the words to GBK and writes:
+
+  OUT_DIR/nlpe.dict            the binary dictionary (layout: dict_format.h)
+  OUT_DIR/LICENSE.jieba.txt    jieba's licence notice, copied from COPYRIGHT
+  TABLE                        C++ table GBK index -> Unicode, for nlpe-cut
+
+Words GBK cannot hold, and words with characters that never occur inside a
+run of Chinese characters (letters, digits, symbols), are left out; the
+counts are printed. Runs on the build host (Python 3 only, no C++ tools), so
+cross builds work the same way.
+"""
+import argparse
+import ast
+import math
+import os
+import shutil
+import struct
+import sys
+
+MAGIC = b"NLPEDICT"
+VERSION = 1
+HEADER_SIZE = 64
+CHAR_COUNT = 126 * 191  # lead 0x81..0xFE x trail 0x40..0xFE
+NON_WORD = 1.0  # log probability marker for nodes that end no word
+HMM_MISSING = -1.0e30  # jieba's MIN_FLOAT, made to fit a float
+
+
+def char_index(lead, trail):
+    return (lead - 0x81) * 191 + (trail - 0x40)
+
+
+def chinese_index(ch):
+    """GBK index of `ch` if NLPE treats it as a Chinese character, else None.
+
+    Must agree with IsChineseIndex() in gbk.h: a double-byte character whose
+    lead byte is outside the symbol rows 0xA1..0xA9, plus the two circle zeros
+    U+25CB and U+3007 used in Chinese numerals.
+    """
+    try:
+        b = ch.encode("gbk")
+    except UnicodeEncodeError:
+        return None
+    if len(b) != 2:
+        return None
+    if 0xA1 <= b[0] <= 0xA9 and b not in (b"\xa1\xf0", b"\xa9\x96"):
+        return None
+    return char_index(b[0], b[1])
+
+
+def encode_word(word):
+    """Tuple of GBK indexes, 'gbk' if GBK cannot hold the word, 'class' if it
+    contains characters that are not Chinese characters."""
+    try:
+        word.encode("gbk")
+    except UnicodeEncodeError:
+        return "gbk"
+    codes = []
+    for ch in word:
+        idx = chinese_index(ch)
+        if idx is None:
+            return "class"
+        codes.append(idx)
+    return tuple(codes)
+
+
+def read_python_table(path):
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    return ast.literal_eval(text[text.index("P=") + 2:].strip())
+
+
+def build_trie(words):
+    """words: {codes: logp}. Returns (root table, node list) where every
+    node is (first_child, child_count, code, logp) and the children of a
+    node are contiguous, sorted, and placed after their parent."""
+    trie = {}
+    for codes, logp in words.items():
+        node = trie
+        for c in codes:
+            node = node.setdefault(c, {})
+        node[None] = logp
+    nodes = [(0, 0, 0, NON_WORD)]  # node 0: the root, never referenced
+    root = [0] * CHAR_COUNT
+    # Breadth-first: a node's children are appended as one block.
+    queue = []
+    first = sorted(k for k in trie if k is not None)
+    base = len(nodes)
+    for i, c in enumerate(first):
+        nodes.append(None)
+        root[c] = base + i
+        queue.append((base + i, c, trie[c]))
+    head = 0
+    while head < len(queue):
+        index, code, sub = queue[head]
+        head += 1
+        kids = sorted(k for k in sub if k is not None)
+        child_base = len(nodes)
+        for i, c in enumerate(kids):
+            nodes.append(None)
+            queue.append((child_base + i, c, sub[c]))
+        nodes[index] = (child_base if kids else 0, len(kids), code, sub.get(None, NON_WORD))
+    return root, nodes
+
+
+def checksum(data):
+    """Fletcher-style sums over little-endian 32-bit words (see dictionary.cc)."""
+    a = 1
+    b = 0
+    n = len(data) // 4
+    for (w,) in struct.iter_unpack("<I", data[: n * 4]):
+        a = (a + w) & 0xFFFFFFFF
+        b = (b + a) & 0xFFFFFFFF
+    return (a ^ (b << 1)) & 0xFFFFFFFF
+
+
+def write_dictionary(path, root, nodes, total, hmm):
+    body = bytearray()
+    body += struct.pack("<%dI" % len(root), *root)
+    node_bytes = bytearray(12 * len(nodes))
+    for i, (first, count, code, logp) in enumerate(nodes):
+        struct.pack_into("<IHHf", node_bytes, 12 * i, first, count, code, logp)
+    body += node_bytes
+    start, trans, emit = hmm
+    body += struct.pack("<4f", *start)
+    body += struct.pack("<16f", *trans)
+    for row in emit:
+        body += struct.pack("<%df" % len(row), *row)
+    header = struct.pack(
+        "<8sIIIIIIdI",
+        MAGIC,
+        VERSION,
+        HEADER_SIZE,
+        CHAR_COUNT,
+        len(nodes),
+        HEADER_SIZE + len(body),
+        checksum(body),
+        math.log(total),
+        sum(1 for n in nodes if n[3] != NON_WORD),
+    )
+    header += b"\0" * (HEADER_SIZE - len(header))
+    tmp = path + ".tmp"
+    with open(tmp, "wb") as f:
+        f.write(header)
+        f.write(body)
+    os.replace(tmp, path)
+
+
+def load_hmm(finalseg):
+    states = "BMES"
+    start_p = read_python_table(os.path.join(finalseg, "prob_start.py"))
+    trans_p = read_python_table(os.path.join(finalseg, "prob_trans.py"))
+    emit_p = read_python_table(os.path.join(finalseg, "prob_emit.py"))
+
+    def clamp(v):
+        return max(v, HMM_MISSING)
+
+    start = [clamp(start_p.get(s, HMM_MISSING)) for s in states]
+    trans = [clamp(trans_p.get(a, {}).get(b, HMM_MISSING)) for a in states for b in states]
+    emit = []
+    for s in states:
+        row = [HMM_MISSING] * CHAR_COUNT
+        for ch, p in emit_p.get(s, {}).items():
+            idx = chinese_index(ch)
+            if idx is not None:
+                row[idx] = clamp(p)
+        emit.append(row)
+    return start, trans, emit
+
+
+def write_table(path):
+    """GBK index -> Unicode code point (0: not a GBK character)."""
+    values = []
+    for lead in range(0x81, 0xFF):
+        for trail in range(0x40, 0xFF):
+            try:
+                s = bytes((lead, trail)).decode("gbk")
+                values.append(ord(s) if len(s) == 1 else 0)
+            except UnicodeDecodeError:
+                values.append(0)
+    lines = ["// Generated by build_dict.py from Python's gbk codec. Do not edit."]
+    lines.append("// GBK index (lead - 0x81) * 191 + (trail - 0x40) -> Unicode code point.")
+    lines.append("static const unsigned short kGbkToUnicode[%d] = {" % len(values))
+    for i in range(0, len(values), 12):
+        lines.append("    " + ", ".join("0x%04X" % v for v in values[i : i + 12]) + ",")
+    lines.append("};")
+    tmp = path + ".tmp"
+    with open(tmp, "w", encoding="ascii", newline="\n") as f:
+        f.write("\n".join(lines) + "\n")
+    os.replace(tmp, path)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__)
+    ap.add_argument("--jieba-dir", required=True, help="folder holding dict.txt and finalseg/")
+    ap.add_argument("--copyright", required=True, help="jieba's licence notice to copy")
+    ap.add_argument("--out-dir", required=True)
+    ap.add_argument("--table", help="write the GBK->Unicode C++ table here")
+    a = ap.parse_args()
+
+    words = {}
+    total = 0
+    skipped_gbk = skipped_class = 0
+    with open(os.path.join(a.jieba_dir, "dict.txt"), encoding="utf-8") as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) < 2:
+                continue
+            word, freq = parts[0], int(parts[1])
+            total += freq
+            codes = encode_word(word)
+            if codes == "gbk":
+                skipped_gbk += 1
+                continue
+            if codes == "class":
+                skipped_class += 1
+                continue
+            words[codes] = math.log(freq) if freq > 0 else None
+    log_total = math.log(total)
+    words = {k: (v - log_total if v is not None else NON_WORD) for k, v in words.items()}
+
+    root, nodes = build_trie(words)
+    hmm = load_hmm(os.path.join(a.jieba_dir, "finalseg"))
+    os.makedirs(a.out_dir, exist_ok=True)
+    write_dictionary(os.path.join(a.out_dir, "nlpe.dict"), root, nodes, total, hmm)
+    shutil.copyfile(a.copyright, os.path.join(a.out_dir, "LICENSE.jieba.txt"))
+    if a.table:
+        write_table(a.table)
+    print(
+        "nlpe dictionary: %d words, %d trie nodes; left out %d words GBK cannot hold "
+        "and %d words with non-Chinese characters" % (len(words), len(nodes), skipped_gbk,
+                                                      skipped_class)
+    )
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

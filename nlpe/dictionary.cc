@@ -1,0 +1,161 @@
+#include "nlpe/dictionary.h"
+
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+
+#include "nlpe/gbk.h"
+
+namespace nlpe {
+
+namespace {
+
+const char kMagic[8] = {'N', 'L', 'P', 'E', 'D', 'I', 'C', 'T'};
+constexpr uint32_t kMaxNodes = 1u << 26;      // far above jieba's 0.5 million
+constexpr long kMaxUserDictSize = 64L << 20;  // refuse absurd user files
+
+uint32_t ReadU32(const unsigned char* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+bool HostIsLittleEndian() {
+  const uint32_t one = 1;
+  unsigned char b;
+  memcpy(&b, &one, 1);
+  return b == 1;
+}
+
+// Joins directory and file name with the separator the directory already
+// uses (backslash on Windows callers, '/' elsewhere; both work on Windows).
+std::string JoinPath(const char* directory, const char* name) {
+  std::string path(directory);
+  char sep =
+      path.find('\\') != std::string::npos && path.find('/') == std::string::npos ? '\\' : '/';
+  if (!path.empty() && path.back() != '/' && path.back() != '\\') path += sep;
+  path += name;
+  return path;
+}
+
+// Reads `count` items of `size` bytes into `out` and folds them into the checksum.
+bool ReadSection(FILE* f, void* out, size_t size, size_t count, uint32_t sum[2]) {
+  if (count == 0) return true;
+  if (fread(out, size, count, f) != count) return false;
+  ChecksumUpdate(out, size * count, sum);
+  return true;
+}
+
+bool ValidLogp(float v) { return isfinite(v) && v <= 0.0f; }
+
+bool ValidateTrie(const Trie& t) {
+  const uint32_t n = static_cast<uint32_t>(t.nodes.size());
+  for (uint32_t r : t.root) {
+    if (r >= n) return false;
+  }
+  for (uint32_t i = 0; i < n; i++) {
+    const Node& nd = t.nodes[i];
+    if (nd.code >= kCharCount) return false;
+    if (nd.logp != kNonWord && !ValidLogp(nd.logp)) return false;
+    if (nd.child_count == 0) continue;
+    // Children lie after their parent: a walk only moves forward.
+    if (nd.first_child <= i || nd.first_child > n || nd.child_count > n - nd.first_child)
+      return false;
+  }
+  return true;
+}
+
+bool LoadMain(FILE* f, long file_size, Dictionary* d) {
+  unsigned char h[kHeaderSize];
+  if (file_size < static_cast<long>(kHeaderSize) || fread(h, 1, kHeaderSize, f) != kHeaderSize)
+    return false;
+  if (memcmp(h, kMagic, 8) != 0 || ReadU32(h + 8) != kFileVersion ||
+      ReadU32(h + 12) != kHeaderSize || ReadU32(h + 16) != static_cast<uint32_t>(kCharCount))
+    return false;
+  const uint32_t node_count = ReadU32(h + 20);
+  if (node_count < 1 || node_count > kMaxNodes) return false;
+  const uint64_t expected = kHeaderSize + 4ull * kCharCount + uint64_t(sizeof(Node)) * node_count +
+                            4ull * (4 + 16 + 4ull * kCharCount);
+  if (ReadU32(h + 24) != expected || static_cast<uint64_t>(file_size) != expected) return false;
+  double log_total;
+  memcpy(&log_total, h + 32, sizeof log_total);
+  if (!isfinite(log_total) || log_total <= 0.0) return false;
+
+  d->main.root.resize(kCharCount);
+  d->main.nodes.resize(node_count);
+  std::vector<float> emit(4 * size_t(kCharCount));
+  uint32_t sum[2] = {1, 0};
+  if (!ReadSection(f, d->main.root.data(), 4, kCharCount, sum) ||
+      !ReadSection(f, d->main.nodes.data(), sizeof(Node), node_count, sum) ||
+      !ReadSection(f, d->hmm_start, 4, 4, sum) || !ReadSection(f, d->hmm_trans, 4, 16, sum) ||
+      !ReadSection(f, emit.data(), 4, emit.size(), sum))
+    return false;
+  if (ChecksumFinish(sum) != ReadU32(h + 28)) return false;
+  if (!ValidateTrie(d->main)) return false;
+
+  for (float v : d->hmm_start)
+    if (!ValidLogp(v)) return false;
+  for (float v : d->hmm_trans)
+    if (!ValidLogp(v)) return false;
+  // Interleave the states so one character's four emissions share a line.
+  d->hmm_emit.resize(emit.size());
+  for (int s = 0; s < 4; s++) {
+    for (int i = 0; i < kCharCount; i++) {
+      float v = emit[size_t(s) * kCharCount + i];
+      if (!ValidLogp(v)) return false;
+      d->hmm_emit[size_t(i) * 4 + s] = v;
+    }
+  }
+  d->unknown_logp = -log_total;
+  return true;
+}
+
+long FileSize(FILE* f) {
+  if (fseek(f, 0, SEEK_END) != 0) return -1;
+  long size = ftell(f);
+  if (fseek(f, 0, SEEK_SET) != 0) return -1;
+  return size;
+}
+
+}  // namespace
+
+void ChecksumUpdate(const void* data, size_t size, uint32_t state[2]) {
+  const unsigned char* p = static_cast<const unsigned char*>(data);
+  uint32_t a = state[0], b = state[1];
+  for (size_t i = 0; i + 4 <= size; i += 4) {
+    a += ReadU32(p + i);
+    b += a;
+  }
+  state[0] = a;
+  state[1] = b;
+}
+
+uint32_t ChecksumFinish(const uint32_t state[2]) { return state[0] ^ (state[1] << 1); }
+
+bool LoadDictionary(const char* directory, Dictionary* d) {
+  if (directory == nullptr || directory[0] == '\0' || !HostIsLittleEndian()) return false;
+  d->hmm = false;
+  FILE* f = fopen(JoinPath(directory, "nlpe.dict").c_str(), "rb");
+  if (f == nullptr) return false;
+  long size = FileSize(f);
+  bool ok = size > 0 && LoadMain(f, size, d);
+  fclose(f);
+  if (!ok) return false;
+
+  d->user = Trie();
+  f = fopen(JoinPath(directory, "user.dict").c_str(), "rb");
+  if (f == nullptr) return true;  // the user dictionary is optional
+  size = FileSize(f);
+  ok = size >= 0 && size <= kMaxUserDictSize;
+  std::string text;
+  if (ok) {
+    text.resize(static_cast<size_t>(size));
+    ok = size == 0 || fread(&text[0], 1, text.size(), f) == text.size();
+  }
+  fclose(f);
+  if (!ok) return false;
+  AddUserWords(text.data(), text.size(), d);
+  return true;
+}
+
+}  // namespace nlpe

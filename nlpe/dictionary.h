@@ -1,0 +1,76 @@
+// The in-memory dictionary: a trie of GBK words with log probabilities, an
+// optional user-word trie layered over it, and the character HMM tables.
+//
+// File layout of nlpe.dict (written by build_dict.py; all little-endian):
+//   header, 64 bytes:
+//     0  char[8]  magic "NLPEDICT"       32 double  log of the frequency total
+//     8  u32      version (1)            40 u32     number of words
+//     12 u32      header size (64)       44..63     zero
+//     16 u32      character count (kCharCount)
+//     20 u32      node count N
+//     24 u32      file size in bytes
+//     28 u32      checksum of everything after the header (Checksum())
+//   u32[kCharCount]   root: node of each first character, 0 = none
+//   Node[N]           trie nodes; node 0 is unused
+//   f32[4]            HMM start log probabilities, states B M E S
+//   f32[16]           HMM transitions [from * 4 + to]
+//   f32[4][kCharCount] HMM emissions per state, by character index
+#ifndef NLPE_DICTIONARY_H_
+#define NLPE_DICTIONARY_H_
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <vector>
+
+namespace nlpe {
+
+// One trie node = one character of a word. The children of a node are
+// contiguous, sorted by code, and stored after their parent.
+struct Node {
+  uint32_t first_child;
+  uint16_t child_count;
+  uint16_t code;  // GBK index of this character
+  float logp;     // log(freq / total) if a word ends here, else kNonWord
+};
+static_assert(sizeof(Node) == 12, "Node is a file record");
+
+constexpr float kNonWord = 1.0f;
+constexpr float kDeleted = 2.0f;  // user trie: a word the user removed (frequency 0)
+constexpr uint32_t kFileVersion = 1;
+constexpr size_t kHeaderSize = 64;
+
+struct Trie {
+  std::vector<uint32_t> root;  // kCharCount entries, or empty
+  std::vector<Node> nodes;
+
+  bool empty() const { return root.empty(); }
+};
+
+struct Dictionary {
+  Trie main;
+  Trie user;            // words from user.dict; they override main
+  double unknown_logp;  // log(1 / total): a character no word covers
+  float hmm_start[4];
+  float hmm_trans[16];
+  std::vector<float> hmm_emit;  // [index * 4 + state]
+  bool hmm;                     // join runs of single characters with the HMM
+};
+
+// Loads directory/nlpe.dict and, when present, directory/user.dict into
+// *dict. Returns false when the dictionary is missing, unreadable or fails
+// any check of sizes, offsets and checksum; *dict is then unspecified.
+bool LoadDictionary(const char* directory, Dictionary* dict);
+
+// Fletcher-style checksum over little-endian 32-bit words; `state` holds
+// the two running sums, starting as {1, 0}.
+void ChecksumUpdate(const void* data, size_t size, uint32_t state[2]);
+uint32_t ChecksumFinish(const uint32_t state[2]);
+
+// Adds the words of the GBK user dictionary text (one "word [freq] [tag]"
+// per line) to dict->user. Lines with unusable words are skipped.
+void AddUserWords(const char* text, size_t size, Dictionary* dict);
+
+}  // namespace nlpe
+
+#endif  // NLPE_DICTIONARY_H_

@@ -1,0 +1,22 @@
+// UTF-8 to GBK conversion for nlpe-cut, from a table generated out of
+// Python's gbk codec (no iconv, so it works the same on Windows).
+#ifndef NLPE_GBK_UTF8_H_
+#define NLPE_GBK_UTF8_H_
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+namespace nlpe {
+
+// Converts UTF-8 to GBK, appending to *gbk. Characters GBK cannot hold,
+// bytes that are not valid UTF-8 and NULs become '?'. For every GBK byte
+// appended, *origin gets the offset in `utf8` of the character it came
+// from; one more entry, utf8.size(), closes the list.
+void Utf8ToGbk(const char* utf8, size_t size, std::string* gbk, std::vector<int32_t>* origin);
+
+}  // namespace nlpe
+
+#endif  // NLPE_GBK_UTF8_H_

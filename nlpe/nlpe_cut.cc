@@ -1,0 +1,161 @@
+// nlpe-cut: prints each input line's tokens separated by single spaces.
+//
+//   nlpe-cut [--encoding utf-8|gbk] [--dict DIR] [--bench] [FILE]
+//
+// Reads FILE (or stdin), one output line per input line. UTF-8 input is
+// converted to GBK for cutting and the tokens are printed as the original
+// UTF-8 bytes. The dictionary comes from DIR, by default the folder
+// "system" beside this program. --bench reports the dictionary load time
+// and the cutting throughput on stderr. Uses only the two exports.
+#include <stdio.h>
+#include <string.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "nlpe/gbk_utf8.h"
+#include "nlpe/nlpe.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+bool ReadAll(FILE* f, std::string* out) {
+  char buf[1 << 16];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
+  return !ferror(f);
+}
+
+std::string DefaultDictDir(const char* argv0) {
+  std::string exe(argv0 ? argv0 : "");
+  size_t slash = exe.find_last_of("/\\");
+  if (slash == std::string::npos) return "system";
+  return exe.substr(0, slash + 1) + "system";
+}
+
+int Usage() {
+  fprintf(stderr, "usage: nlpe-cut [--encoding utf-8|gbk] [--dict DIR] [--bench] [FILE]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool utf8 = true, bench = false;
+  std::string dict_dir = DefaultDictDir(argv[0]);
+  const char* input = nullptr;
+  for (int i = 1; i < argc; i++) {
+    if (strcmp(argv[i], "--encoding") == 0 && i + 1 < argc) {
+      const char* e = argv[++i];
+      if (strcmp(e, "utf-8") == 0 || strcmp(e, "utf8") == 0) {
+        utf8 = true;
+      } else if (strcmp(e, "gbk") == 0) {
+        utf8 = false;
+      } else {
+        return Usage();
+      }
+    } else if (strcmp(argv[i], "--dict") == 0 && i + 1 < argc) {
+      dict_dir = argv[++i];
+    } else if (strcmp(argv[i], "--bench") == 0) {
+      bench = true;
+    } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
+      return Usage();
+    } else if (input == nullptr) {
+      input = argv[i];
+    } else {
+      return Usage();
+    }
+  }
+
+  Clock::time_point t0 = Clock::now();
+  if (Dict_Init(dict_dir.c_str(), 100, 200, 1048576, 4) != 1) {
+    fprintf(stderr, "nlpe-cut: cannot load the dictionary from %s\n", dict_dir.c_str());
+    return 1;
+  }
+  double load_seconds = Seconds(Clock::now() - t0);
+
+  std::string data;
+  FILE* in = input ? fopen(input, "rb") : stdin;
+  if (in == nullptr || !ReadAll(in, &data)) {
+    fprintf(stderr, "nlpe-cut: cannot read %s\n", input ? input : "stdin");
+    return 1;
+  }
+  if (input) fclose(in);
+
+  std::string gbk, out;
+  std::vector<int32_t> origin, ends;
+  std::vector<uint16_t> tags;
+  Clock::duration cut_time{};
+  uint64_t chars = 0, bytes = 0;
+  for (size_t pos = 0; pos < data.size();) {
+    size_t eol = data.find('\n', pos);
+    size_t next = eol == std::string::npos ? data.size() : eol + 1;
+    size_t stop = eol == std::string::npos ? data.size() : eol;
+    if (stop > pos && data[stop - 1] == '\r') stop--;
+    const char* line = data.data() + pos;
+    size_t len = stop - pos;
+    gbk.clear();
+    origin.clear();
+    if (utf8) {
+      nlpe::Utf8ToGbk(line, len, &gbk, &origin);
+    } else {
+      gbk.assign(line, len);
+      for (char& c : gbk) {
+        if (c == '\0') c = '?';  // the cutter stops at a NUL
+      }
+    }
+    size_t count = gbk.size() + 1;
+    ends.assign(count, 0);
+    tags.assign(count, 0);
+    Clock::time_point c0 = Clock::now();
+    int ok = HS_Word_Sect(gbk.c_str(), ends.data(), static_cast<int32_t>(count), -1, 1, tags.data(),
+                          2048, 0);
+    cut_time += Clock::now() - c0;
+    if (ok != 1) {
+      fprintf(stderr, "nlpe-cut: cutting failed\n");
+      return 1;
+    }
+    bytes += gbk.size();
+    for (size_t k = 0; k < gbk.size(); k++) {
+      unsigned char c = static_cast<unsigned char>(gbk[k]);
+      chars++;
+      if (c >= 0x81 && c <= 0xFE && k + 1 < gbk.size()) {
+        unsigned char t = static_cast<unsigned char>(gbk[k + 1]);
+        if (t >= 0x40 && t <= 0xFE) k++;
+      }
+    }
+    int32_t start = 0;
+    for (size_t k = 0; k < count && ends[k] != 0; k++) {
+      if (k > 0) out.push_back(' ');
+      if (utf8) {
+        out.append(line + origin[start], origin[ends[k]] - origin[start]);
+      } else {
+        out.append(gbk, start, ends[k] - start);
+      }
+      start = ends[k];
+    }
+    out.push_back('\n');
+    if (out.size() > (1 << 20)) {
+      fwrite(out.data(), 1, out.size(), stdout);
+      out.clear();
+    }
+    pos = next;
+  }
+  fwrite(out.data(), 1, out.size(), stdout);
+  fflush(stdout);
+
+  if (bench) {
+    double s = Seconds(cut_time);
+    fprintf(stderr,
+            "nlpe-cut: dictionary load %.2f ms; cut %llu characters (%llu GBK bytes) in %.3f s: "
+            "%.2f M chars/s, %.2f MB/s\n",
+            load_seconds * 1e3, static_cast<unsigned long long>(chars),
+            static_cast<unsigned long long>(bytes), s, s > 0 ? chars / s / 1e6 : 0.0,
+            s > 0 ? bytes / s / 1e6 : 0.0);
+  }
+  return 0;
+}
