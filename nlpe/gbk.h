@@ -35,6 +35,9 @@ inline int CharIndex(unsigned char lead, unsigned char trail) {
 
 // Class of the valid double-byte character lead/trail.
 inline CharClass ClassifyPair(unsigned char lead, unsigned char trail) {
+  // Trail 0x7F pairs with its lead as callers expect, but no GBK character
+  // uses it: keep it out of words.
+  if (trail == 0x7F) return kClassSymbol;
   if (lead < 0xA1 || lead > 0xA9) return kClassChinese;
   if (lead == 0xA3) {
     if (trail >= 0xB0 && trail <= 0xB9) return kClassWideDigit;

@@ -142,7 +142,9 @@ int32_t HS_Word_Sect(const char* text, int32_t* boundaries, int32_t entryCount, 
   Output out{boundaries, tagBuffer, entryCount, 0};
   int32_t pos = 0;
   bool after_number = false;  // the last token is a number that may take a unit
-  while (p[pos] != 0 && !out.full()) {
+  // A number that fills the last entry still takes its unit, so that the
+  // first tokens do not depend on entryCount.
+  while (p[pos] != 0 && (!out.full() || after_number)) {
     int len;
     CharClass cls = Classify(p + pos, &len);
     int32_t end;

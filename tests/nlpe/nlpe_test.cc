@@ -1,0 +1,377 @@
+// Tests of the NLPE segmenter through its two exports: the token rules,
+// the entry limits, bad arguments, damaged dictionary files and the user
+// dictionary. GBK text is written as byte escapes; comments show it.
+#include "nlpe/nlpe.h"
+
+#include <gtest/gtest.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Tag values documented in nlpe.h.
+constexpr uint16_t kWord = 1, kAlnum = 2, kPunct = 3, kOther = 4;
+constexpr int32_t kSentinel = 0x5A5A5A5A;
+
+// The dictionary folder beside the test executable (a Windows path under
+// Wine, a POSIX one elsewhere).
+std::string SystemDir() {
+  const std::vector<std::string> args = testing::internal::GetArgvs();
+  std::string exe = args.empty() ? std::string() : args[0];
+  size_t slash = exe.find_last_of("/\\");
+  return slash == std::string::npos ? "system" : exe.substr(0, slash + 1) + "system";
+}
+
+int32_t Init(const std::string& dir) { return Dict_Init(dir.c_str(), 100, 200, 1048576, 4); }
+
+struct Result {
+  int32_t rc = 0;
+  std::vector<std::string> tokens;
+  std::vector<uint16_t> tags;
+};
+
+// Cuts `text` with room for `entries` entries (default: length + 1, as for
+// documents) and checks what every caller relies on: ends strictly
+// increasing and inside the text, nothing written past `entries`, and the
+// whole text covered when there was room.
+Result Cut(const std::string& text, int32_t entries = -1) {
+  if (entries < 0) entries = static_cast<int32_t>(text.size()) + 1;
+  std::vector<int32_t> ends(entries + 4, 0);
+  std::vector<uint16_t> tags(entries + 4, 0);
+  for (size_t k = entries; k < ends.size(); k++) {
+    ends[k] = kSentinel;
+    tags[k] = 0x5A5A;
+  }
+  Result r;
+  r.rc = HS_Word_Sect(text.c_str(), ends.data(), entries, -1, 1, tags.data(), 2048, 0);
+  for (size_t k = entries; k < ends.size(); k++) {
+    EXPECT_EQ(kSentinel, ends[k]) << "entry " << k << " written past entryCount";
+    EXPECT_EQ(0x5A5A, tags[k]) << "tag " << k << " written past entryCount";
+  }
+  int32_t start = 0;
+  int32_t k = 0;
+  for (; k < entries && ends[k] != 0; k++) {
+    EXPECT_GT(ends[k], start) << "entry " << k;
+    EXPECT_LE(ends[k], static_cast<int32_t>(text.size())) << "entry " << k;
+    if (ends[k] <= start || ends[k] > static_cast<int32_t>(text.size())) break;
+    r.tokens.push_back(text.substr(start, ends[k] - start));
+    r.tags.push_back(tags[k]);
+    start = ends[k];
+  }
+  if (r.rc == 1 && k < entries) {
+    EXPECT_EQ(static_cast<int32_t>(text.size()), start);
+  }
+  return r;
+}
+
+class NlpeTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(1, Init(SystemDir())) << "dictionary in " << SystemDir(); }
+};
+
+struct CutCase {
+  const char* text;
+  std::vector<std::string> tokens;
+};
+
+// The token rules, one row per rule; the first rows are the probe strings.
+TEST_F(NlpeTest, CutsByTokenRules) {
+  const CutCase cases[] = {
+      // jie lun yu tao lun: dictionary words
+      {"\xBD\xE1\xC2\xDB\xD3\xEB\xCC\xD6\xC2\xDB",
+       {"\xBD\xE1\xC2\xDB", "\xD3\xEB", "\xCC\xD6\xC2\xDB"}},
+      // we at 3.5 km outside: the decimal point stays in the number
+      {"\xCE\xD2\xC3\xC7\xD4\xDA"
+       "3.5\xB9\xAB\xC0\xEF\xCD\xE2",
+       {"\xCE\xD2\xC3\xC7", "\xD4\xDA", "3.5", "\xB9\xAB\xC0\xEF", "\xCD\xE2"}},
+      // he said: "the weather is fine today." with full-width punctuation
+      {"\xCB\xFB\xCB\xB5\xA3\xBA\xA1\xB0\xBD\xF1\xCC\xEC\xCC\xEC\xC6\xF8\xBA\xDC\xBA\xC3\xA1\xA3"
+       "\xA1\xB1",
+       {"\xCB\xFB", "\xCB\xB5", "\xA3\xBA", "\xA1\xB0", "\xBD\xF1\xCC\xEC\xCC\xEC\xC6\xF8",
+        "\xBA\xDC", "\xBA\xC3", "\xA1\xA3", "\xA1\xB1"}},
+      // full-width ABC123, he, abc123: each run of letters and digits is one token
+      {"\xA3\xC1\xA3\xC2\xA3\xC3\xA3\xB1\xA3\xB2\xA3\xB3\xBA\xCD"
+       "abc123",
+       {"\xA3\xC1\xA3\xC2\xA3\xC3\xA3\xB1\xA3\xB2\xA3\xB3", "\xBA\xCD", "abc123"}},
+      // PRC founded in 1949 (year). : the year unit joins the number, not the stop
+      {"\xD6\xD0\xBB\xAA\xC8\xCB\xC3\xF1\xB9\xB2\xBA\xCD\xB9\xFA\xB3\xC9\xC1\xA2\xD3\xDA"
+       "1949\xC4\xEA\xA1\xA3",
+       {"\xD6\xD0\xBB\xAA\xC8\xCB\xC3\xF1\xB9\xB2\xBA\xCD\xB9\xFA", "\xB3\xC9\xC1\xA2", "\xD3\xDA",
+        "1949\xC4\xEA", "\xA1\xA3"}},
+      // ASCII: a full stop after a number or a letter is its own token
+      {"x 3.5. v1.2.3 1..2 a.b",
+       {"x", " ", "3.5", ".", " ", "v1.2.3", " ", "1", ".", ".", "2", " ", "a", ".", "b"}},
+      {"12!?", {"12", "!", "?"}},
+      // full-width 3.5 then the ideographic full stop; 3 and full stop at the end
+      {"\xA3\xB3\xA3\xAE\xA3\xB5\xA1\xA3", {"\xA3\xB3\xA3\xAE\xA3\xB5", "\xA1\xA3"}},
+      {"\xA3\xB3\xA3\xAE", {"\xA3\xB3", "\xA3\xAE"}},
+      // full-width A, full stop, 5: the point joins digits only
+      {"\xA3\xC1\xA3\xAE\xA3\xB5", {"\xA3\xC1", "\xA3\xAE", "\xA3\xB5"}},
+      // full-width 1, ASCII point, full-width 5
+      {"\xA3\xB1.\xA3\xB5", {"\xA3\xB1.\xA3\xB5"}},
+      // ASCII and full-width digits are separate runs
+      {"12\xA3\xB1\xA3\xB2", {"12", "\xA3\xB1\xA3\xB2"}},
+      // zhong, ideographic space, wen, tab, CR, LF, full-width ! and ?
+      {"\xD6\xD0\xA1\xA1\xCE\xC4\t\r\n\xA3\xA1\xA3\xBF",
+       {"\xD6\xD0", "\xA1\xA1", "\xCE\xC4", "\t", "\r", "\n", "\xA3\xA1", "\xA3\xBF"}},
+      // 5 + month-portion and 30 + minutes: a unit that starts a word stays in it
+      {"5\xD4\xC2\xB7\xDD", {"5", "\xD4\xC2\xB7\xDD"}},
+      {"30\xB7\xD6\xD6\xD3", {"30", "\xB7\xD6\xD6\xD3"}},
+      // two-circle-zero-zero-zero year: the circle zeros are numerals, not symbols
+      {"\xB6\xFE\xA1\xF0\xA1\xF0\xA1\xF0\xC4\xEA",
+       {"\xB6\xFE", "\xA1\xF0", "\xA1\xF0", "\xA1\xF0", "\xC4\xEA"}},
+      // Greek alpha beta (symbols row): one token each
+      {"\xA6\xC1\xA6\xC2", {"\xA6\xC1", "\xA6\xC2"}},
+  };
+  for (const CutCase& c : cases) {
+    Result r = Cut(c.text);
+    EXPECT_EQ(1, r.rc);
+    EXPECT_EQ(c.tokens, r.tokens) << "text: " << c.text;
+  }
+}
+
+TEST_F(NlpeTest, InvalidGbkBytesStandAlone) {
+  const CutCase cases[] = {
+      {"a\x80"
+       "b",
+       {"a", "\x80", "b"}},
+      {"\xFF\xFF", {"\xFF", "\xFF"}},
+      {"\x81 ", {"\x81", " "}},                         // lead byte before a space
+      {"\xD6\xD0\x81", {"\xD6\xD0", "\x81"}},           // zhong, then a lead byte before the NUL
+      {"\xA1", {"\xA1"}},                               // lone lead byte
+      {"\x81\x7F\xD6\xD0", {"\x81\x7F", "\xD6\xD0"}},   // trail 0x7F: a pair, never in a word
+      {"\x81\x30\xD6\xD0", {"\x81", "0", "\xD6\xD0"}},  // GB18030-style four-byte start
+  };
+  for (const CutCase& c : cases) {
+    Result r = Cut(c.text);
+    EXPECT_EQ(1, r.rc);
+    EXPECT_EQ(c.tokens, r.tokens) << "text: " << c.text;
+  }
+}
+
+TEST_F(NlpeTest, TagsClassifyTokens) {
+  // zhong-wen, 3.5, full-width comma, x, ideographic space, 0x80, full stop, alpha
+  Result r =
+      Cut("\xD6\xD0\xCE\xC4"
+          "3.5\xA3\xACx\xA1\xA1\x80.\xA6\xC1");
+  EXPECT_EQ(1, r.rc);
+  EXPECT_EQ((std::vector<uint16_t>{kWord, kAlnum, kPunct, kAlnum, kOther, kOther, kPunct, kOther}),
+            r.tags);
+}
+
+TEST_F(NlpeTest, StopsAtEntryCount) {
+  // jie lun yu tao lun, comma: four tokens
+  const std::string text = "\xBD\xE1\xC2\xDB\xD3\xEB\xCC\xD6\xC2\xDB,";
+  Result r = Cut(text, 2);
+  EXPECT_EQ(1, r.rc);
+  EXPECT_EQ((std::vector<std::string>{"\xBD\xE1\xC2\xDB", "\xD3\xEB"}), r.tokens);
+  r = Cut(text, 1);
+  EXPECT_EQ((std::vector<std::string>{"\xBD\xE1\xC2\xDB"}), r.tokens);
+  // Structured data passes the length: one entry per byte is always enough.
+  r = Cut("a,b;c", 5);
+  EXPECT_EQ((std::vector<std::string>{"a", ",", "b", ";", "c"}), r.tokens);
+  // A number that fills the last entry still takes its unit (year).
+  r = Cut("1949\xC4\xEA\xA1\xA3", 1);
+  EXPECT_EQ((std::vector<std::string>{"1949\xC4\xEA"}), r.tokens);
+}
+
+TEST_F(NlpeTest, RejectsUnusableArguments) {
+  int32_t ends[8] = {0};
+  uint16_t tags[8] = {0};
+  EXPECT_EQ(0, HS_Word_Sect(nullptr, ends, 8, -1, 1, tags, 2048, 0));
+  EXPECT_EQ(0, HS_Word_Sect("ab", nullptr, 8, -1, 1, tags, 2048, 0));
+  EXPECT_EQ(0, HS_Word_Sect("ab", ends, 8, -1, 1, nullptr, 2048, 0));
+  EXPECT_EQ(0, HS_Word_Sect("ab", ends, 0, -1, 1, tags, 2048, 0));
+  EXPECT_EQ(0, HS_Word_Sect("ab", ends, -3, -1, 1, tags, 2048, 0));
+  for (int32_t e : ends) EXPECT_EQ(0, e);
+  Result r = Cut("");
+  EXPECT_EQ(1, r.rc);
+  EXPECT_TRUE(r.tokens.empty());
+}
+
+// Long runs grow the reusable buffers; the cut must still cover the text.
+TEST_F(NlpeTest, CutsLongRuns) {
+  std::string chinese, mixed;
+  for (int k = 0; k < 20000; k++) chinese += "\xBD\xE1\xC2\xDB\xD3\xEB\xCC\xD6\xC2\xDB";
+  for (int k = 0; k < 20000; k++) mixed += "ab1.2\xA1\xA3\x80\xD6\xD0";
+  Result r = Cut(chinese);
+  EXPECT_EQ(60000u, r.tokens.size());
+  r = Cut(mixed);
+  EXPECT_EQ(80000u, r.tokens.size());  // ab1.2, full stop, 0x80, zhong
+  r = Cut(std::string(100000, '7'));
+  EXPECT_EQ(1u, r.tokens.size());
+}
+
+// Dictionary folders written by the tests: copies of the real one, damaged
+// or given a user dictionary.
+class DictFileTest : public NlpeTest {
+ protected:
+  void SetUp() override {
+    NlpeTest::SetUp();
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() / (std::string("nlpe_test_") + info->name());
+    fs::remove_all(dir_);
+    ASSERT_TRUE(fs::create_directories(dir_));
+    std::ifstream in(fs::path(SystemDir()) / "nlpe.dict", std::ios::binary);
+    dict_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    ASSERT_GT(dict_.size(), 64u);
+  }
+  void TearDown() override {
+    Init(SystemDir());
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  void Write(const char* name, const std::string& bytes) {
+    std::ofstream out(dir_ / name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  std::string Dir() const { return dir_.string(); }
+
+  fs::path dir_;
+  std::string dict_;
+};
+
+uint32_t GetU32(const std::string& s, size_t at) {
+  uint32_t v = 0;
+  for (int k = 3; k >= 0; k--) v = v << 8 | static_cast<unsigned char>(s[at + k]);
+  return v;
+}
+
+void PutU32(std::string* s, size_t at, uint32_t v) {
+  for (int k = 0; k < 4; k++) (*s)[at + k] = static_cast<char>(v >> (8 * k));
+}
+
+// Recomputes the checksum, so that only the structural checks can object.
+void Reseal(std::string* s) {
+  uint32_t a = 1, b = 0;
+  for (size_t i = 64; i + 4 <= s->size(); i += 4) {
+    a += GetU32(*s, i);
+    b += a;
+  }
+  PutU32(s, 28, a ^ (b << 1));
+}
+
+TEST_F(DictFileTest, RejectsMissingAndDamagedFiles) {
+  EXPECT_EQ(0, Init(Dir()));  // folder without nlpe.dict
+  int32_t ends[4] = {0};
+  uint16_t tags[4] = {0};
+  EXPECT_EQ(0, HS_Word_Sect("ab", ends, 4, -1, 1, tags, 2048, 0)) << "no dictionary loaded";
+  EXPECT_EQ(0, Init((dir_ / "absent").string()));
+  EXPECT_EQ(0, Dict_Init(nullptr, 100, 200, 1048576, 4));
+
+  const size_t kRoot = 64, kNodes = 64 + 4 * 126 * 191;
+  const uint32_t node_count = GetU32(dict_, 20);
+  const std::vector<std::pair<const char*, std::function<void(std::string*)>>> damage = {
+      {"empty", [](std::string* s) { s->clear(); }},
+      {"header only", [](std::string* s) { s->resize(64); }},
+      {"truncated", [](std::string* s) { s->resize(s->size() - 4); }},
+      {"extra byte", [](std::string* s) { s->push_back('\0'); }},
+      {"magic", [](std::string* s) { (*s)[0] = 'X'; }},
+      {"version", [](std::string* s) { PutU32(s, 8, 2); }},
+      {"node count", [](std::string* s) { PutU32(s, 20, 0xFFFFFFF0u); }},
+      {"flipped byte", [](std::string* s) { (*s)[s->size() / 2] ^= 0x10; }},
+      {"root past nodes",
+       [&](std::string* s) {
+         PutU32(s, kRoot + 4 * 100, node_count);
+         Reseal(s);
+       }},
+      {"children past nodes",
+       [&](std::string* s) {
+         PutU32(s, kNodes + 12 * 1, node_count - 1);  // node 1: first child,
+         (*s)[kNodes + 12 * 1 + 4] = 5;               // five children
+         Reseal(s);
+       }},
+      {"children before parent",
+       [&](std::string* s) {
+         PutU32(s, kNodes + 12 * 2, 1);
+         (*s)[kNodes + 12 * 2 + 4] = 1;  // one child
+         Reseal(s);
+       }},
+      {"code out of range",
+       [&](std::string* s) {
+         (*s)[kNodes + 12 * 3 + 6] = static_cast<char>(0xFF);
+         (*s)[kNodes + 12 * 3 + 7] = static_cast<char>(0xFF);
+         Reseal(s);
+       }},
+      {"probability not a number",
+       [&](std::string* s) {
+         PutU32(s, kNodes + 12 * 4 + 8, 0x7FC00000u);
+         Reseal(s);
+       }},
+  };
+  for (const auto& d : damage) {
+    std::string bytes = dict_;
+    d.second(&bytes);
+    Write("nlpe.dict", bytes);
+    EXPECT_EQ(0, Init(Dir())) << d.first;
+  }
+  Write("nlpe.dict", dict_);
+  EXPECT_EQ(1, Init(Dir())) << "the undamaged copy";
+  EXPECT_EQ(1, Init(Dir() + "/")) << "trailing separator";
+}
+
+TEST_F(DictFileTest, UserDictionaryChangesCuts) {
+  // yun ji suan ping tai = cloud computing platform
+  const std::string cloud = "\xD4\xC6\xBC\xC6\xCB\xE3\xC6\xBD\xCC\xA8";
+  // li xiao fu shi zhu ren = Li Xiaofu is the director
+  const std::string li = "\xC0\xEE\xD0\xA1\xB8\xA3\xCA\xC7\xD6\xF7\xC8\xCE";
+  // jie lun yu tao lun
+  const std::string discuss = "\xBD\xE1\xC2\xDB\xD3\xEB\xCC\xD6\xC2\xDB";
+  EXPECT_EQ((std::vector<std::string>{"\xD4\xC6", "\xBC\xC6\xCB\xE3", "\xC6\xBD\xCC\xA8"}),
+            Cut(cloud).tokens);
+  EXPECT_EQ(5u, Cut(li).tokens.size());
+
+  Write("nlpe.dict", dict_);
+  Write("user.dict",
+        "\xD4\xC6\xBC\xC6\xCB\xE3\n"            // yun ji suan, no frequency: kept whole
+        "\xC0\xEE\xD0\xA1\xB8\xA3 2000 nr\r\n"  // li xiao fu, frequency and tag
+        "\xCC\xD6\xC2\xDB 0\n"                  // tao lun, frequency 0: removed
+        "abc 5\n"                               // not Chinese: ignored
+        "\x81\x20 3\n"                          // invalid GBK: ignored
+        "\n");
+  ASSERT_EQ(1, Init(Dir()));
+  EXPECT_EQ((std::vector<std::string>{"\xD4\xC6\xBC\xC6\xCB\xE3", "\xC6\xBD\xCC\xA8"}),
+            Cut(cloud).tokens);
+  EXPECT_EQ((std::vector<std::string>{"\xC0\xEE\xD0\xA1\xB8\xA3", "\xCA\xC7", "\xD6\xF7\xC8\xCE"}),
+            Cut(li).tokens);
+  EXPECT_EQ((std::vector<std::string>{"\xBD\xE1\xC2\xDB", "\xD3\xEB", "\xCC\xD6", "\xC2\xDB"}),
+            Cut(discuss).tokens);
+
+  // Reloading without the user dictionary restores the plain cut.
+  ASSERT_EQ(1, Init(SystemDir()));
+  EXPECT_EQ(3u, Cut(cloud).tokens.size());
+}
+
+void SetEnv(const char* name, const char* value) {
+#ifdef _WIN32
+  _putenv_s(name, value);
+#else
+  setenv(name, value, 1);
+#endif
+}
+
+// NLPE_HMM=1 lets the character HMM join unknown words (a name here).
+TEST_F(NlpeTest, HmmJoinsUnknownWords) {
+  const std::string li = "\xC0\xEE\xD0\xA1\xB8\xA3\xCA\xC7\xD6\xF7\xC8\xCE";
+  SetEnv("NLPE_HMM", "1");
+  int32_t rc = Init(SystemDir());
+  Result r = Cut(li);
+  SetEnv("NLPE_HMM", "0");
+  ASSERT_EQ(1, rc);
+  EXPECT_EQ((std::vector<std::string>{"\xC0\xEE\xD0\xA1\xB8\xA3", "\xCA\xC7", "\xD6\xF7\xC8\xCE"}),
+            r.tokens);
+  ASSERT_EQ(1, Init(SystemDir()));
+  EXPECT_EQ(5u, Cut(li).tokens.size());
+}
+
+}  // namespace
