@@ -110,6 +110,25 @@ bool LoadMain(FILE* f, long file_size, Dictionary* d) {
   return true;
 }
 
+void SetCharFlags(Dictionary* d) {
+  // ling, circle zero, ideographic zero, yi, er, san, si, wu, liu, qi, ba,
+  // jiu, shi, bai, qian, wan, yi (10^8), liang
+  static const char kNumerals[] =
+      "\xC1\xE3\xA1\xF0\xA9\x96\xD2\xBB\xB6\xFE\xC8\xFD\xCB\xC4\xCE\xE5\xC1\xF9\xC6\xDF"
+      "\xB0\xCB\xBE\xC5\xCA\xAE\xB0\xD9\xC7\xA7\xCD\xF2\xD2\xDA\xC1\xBD";
+  // nian (year), yue (month), ri (day), shi (hour), fen (minute), miao (second)
+  static const char kUnits[] = "\xC4\xEA\xD4\xC2\xC8\xD5\xCA\xB1\xB7\xD6\xC3\xEB";
+  d->char_flags.assign(kCharCount, 0);
+  for (size_t k = 0; k + 1 < sizeof kNumerals; k += 2) {
+    d->char_flags[CharIndex(static_cast<unsigned char>(kNumerals[k]),
+                            static_cast<unsigned char>(kNumerals[k + 1]))] |= kCharNumeral;
+  }
+  for (size_t k = 0; k + 1 < sizeof kUnits; k += 2) {
+    d->char_flags[CharIndex(static_cast<unsigned char>(kUnits[k]),
+                            static_cast<unsigned char>(kUnits[k + 1]))] |= kCharUnit;
+  }
+}
+
 long FileSize(FILE* f) {
   if (fseek(f, 0, SEEK_END) != 0) return -1;
   long size = ftell(f);
@@ -141,6 +160,7 @@ bool LoadDictionary(const char* directory, Dictionary* d) {
   bool ok = size > 0 && LoadMain(f, size, d);
   fclose(f);
   if (!ok) return false;
+  SetCharFlags(d);
 
   d->user = Trie();
   f = fopen(JoinPath(directory, "user.dict").c_str(), "rb");

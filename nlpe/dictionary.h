@@ -53,9 +53,15 @@ struct Dictionary {
   double unknown_logp;  // log(1 / total): a character no word covers
   float hmm_start[4];
   float hmm_trans[16];
-  std::vector<float> hmm_emit;  // [index * 4 + state]
-  bool hmm;                     // join runs of single characters with the HMM
+  std::vector<float> hmm_emit;      // [index * 4 + state]
+  bool hmm;                         // join runs of single characters with the HMM
+  std::vector<uint8_t> char_flags;  // kCharNumeral | kCharUnit, by character index
 };
+
+// Character flags: Chinese numerals (zero..nine, ten, hundred, thousand,
+// 10^4, 10^8, liang) and the date and time units that close a number.
+constexpr uint8_t kCharNumeral = 1;
+constexpr uint8_t kCharUnit = 2;
 
 // Loads directory/nlpe.dict and, when present, directory/user.dict into
 // *dict. Returns false when the dictionary is missing, unreadable or fails

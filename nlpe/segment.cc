@@ -53,6 +53,24 @@ inline void ScoreMain(const Trie& t, const uint16_t* codes, int i, int n, const 
   }
 }
 
+// Offers the run of Chinese numerals from i, with a closing date or time
+// unit, as one word (two-zero-zero-one year, thirty-one day): the
+// dictionary cannot list every number.
+inline void ScoreNumeral(const Dictionary& d, const uint16_t* codes, int i, int n,
+                         const double* score, double* best, int* best_end) {
+  // About the weight of a common word (frequency ~20000 of jieba's 60 million).
+  const double kNumeralLogp = -8.0;
+  int r = i + 1;
+  while (r < n && (d.char_flags[codes[r]] & kCharNumeral)) r++;
+  if (r < n && (d.char_flags[codes[r]] & kCharUnit)) r++;
+  if (r - i < 2) return;
+  double s = kNumeralLogp + score[r];
+  if (s >= *best) {
+    *best = s;
+    *best_end = r;
+  }
+}
+
 // Emits codes[0..n) as cut by the B/M/E/S character HMM (jieba's finalseg).
 void CutHmm(const Dictionary& d, const uint16_t* codes, int n, int offset, Workspace* ws) {
   enum { B = 0, M = 1, E = 2, S = 3 };
@@ -161,6 +179,9 @@ void CutRun(const Dictionary& d, const uint16_t* codes, int n, Workspace* ws) {
     if (!found) {  // no word starts here: the character alone, frequency 1
       best = d.unknown_logp + score[i + 1];
       best_end = i + 1;
+    }
+    if (d.char_flags[codes[i]] & kCharNumeral) {
+      ScoreNumeral(d, codes, i, n, score, &best, &best_end);
     }
     score[i] = best;
     next[i] = best_end;

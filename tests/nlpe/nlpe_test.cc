@@ -127,9 +127,10 @@ TEST_F(NlpeTest, CutsByTokenRules) {
       // 5 + month-portion and 30 + minutes: a unit that starts a word stays in it
       {"5\xD4\xC2\xB7\xDD", {"5", "\xD4\xC2\xB7\xDD"}},
       {"30\xB7\xD6\xD6\xD3", {"30", "\xB7\xD6\xD6\xD3"}},
-      // two-circle-zero-zero-zero year: the circle zeros are numerals, not symbols
-      {"\xB6\xFE\xA1\xF0\xA1\xF0\xA1\xF0\xC4\xEA",
-       {"\xB6\xFE", "\xA1\xF0", "\xA1\xF0", "\xA1\xF0", "\xC4\xEA"}},
+      // er-circle-circle-circle year, shi er month: a run of Chinese numerals
+      // (circle zeros included) with its date unit is one word
+      {"\xB6\xFE\xA1\xF0\xA1\xF0\xA1\xF0\xC4\xEA\xCA\xAE\xB6\xFE\xD4\xC2",
+       {"\xB6\xFE\xA1\xF0\xA1\xF0\xA1\xF0\xC4\xEA", "\xCA\xAE\xB6\xFE\xD4\xC2"}},
       // Greek alpha beta (symbols row): one token each
       {"\xA6\xC1\xA6\xC2", {"\xA6\xC1", "\xA6\xC2"}},
   };
