@@ -1,0 +1,41 @@
+// What the tool needs from the operating system besides code pages and
+// processes: its own folder, files by UTF-8 name, the standard streams.
+#ifndef VELMORA_TOOLS_HOST_H_
+#define VELMORA_TOOLS_HOST_H_
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace velmora_cli {
+
+// The command-line arguments as UTF-8 (Windows passes them in the ANSI code
+// page to main; they are read again as UTF-16 there).
+std::vector<std::string> Utf8Arguments(int argc, char** argv);
+
+// Binary standard streams, so no byte of a document or summary is translated;
+// on a Windows console, UTF-8 output when `utf8_console` is set.
+void PrepareStdio(bool utf8_console);
+
+bool StderrIsTerminal();
+
+// The folder of the running executable, UTF-8, no trailing separator; empty
+// when it cannot be found.
+std::string ExecutableDirectory();
+
+// Reads the whole file named `path` (UTF-8). On failure returns false with
+// the system's reason in *error.
+bool ReadWholeFile(const std::string& path, std::string* data, std::string* error);
+
+// fopen(path, "rb") for a UTF-8 path; errno tells why on failure.
+std::FILE* OpenForReading(const std::string& path);
+
+// Reads all of standard input.
+bool ReadStandardInput(std::string* data, std::string* error);
+
+// Number of processors, at least 1.
+int ProcessorCount();
+
+}  // namespace velmora_cli
+
+#endif  // VELMORA_TOOLS_HOST_H_

@@ -1,0 +1,68 @@
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "tools/host.h"
+
+namespace velmora_cli {
+
+namespace {
+
+bool ReadAll(int fd, std::string* data, std::string* error) {
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof(buffer));
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *error = std::strerror(errno);
+      return false;
+    }
+    data->append(buffer, static_cast<size_t>(n));
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+void PrepareStdio(bool) {}
+
+bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+std::string ExecutableDirectory() {
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof(path));
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof(path)) return std::string();
+  std::string result(path, static_cast<size_t>(n));
+  size_t slash = result.rfind('/');
+  return slash == std::string::npos ? std::string() : result.substr(0, slash);
+}
+
+bool ReadWholeFile(const std::string& path, std::string* data, std::string* error) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  bool ok = ReadAll(fd, data, error);
+  close(fd);
+  return ok;
+}
+
+std::FILE* OpenForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
+
+bool ReadStandardInput(std::string* data, std::string* error) {
+  return ReadAll(STDIN_FILENO, data, error);
+}
+
+int ProcessorCount() {
+  long n = sysconf(_SC_NPROCESSORS_ONLN);
+  return n < 1 ? 1 : static_cast<int>(n);
+}
+
+}  // namespace velmora_cli

@@ -1,0 +1,325 @@
+#include "tools/json.h"
+
+#include <cstdio>
+
+#include "tools/text.h"
+
+namespace velmora_cli {
+
+namespace {
+
+const int kMaxDepth = 64;
+
+class Parser {
+ public:
+  explicit Parser(const std::string& input) : s_(input) {}
+
+  bool Parse(JsonValue* value, std::string* error) {
+    bool ok = Value(value, 0);
+    if (ok) {
+      Space();
+      if (pos_ != s_.size()) ok = Fail("unexpected text after the value");
+    }
+    if (!ok) *error = error_ + " at byte " + std::to_string(pos_);
+    return ok;
+  }
+
+ private:
+  bool Fail(const char* message) {
+    if (error_.empty()) error_ = message;
+    return false;
+  }
+  void Space() {
+    while (pos_ < s_.size() &&
+           (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n' || s_[pos_] == '\r'))
+      pos_++;
+  }
+  bool Literal(const char* word) {
+    size_t n = std::char_traits<char>::length(word);
+    if (s_.compare(pos_, n, word) != 0) return Fail("invalid literal");
+    pos_ += n;
+    return true;
+  }
+
+  bool Value(JsonValue* v, int depth) {
+    if (depth > kMaxDepth) return Fail("nesting too deep");
+    Space();
+    if (pos_ >= s_.size()) return Fail("unexpected end of input");
+    char c = s_[pos_];
+    if (c == '{') return Object(v, depth);
+    if (c == '[') return Array(v, depth);
+    if (c == '"') {
+      v->type = JsonValue::kString;
+      return String(&v->text);
+    }
+    if (c == 't' || c == 'f') {
+      v->type = JsonValue::kBool;
+      v->boolean = c == 't';
+      return Literal(c == 't' ? "true" : "false");
+    }
+    if (c == 'n') {
+      v->type = JsonValue::kNull;
+      return Literal("null");
+    }
+    return Number(v);
+  }
+
+  bool Digits() {
+    size_t start = pos_;
+    while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') pos_++;
+    return pos_ > start;
+  }
+
+  bool Number(JsonValue* v) {
+    size_t start = pos_;
+    if (s_[pos_] == '-') pos_++;
+    if (pos_ < s_.size() && s_[pos_] == '0') {
+      pos_++;
+    } else if (!Digits()) {
+      return Fail("invalid value");
+    }
+    if (pos_ < s_.size() && s_[pos_] == '.') {
+      pos_++;
+      if (!Digits()) return Fail("invalid number");
+    }
+    if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
+      pos_++;
+      if (pos_ < s_.size() && (s_[pos_] == '+' || s_[pos_] == '-')) pos_++;
+      if (!Digits()) return Fail("invalid number");
+    }
+    v->type = JsonValue::kNumber;
+    v->text = s_.substr(start, pos_ - start);
+    return true;
+  }
+
+  bool Hex4(unsigned* code) {
+    if (pos_ + 4 > s_.size()) return Fail("invalid \\u escape");
+    *code = 0;
+    for (int i = 0; i < 4; i++) {
+      char c = s_[pos_++];
+      unsigned d;
+      if (c >= '0' && c <= '9') {
+        d = static_cast<unsigned>(c - '0');
+      } else if (c >= 'a' && c <= 'f') {
+        d = static_cast<unsigned>(c - 'a' + 10);
+      } else if (c >= 'A' && c <= 'F') {
+        d = static_cast<unsigned>(c - 'A' + 10);
+      } else {
+        return Fail("invalid \\u escape");
+      }
+      *code = *code * 16 + d;
+    }
+    return true;
+  }
+
+  static void AppendUtf8(unsigned code, std::string* out) {
+    if (code < 0x80) {
+      *out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      *out += static_cast<char>(0xC0 | (code >> 6));
+      *out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      *out += static_cast<char>(0xE0 | (code >> 12));
+      *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      *out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      *out += static_cast<char>(0xF0 | (code >> 18));
+      *out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      *out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+
+  bool String(std::string* out) {
+    pos_++;  // opening quote
+    size_t run = pos_;
+    for (;;) {
+      if (pos_ >= s_.size()) return Fail("unterminated string");
+      unsigned char c = static_cast<unsigned char>(s_[pos_]);
+      if (c == '"') break;
+      if (c < 0x20) return Fail("control character in string");
+      if (c != '\\') {
+        pos_++;
+        continue;
+      }
+      out->append(s_, run, pos_ - run);
+      pos_++;
+      if (pos_ >= s_.size()) return Fail("unterminated string");
+      char e = s_[pos_++];
+      switch (e) {
+        case '"':
+          *out += '"';
+          break;
+        case '\\':
+          *out += '\\';
+          break;
+        case '/':
+          *out += '/';
+          break;
+        case 'b':
+          *out += '\b';
+          break;
+        case 'f':
+          *out += '\f';
+          break;
+        case 'n':
+          *out += '\n';
+          break;
+        case 'r':
+          *out += '\r';
+          break;
+        case 't':
+          *out += '\t';
+          break;
+        case 'u': {
+          unsigned code;
+          if (!Hex4(&code)) return false;
+          if (code >= 0xD800 && code <= 0xDBFF) {
+            unsigned low;
+            if (s_.compare(pos_, 2, "\\u") != 0) return Fail("unpaired surrogate");
+            pos_ += 2;
+            if (!Hex4(&low)) return false;
+            if (low < 0xDC00 || low > 0xDFFF) return Fail("unpaired surrogate");
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+          } else if (code >= 0xDC00 && code <= 0xDFFF) {
+            return Fail("unpaired surrogate");
+          }
+          AppendUtf8(code, out);
+          break;
+        }
+        default:
+          return Fail("invalid escape");
+      }
+      run = pos_;
+    }
+    out->append(s_, run, pos_ - run);
+    pos_++;  // closing quote
+    size_t bad;
+    if (!IsUtf8(out->data(), out->size(), &bad)) return Fail("string is not valid UTF-8");
+    return true;
+  }
+
+  bool Array(JsonValue* v, int depth) {
+    v->type = JsonValue::kArray;
+    pos_++;
+    Space();
+    if (pos_ < s_.size() && s_[pos_] == ']') {
+      pos_++;
+      return true;
+    }
+    for (;;) {
+      v->items.emplace_back();
+      if (!Value(&v->items.back(), depth + 1)) return false;
+      Space();
+      if (pos_ >= s_.size()) return Fail("unterminated array");
+      char c = s_[pos_++];
+      if (c == ']') return true;
+      if (c != ',') return Fail("expected ',' or ']'");
+    }
+  }
+
+  bool Object(JsonValue* v, int depth) {
+    v->type = JsonValue::kObject;
+    pos_++;
+    Space();
+    if (pos_ < s_.size() && s_[pos_] == '}') {
+      pos_++;
+      return true;
+    }
+    for (;;) {
+      Space();
+      if (pos_ >= s_.size() || s_[pos_] != '"') return Fail("expected a member name");
+      v->members.emplace_back();
+      if (!String(&v->members.back().first)) return false;
+      Space();
+      if (pos_ >= s_.size() || s_[pos_] != ':') return Fail("expected ':'");
+      pos_++;
+      if (!Value(&v->members.back().second, depth + 1)) return false;
+      Space();
+      if (pos_ >= s_.size()) return Fail("unterminated object");
+      char c = s_[pos_++];
+      if (c == '}') return true;
+      if (c != ',') return Fail("expected ',' or '}'");
+    }
+  }
+
+  const std::string& s_;
+  size_t pos_ = 0;
+  std::string error_;
+};
+
+}  // namespace
+
+const JsonValue* JsonValue::Find(const std::string& key) const {
+  for (const auto& member : members) {
+    if (member.first == key) return &member.second;
+  }
+  return nullptr;
+}
+
+bool ParseJson(const std::string& input, JsonValue* value, std::string* error) {
+  *value = JsonValue();
+  return Parser(input).Parse(value, error);
+}
+
+void WriteJsonString(const std::string& s, std::string* out) {
+  *out += '"';
+  for (char c : s) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (c == '"') {
+      *out += "\\\"";
+    } else if (c == '\\') {
+      *out += "\\\\";
+    } else if (c == '\n') {
+      *out += "\\n";
+    } else if (c == '\r') {
+      *out += "\\r";
+    } else if (c == '\t') {
+      *out += "\\t";
+    } else if (u < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof(escape), "\\u%04x", u);
+      *out += escape;
+    } else {
+      *out += c;
+    }
+  }
+  *out += '"';
+}
+
+void WriteJson(const JsonValue& value, std::string* out) {
+  switch (value.type) {
+    case JsonValue::kNull:
+      *out += "null";
+      break;
+    case JsonValue::kBool:
+      *out += value.boolean ? "true" : "false";
+      break;
+    case JsonValue::kNumber:
+      *out += value.text;
+      break;
+    case JsonValue::kString:
+      WriteJsonString(value.text, out);
+      break;
+    case JsonValue::kArray:
+      *out += '[';
+      for (size_t i = 0; i < value.items.size(); i++) {
+        if (i > 0) *out += ',';
+        WriteJson(value.items[i], out);
+      }
+      *out += ']';
+      break;
+    case JsonValue::kObject:
+      *out += '{';
+      for (size_t i = 0; i < value.members.size(); i++) {
+        if (i > 0) *out += ',';
+        WriteJsonString(value.members[i].first, out);
+        *out += ':';
+        WriteJson(value.members[i].second, out);
+      }
+      *out += '}';
+      break;
+  }
+}
+
+}  // namespace velmora_cli

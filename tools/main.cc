@@ -1,0 +1,183 @@
+// velmora: the command-line host of the summarizer library.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/host.h"
+#include "tools/options.h"
+#include "tools/process.h"
+#include "tools/progress.h"
+#include "tools/segment.h"
+#include "tools/summarize.h"
+#include "tools/tasks.h"
+
+namespace velmora_cli {
+
+namespace {
+
+const int kExitFailed = 1;
+const int kExitUsage = 2;
+const int kExitSetup = 3;
+
+void Error(const std::string& message) { std::fprintf(stderr, "velmora: %s\n", message.c_str()); }
+
+// Structured data from --struct and --struct-file, as GBK.
+bool LoadStructs(const Options& o, std::vector<GbkStruct>* out) {
+  std::vector<StructText> texts = o.structs;
+  for (const std::string& file : o.struct_files) {
+    std::string body, error;
+    if (!ReadWholeFile(file, &body, &error)) {
+      Error(file + ": cannot read the struct file: " + error);
+      return false;
+    }
+    if (!ParseStructFile(file, body, &texts, &error)) {
+      Error(error);
+      return false;
+    }
+  }
+  for (const StructText& t : texts) {
+    GbkStruct s;
+    size_t replaced = 0;
+    Encoding used;
+    std::string error;
+    if (!ToGbk(t.text, o.input_encoding, &s.text, &replaced, &used, &error)) {
+      Error(t.origin + ": " + error);
+      return false;
+    }
+    s.weight = t.weight;
+    out->push_back(s);
+  }
+  return true;
+}
+
+int RunSummarize(const Options& o) {
+  SummarizeSettings s;
+  s.size = o.size;
+  s.as_percent = o.as_percent;
+  s.capacity = o.capacity;
+  s.input_encoding = o.input_encoding;
+  s.output_encoding = o.output_encoding;
+  s.json = o.json;
+  s.jsonl = o.jsonl;
+  if (!LoadStructs(o, &s.structs)) return kExitUsage;
+
+  std::string error;
+  if (!StartLibrary(&error)) {
+    Error(error);
+    return kExitSetup;
+  }
+  TaskSource source(o.inputs, o.jsonl);
+  s.headers = !o.json && !o.jsonl && source.Several();
+  Progress progress(o.progress && StderrIsTerminal(), source.KnownDocuments(), source.KnownBytes());
+
+  bool any_failed = false, first_block = true, output_broken = false;
+  auto emit = [&](const Result& r) {
+    progress.Add(r.size, r.failed);
+    if (r.failed) any_failed = true;
+    if (!r.message.empty()) {
+      progress.Clear();
+      std::fputs(r.message.c_str(), stderr);
+    }
+    if (r.output.empty()) return;
+    if (s.headers && !first_block) std::fputc('\n', stdout);
+    first_block = false;
+    std::fwrite(r.output.data(), 1, r.output.size(), stdout);
+    if (s.json || s.jsonl) std::fflush(stdout);  // results stream line by line
+    if (std::ferror(stdout)) output_broken = true;
+  };
+
+  int jobs = o.jobs == 0 ? ProcessorCount() : o.jobs;
+  if (jobs > 1 && !WorkersSupported()) {
+    Error("--jobs: worker processes are not available here; summarizing in this one process");
+    jobs = 1;
+  }
+  if (jobs == 1) {
+    Task task;
+    while (!output_broken && source.Next(&task)) emit(SummarizeTask(task, s));
+  } else {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    auto next = [&](std::string* bytes) {
+      Task task;
+      if (output_broken || !source.Next(&task)) return false;
+      *bytes = EncodeTask(task);
+      return true;
+    };
+    auto work = [&](const std::string& bytes) {
+      Task task;
+      Result r;
+      if (!DecodeTask(bytes, &task)) {
+        r.failed = true;
+        r.message = "velmora: a task arrived damaged\n";
+      } else {
+        r = SummarizeTask(task, s);
+      }
+      return EncodeResult(r);
+    };
+    auto lost = [&](const std::string& bytes, const std::string& why) {
+      Task task;
+      DecodeTask(bytes, &task);
+      task.kind = Task::kError;
+      task.payload = why;
+      return EncodeResult(SummarizeTask(task, s));
+    };
+    auto emit_bytes = [&](const std::string& bytes) {
+      Result r;
+      if (!DecodeResult(bytes, &r)) {
+        r.failed = true;
+        r.message = "velmora: a result arrived damaged\n";
+      }
+      emit(r);
+    };
+    if (!RunInWorkers(jobs, next, work, emit_bytes, lost, &error)) {
+      progress.Clear();
+      Error(error);
+      StopLibrary();
+      return kExitSetup;
+    }
+  }
+  progress.Finish();
+  StopLibrary();
+  if (std::fflush(stdout) != 0 || output_broken) {
+    Error("cannot write the output");
+    return kExitFailed;
+  }
+  return any_failed ? kExitFailed : 0;
+}
+
+int Main(int argc, char** argv) {
+  Options options;
+  std::string error;
+  std::vector<std::string> args = Utf8Arguments(argc, argv);
+  if (args.size() <= 1) {
+    PrintUsage(Command::kNone, true);
+    return kExitUsage;
+  }
+  if (!ParseOptions(args, &options, &error)) {
+    Error(error);
+    std::fputs("Try 'velmora --help'.\n", stderr);
+    return kExitUsage;
+  }
+  PrepareStdio(options.output_encoding == Encoding::kUtf8);
+  switch (options.command) {
+    case Command::kHelp:
+      PrintUsage(options.help_for, false);
+      return 0;
+    case Command::kVersion:
+      std::printf("velmora %s\n", VELMORA_VERSION);
+      return 0;
+    case Command::kSegment:
+      return RunSegment(options);
+    case Command::kSummarize:
+      return RunSummarize(options);
+    case Command::kNone:
+      break;
+  }
+  return kExitUsage;
+}
+
+}  // namespace
+
+}  // namespace velmora_cli
+
+int main(int argc, char** argv) { return velmora_cli::Main(argc, argv); }

@@ -1,0 +1,279 @@
+#include "tools/options.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace velmora_cli {
+
+namespace {
+
+// A whole decimal integer in [low, high].
+bool ParseInteger(const std::string& text, long long low, long long high, long long* value) {
+  if (text.empty() || text.size() > 19) return false;
+  char* end = nullptr;
+  errno = 0;
+  long long v = std::strtoll(text.c_str(), &end, 10);
+  if (errno != 0 || end != text.c_str() + text.size() || v < low || v > high) return false;
+  if (text[0] == '+' || text[0] == ' ') return false;
+  *value = v;
+  return true;
+}
+
+const char kSummarizeUsage[] =
+    "Usage: velmora summarize [OPTION...] [FILE|DIR|-]...\n"
+    "Writes an extractive summary of each Chinese document. With no FILE, or\n"
+    "FILE '-', reads standard input; a DIR is searched recursively for *.txt.\n"
+    "\n"
+    "  -n, --sentences N       summary of N sentences, 1..20 (default 5)\n"
+    "  -p, --percent P         summary of P percent of the sentences, 1..100\n"
+    "      --struct TEXT[:W]   structured data for every document (title,\n"
+    "                          keywords...), weight W (default 1); repeatable\n"
+    "      --struct-file FILE  structured data, one TEXT<TAB>WEIGHT a line\n"
+    "      --capacity BYTES    summary buffer in GBK bytes (default 32768)\n"
+    "      --encoding ENC      input: auto (default), utf-8, gbk, gb18030;\n"
+    "                          auto reads valid UTF-8 as UTF-8, else GBK\n"
+    "      --output-encoding ENC  utf-8 (default), gbk, gb18030\n"
+    "      --json              one JSON object per document\n"
+    "      --jsonl             input lines {\"id\",\"text\",\"struct\":[[TEXT,W]..]},\n"
+    "                          one JSON result line per input line\n"
+    "  -j, --jobs N            N worker processes, output in input order\n"
+    "                          (0: one per processor; default 1)\n"
+    "      --no-progress       no progress bar, even on a terminal\n"
+    "\n"
+    "Exit status: 0 all documents summarized, 1 some document failed,\n"
+    "2 invalid command line, 3 the library or its dictionary did not load.\n";
+
+const char kSegmentUsage[] =
+    "Usage: velmora segment [OPTION...] [FILE|-]...\n"
+    "Writes the segmenter's words of each input line, separated by spaces.\n"
+    "\n"
+    "      --encoding ENC         input: auto (default), utf-8, gbk, gb18030\n"
+    "      --output-encoding ENC  utf-8 (default), gbk, gb18030\n";
+
+const char kMainUsage[] =
+    "Usage: velmora COMMAND [OPTION...] [FILE...]\n"
+    "Extractive summaries of Chinese documents.\n"
+    "\n"
+    "Commands:\n"
+    "  summarize   summarize documents (velmora summarize --help)\n"
+    "  segment     cut text into words (velmora segment --help)\n"
+    "\n"
+    "  -h, --help      this help\n"
+    "      --version   version\n"
+    "\n"
+    "The dictionary is read from the folder 'system' beside the executable.\n";
+
+// Options that take a value.
+bool TakesValue(const std::string& name) {
+  return name == "-n" || name == "--sentences" || name == "-p" || name == "--percent" ||
+         name == "--struct" || name == "--struct-file" || name == "--capacity" ||
+         name == "--encoding" || name == "--output-encoding" || name == "-j" || name == "--jobs";
+}
+
+bool Apply(const std::string& name, const std::string& value, Options* o, std::string* error) {
+  long long v = 0;
+  bool summarize_only = true;
+  if (name == "-n" || name == "--sentences") {
+    if (!ParseInteger(value, 1, 20, &v)) {
+      *error = "invalid sentence count '" + value + "': give 1 to 20 (a summary holds at most " +
+               "20 sentences)";
+      return false;
+    }
+    o->size = static_cast<int32_t>(v);
+    o->as_percent = false;
+  } else if (name == "-p" || name == "--percent") {
+    if (!ParseInteger(value, 1, 100, &v)) {
+      *error = "invalid percentage '" + value + "': give 1 to 100";
+      return false;
+    }
+    o->size = static_cast<int32_t>(v);
+    o->as_percent = true;
+  } else if (name == "--struct") {
+    if (value.empty()) {
+      *error = "--struct needs a text";
+      return false;
+    }
+    o->structs.push_back(ParseStructArgument(value));
+  } else if (name == "--struct-file") {
+    o->struct_files.push_back(value);
+  } else if (name == "--capacity") {
+    if (!ParseInteger(value, 2, 1 << 30, &v)) {
+      *error = "invalid capacity '" + value + "': give a byte count from 2 to 1073741824";
+      return false;
+    }
+    o->capacity = static_cast<int32_t>(v);
+  } else if (name == "--encoding") {
+    summarize_only = false;
+    if (!ParseEncoding(value, &o->input_encoding)) {
+      *error = "unknown encoding '" + value + "': give auto, utf-8, gbk or gb18030";
+      return false;
+    }
+  } else if (name == "--output-encoding") {
+    summarize_only = false;
+    if (!ParseEncoding(value, &o->output_encoding) || o->output_encoding == Encoding::kAuto) {
+      *error = "unknown output encoding '" + value + "': give utf-8, gbk or gb18030";
+      return false;
+    }
+    o->output_encoding_given = true;
+  } else if (name == "-j" || name == "--jobs") {
+    if (!ParseInteger(value, 0, 256, &v)) {
+      *error = "invalid job count '" + value + "': give 0 (one per processor) to 256";
+      return false;
+    }
+    o->jobs = static_cast<int>(v);
+  }
+  if (summarize_only && o->command != Command::kSummarize) {
+    *error = "option " + name + " applies only to 'summarize'";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+StructText ParseStructArgument(const std::string& argument) {
+  StructText s{argument, kDefaultStructWeight, "--struct"};
+  size_t colon = argument.rfind(':');
+  long long weight;
+  if (colon != std::string::npos && colon > 0 &&
+      ParseInteger(argument.substr(colon + 1), INT32_MIN, INT32_MAX, &weight)) {
+    s.text = argument.substr(0, colon);
+    s.weight = static_cast<int32_t>(weight);
+  }
+  return s;
+}
+
+bool ParseStructFile(const std::string& name, const std::string& body, std::vector<StructText>* out,
+                     std::string* error) {
+  size_t start = 0;
+  int line_number = 0;
+  while (start < body.size()) {
+    size_t end = body.find('\n', start);
+    if (end == std::string::npos) end = body.size();
+    std::string line = body.substr(start, end - start);
+    start = end + 1;
+    line_number++;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    std::string origin = name + ":" + std::to_string(line_number);
+    size_t tab = line.rfind('\t');
+    if (tab == std::string::npos) {
+      out->push_back(StructText{line, kDefaultStructWeight, origin});
+      continue;
+    }
+    long long weight;
+    if (!ParseInteger(line.substr(tab + 1), INT32_MIN, INT32_MAX, &weight)) {
+      *error = origin + ": invalid weight '" + line.substr(tab + 1) + "' (want TEXT<TAB>INTEGER)";
+      return false;
+    }
+    out->push_back(StructText{line.substr(0, tab), static_cast<int32_t>(weight), origin});
+  }
+  return true;
+}
+
+bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string* error) {
+  bool options_done = false;
+  for (size_t i = 1; i < args.size(); i++) {
+    std::string arg = args[i];
+    bool is_option = !options_done && arg.size() > 1 && arg[0] == '-';
+    if (!is_option) {
+      if (o->command == Command::kNone) {
+        if (arg == "summarize") {
+          o->command = Command::kSummarize;
+        } else if (arg == "segment") {
+          o->command = Command::kSegment;
+        } else if (arg == "help") {
+          o->command = Command::kHelp;
+        } else {
+          *error = "unknown command '" + arg + "': give summarize or segment";
+          return false;
+        }
+      } else if (o->command == Command::kHelp) {
+        if (arg == "summarize") o->help_for = Command::kSummarize;
+        if (arg == "segment") o->help_for = Command::kSegment;
+      } else {
+        o->inputs.push_back(arg);
+      }
+      continue;
+    }
+    if (arg == "--") {
+      options_done = true;
+      continue;
+    }
+    if (arg == "-h" || arg == "--help") {
+      o->help_for = o->command;
+      o->command = Command::kHelp;
+      return true;
+    }
+    if (arg == "--version") {
+      o->command = Command::kVersion;
+      return true;
+    }
+    if (o->command == Command::kNone) {
+      *error = "option " + arg + " before the command: give summarize or segment first";
+      return false;
+    }
+    std::string name = arg, value;
+    bool has_value = false;
+    size_t equals = arg.find('=');
+    if (arg.compare(0, 2, "--") == 0 && equals != std::string::npos) {
+      name = arg.substr(0, equals);
+      value = arg.substr(equals + 1);
+      has_value = true;
+    } else if (arg.size() > 2 && arg[1] != '-' && TakesValue(arg.substr(0, 2))) {
+      name = arg.substr(0, 2);  // -n5
+      value = arg.substr(2);
+      has_value = true;
+    }
+    if (TakesValue(name)) {
+      if (!has_value) {
+        if (i + 1 >= args.size()) {
+          *error = "option " + name + " needs a value";
+          return false;
+        }
+        value = args[++i];
+      }
+      if (!Apply(name, value, o, error)) return false;
+      continue;
+    }
+    if (has_value) {
+      *error = "option " + name + " takes no value";
+      return false;
+    }
+    if (name == "--json" || name == "--jsonl") {
+      if (o->command != Command::kSummarize) {
+        *error = "option " + name + " applies only to 'summarize'";
+        return false;
+      }
+      (name == "--json" ? o->json : o->jsonl) = true;
+    } else if (name == "--no-progress") {
+      o->progress = false;
+    } else {
+      *error = "unknown option '" + arg + "'";
+      return false;
+    }
+  }
+  if (o->command == Command::kNone) {
+    *error = "no command: give summarize or segment";
+    return false;
+  }
+  if ((o->json || o->jsonl) && o->output_encoding_given && o->output_encoding != Encoding::kUtf8) {
+    *error = "JSON output is always UTF-8: drop --output-encoding";
+    return false;
+  }
+  if (o->jsonl && o->input_encoding != Encoding::kAuto && o->input_encoding != Encoding::kUtf8) {
+    *error = "--jsonl input is JSON, always UTF-8: drop --encoding";
+    return false;
+  }
+  return true;
+}
+
+void PrintUsage(Command command, bool to_stderr) {
+  const char* text = command == Command::kSummarize ? kSummarizeUsage
+                     : command == Command::kSegment ? kSegmentUsage
+                                                    : kMainUsage;
+  std::fputs(text, to_stderr ? stderr : stdout);
+}
+
+}  // namespace velmora_cli

@@ -1,0 +1,61 @@
+// The command line: one command, its options and its inputs.
+#ifndef VELMORA_TOOLS_OPTIONS_H_
+#define VELMORA_TOOLS_OPTIONS_H_
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/text.h"
+
+namespace velmora_cli {
+
+enum class Command { kNone, kSummarize, kSegment, kHelp, kVersion };
+
+// A structured-data text as given (encoding not yet known) with its weight.
+struct StructText {
+  std::string text;
+  int32_t weight;
+  std::string origin;  // where it came from, for messages
+};
+
+struct Options {
+  Command command = Command::kNone;
+  Command help_for = Command::kNone;  // with kHelp: the command asked about
+  int32_t size = 5;                   // sentences, or a percentage
+  bool as_percent = false;
+  std::vector<StructText> structs;
+  std::vector<std::string> struct_files;
+  int32_t capacity = 32768;
+  Encoding input_encoding = Encoding::kAuto;
+  Encoding output_encoding = Encoding::kUtf8;
+  bool output_encoding_given = false;
+  bool json = false;
+  bool jsonl = false;
+  int jobs = 1;  // 0: one per processor
+  bool progress = true;
+  std::vector<std::string> inputs;  // empty: standard input
+};
+
+const int32_t kDefaultStructWeight = 1;
+
+// Parses argv (UTF-8, program name first). On a usage error returns false
+// with a message in *error.
+bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error);
+
+// Splits "TEXT[:WEIGHT]"; without a valid integer after the last ':' the whole
+// argument is the text.
+StructText ParseStructArgument(const std::string& argument);
+
+// Reads a struct file body: one "TEXT<TAB>WEIGHT" a line (a line without a
+// tab has the default weight; blank lines are skipped). False with *error
+// naming the line on a bad weight.
+bool ParseStructFile(const std::string& name, const std::string& body, std::vector<StructText>* out,
+                     std::string* error);
+
+void PrintUsage(Command command, bool to_stderr);
+
+}  // namespace velmora_cli
+
+#endif  // VELMORA_TOOLS_OPTIONS_H_

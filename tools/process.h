@@ -1,0 +1,33 @@
+// Worker processes for batches. The library holds one engine per process
+// and takes no locks, so parallel work means separate processes.
+#ifndef VELMORA_TOOLS_PROCESS_H_
+#define VELMORA_TOOLS_PROCESS_H_
+
+#include <functional>
+#include <string>
+
+namespace velmora_cli {
+
+// Yields the next task as bytes; false when there are no more.
+using NextTask = std::function<bool(std::string* task)>;
+// Turns a task into a result; runs inside a worker.
+using Work = std::function<std::string(const std::string& task)>;
+// Takes the results, in the order of the tasks; runs in the calling process.
+using Emit = std::function<void(const std::string& result)>;
+// Result for a task whose worker died.
+using Lost = std::function<std::string(const std::string& task, const std::string& why)>;
+
+// True when RunInWorkers can run more than one worker on this system.
+bool WorkersSupported();
+
+// Runs `work` over all tasks in `jobs` worker processes forked from this
+// one (which must be single-threaded and have flushed its streams), handing
+// results to `emit` in task order. A task whose worker dies gets the result
+// of `lost`, and a new worker takes its place. Returns false, with *error,
+// when no worker can be started.
+bool RunInWorkers(int jobs, const NextTask& next, const Work& work, const Emit& emit,
+                  const Lost& lost, std::string* error);
+
+}  // namespace velmora_cli
+
+#endif  // VELMORA_TOOLS_PROCESS_H_

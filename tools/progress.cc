@@ -1,0 +1,88 @@
+#include "tools/progress.h"
+
+#include <cstdio>
+
+namespace velmora_cli {
+
+namespace {
+const int kBarWidth = 24;
+}  // namespace
+
+std::string FormatBytes(double bytes) {
+  const char* units[] = {"B", "KB", "MB", "GB", "TB"};
+  int unit = 0;
+  while (bytes >= 1024 && unit < 4) {
+    bytes /= 1024;
+    unit++;
+  }
+  char text[32];
+  std::snprintf(text, sizeof(text), unit == 0 ? "%.0f %s" : "%.1f %s", bytes, units[unit]);
+  return text;
+}
+
+Progress::Progress(bool enabled, int64_t total_documents, int64_t total_bytes)
+    : enabled_(enabled),
+      total_documents_(total_documents),
+      total_bytes_(total_bytes),
+      start_(Clock::now()),
+      last_draw_(start_) {}
+
+void Progress::Add(uint64_t bytes, bool failed) {
+  documents_++;
+  if (failed) failed_++;
+  bytes_ += bytes;
+  if (!enabled_) return;
+  Clock::time_point now = Clock::now();
+  if (drawn_ && now - last_draw_ < std::chrono::milliseconds(100)) return;
+  last_draw_ = now;
+  Draw();
+}
+
+void Progress::Draw() {
+  double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
+  double rate = seconds > 0 ? static_cast<double>(bytes_) / seconds : 0;
+  // Done fraction by bytes when known, else by documents.
+  double fraction = -1;
+  if (total_bytes_ > 0) {
+    fraction = static_cast<double>(bytes_) / static_cast<double>(total_bytes_);
+  } else if (total_documents_ > 0) {
+    fraction = static_cast<double>(documents_) / static_cast<double>(total_documents_);
+  }
+  std::string line = "\r";
+  if (fraction >= 0) {
+    if (fraction > 1) fraction = 1;
+    int filled = static_cast<int>(fraction * kBarWidth);
+    line += "[" + std::string(static_cast<size_t>(filled), '#') +
+            std::string(static_cast<size_t>(kBarWidth - filled), '.') + "] ";
+  }
+  line += std::to_string(documents_);
+  if (total_documents_ >= 0) line += "/" + std::to_string(total_documents_);
+  line += " docs";
+  if (failed_ > 0) line += " (" + std::to_string(failed_) + " failed)";
+  line += "  " + FormatBytes(static_cast<double>(bytes_)) + "  " + FormatBytes(rate) + "/s";
+  if (fraction > 0 && fraction < 1 && seconds > 1) {
+    long left = static_cast<long>(seconds / fraction - seconds);
+    char eta[32];
+    std::snprintf(eta, sizeof(eta), "  ETA %ld:%02ld", left / 60, left % 60);
+    line += eta;
+  }
+  line += "\x1b[K";  // clear the rest of the line
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+  drawn_ = true;
+}
+
+void Progress::Clear() {
+  if (!drawn_) return;
+  std::fputs("\r\x1b[K", stderr);
+  drawn_ = false;
+}
+
+void Progress::Finish() {
+  if (!enabled_) return;
+  if (documents_ > 0) Draw();
+  if (drawn_) std::fputs("\n", stderr);
+  drawn_ = false;
+}
+
+}  // namespace velmora_cli

@@ -1,0 +1,91 @@
+#include "tools/segment.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "nlpe/nlpe.h"
+#include "tools/host.h"
+#include "tools/tasks.h"
+
+namespace velmora_cli {
+
+namespace {
+
+#if defined(_WIN32)
+const char kSeparator[] = "\\";
+#else
+const char kSeparator[] = "/";
+#endif
+
+// The words of one GBK line, joined by single spaces; blank tokens dropped.
+std::string CutLine(const std::string& line) {
+  if (line.empty()) return line;
+  int32_t count = static_cast<int32_t>(line.size()) + 1;
+  std::vector<int32_t> ends(static_cast<size_t>(count), 0);
+  std::vector<uint16_t> tags(static_cast<size_t>(count), 0);
+  if (HS_Word_Sect(line.c_str(), ends.data(), count, -1, 1, tags.data(), 2048, 0) == 0)
+    return std::string();
+  std::string out;
+  int32_t start = 0;
+  for (int32_t i = 0; i < count && ends[static_cast<size_t>(i)] != 0; i++) {
+    int32_t end = ends[static_cast<size_t>(i)];
+    if (end <= start || end > static_cast<int32_t>(line.size())) break;  // not a valid cut
+    std::string word = line.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
+    start = end;
+    if (word.find_first_not_of(" \t") == std::string::npos) continue;
+    if (!out.empty()) out += ' ';
+    out += word;
+  }
+  return out;
+}
+
+}  // namespace
+
+int RunSegment(const Options& options) {
+  std::string folder = ExecutableDirectory();
+  std::string dictionary = folder + kSeparator + "system";
+  if (folder.empty() || Dict_Init(dictionary.c_str(), 100, 200, 1048576, 4) == 0) {
+    std::fprintf(stderr,
+                 "velmora: the segmenter could not load its dictionary from %s (expected the "
+                 "folder 'system' beside the executable, holding nlpe.dict; rebuild or "
+                 "reinstall)\n",
+                 folder.empty() ? "the executable's folder (not found)" : dictionary.c_str());
+    return 3;
+  }
+  std::vector<std::string> inputs = options.inputs;
+  if (inputs.empty()) inputs.push_back("-");
+  int status = 0;
+  for (const std::string& name : inputs) {
+    std::string raw, error;
+    bool ok = name == "-" ? ReadStandardInput(&raw, &error) : ReadWholeFile(name, &raw, &error);
+    std::string gbk;
+    size_t replaced = 0;
+    Encoding used;
+    if (ok) ok = ToGbk(raw, options.input_encoding, &gbk, &replaced, &used, &error);
+    if (!ok) {
+      std::fprintf(stderr, "velmora: %s: %s\n", name.c_str(), error.c_str());
+      status = 1;
+      continue;
+    }
+    if (replaced > 0)
+      std::fprintf(stderr, "velmora: %s: %zu characters that GBK cannot hold were replaced\n",
+                   name.c_str(), replaced);
+    std::string out;
+    size_t start = 0;
+    while (start < gbk.size()) {
+      size_t end = gbk.find('\n', start);
+      if (end == std::string::npos) end = gbk.size();
+      std::string line = gbk.substr(start, end - start);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      out += CutLine(line) + "\n";
+      start = end + 1;
+    }
+    size_t bad = 0;
+    std::string converted = FromGbk(out, options.output_encoding, &bad);
+    std::fwrite(converted.data(), 1, converted.size(), stdout);
+  }
+  std::fflush(stdout);
+  return status;
+}
+
+}  // namespace velmora_cli

@@ -1,0 +1,15 @@
+// The "segment" command: the segmenter's words of each input line, through
+// nlpe/nlpe.h (Dict_Init on the dictionary folder, then HS_Word_Sect).
+#ifndef VELMORA_TOOLS_SEGMENT_H_
+#define VELMORA_TOOLS_SEGMENT_H_
+
+#include "tools/options.h"
+
+namespace velmora_cli {
+
+// Returns the exit status.
+int RunSegment(const Options& options);
+
+}  // namespace velmora_cli
+
+#endif  // VELMORA_TOOLS_SEGMENT_H_

@@ -1,0 +1,59 @@
+// One document through the library's five exports, as any host calls them:
+// Velmora_Begin, Velmora_AddStruData for each structured text, Velmora_End.
+#ifndef VELMORA_TOOLS_SUMMARIZE_H_
+#define VELMORA_TOOLS_SUMMARIZE_H_
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/tasks.h"
+#include "tools/text.h"
+
+namespace velmora_cli {
+
+struct GbkStruct {
+  std::string text;  // GBK
+  int32_t weight;
+};
+
+struct SummarizeSettings {
+  int32_t size = 5;
+  bool as_percent = false;
+  int32_t capacity = 32768;
+  Encoding input_encoding = Encoding::kAuto;
+  Encoding output_encoding = Encoding::kUtf8;
+  bool json = false;               // one JSON object per document
+  bool jsonl = false;              // tasks are JSONL lines
+  bool headers = false;            // plain output: a "==> name <==" line per document
+  std::vector<GbkStruct> structs;  // for every document
+};
+
+// Calls Velmora_Initialize after checking that the dictionary folder exists.
+// On failure returns false with a message naming the folder.
+bool StartLibrary(std::string* error);
+void StopLibrary();
+
+// Summarizes one task. Never throws; every failure is a failed Result with
+// its message.
+Result SummarizeTask(const Task& task, const SummarizeSettings& settings);
+
+// What can be told about a summary from the exports alone (summary.cc).
+struct SummaryFacts {
+  bool conclusion = false;  // the document's conclusion section
+  int sentences = -1;       // picked sentences; -1 unknown
+  // [start, end) of each picked piece in characters of the original
+  // document; empty when not certain.
+  std::vector<std::pair<size_t, size_t>> offsets;
+};
+
+// `original` is the GBK document as given, `stripped` the same after
+// Velmora_End removed its CR and LF bytes, `summary` the result, and
+// `conclusion` whether the conclusion shortcut produced it.
+SummaryFacts DescribeSummary(const std::string& original, const std::string& stripped,
+                             const std::string& summary, bool conclusion);
+
+}  // namespace velmora_cli
+
+#endif  // VELMORA_TOOLS_SUMMARIZE_H_

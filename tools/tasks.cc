@@ -1,0 +1,230 @@
+#include "tools/tasks.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "tools/host.h"
+
+namespace fs = std::filesystem;
+
+namespace velmora_cli {
+
+namespace {
+
+void PutNumber(uint64_t v, std::string* out) {
+  for (int i = 0; i < 8; i++) *out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+void PutBytes(const std::string& s, std::string* out) {
+  PutNumber(s.size(), out);
+  *out += s;
+}
+
+class Reader {
+ public:
+  explicit Reader(const std::string& s) : s_(s) {}
+  bool Number(uint64_t* v) {
+    if (s_.size() - pos_ < 8) return false;
+    *v = 0;
+    for (int i = 0; i < 8; i++)
+      *v |= static_cast<uint64_t>(static_cast<unsigned char>(s_[pos_ + i])) << (8 * i);
+    pos_ += 8;
+    return true;
+  }
+  bool Bytes(std::string* out) {
+    uint64_t n;
+    if (!Number(&n) || s_.size() - pos_ < n) return false;
+    out->assign(s_, pos_, static_cast<size_t>(n));
+    pos_ += static_cast<size_t>(n);
+    return true;
+  }
+  bool AtEnd() const { return pos_ == s_.size(); }
+
+ private:
+  const std::string& s_;
+  size_t pos_ = 0;
+};
+
+bool IsTextFile(const fs::path& path) {
+  std::string ext = path.extension().u8string();
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+  return ext == ".txt";
+}
+
+Task ErrorTask(const std::string& name, const std::string& message) {
+  Task t;
+  t.kind = Task::kError;
+  t.name = name;
+  t.payload = message;
+  return t;
+}
+
+}  // namespace
+
+std::string EncodeTask(const Task& task) {
+  std::string out(1, static_cast<char>(task.kind));
+  PutBytes(task.name, &out);
+  PutBytes(task.payload, &out);
+  PutNumber(task.size, &out);
+  return out;
+}
+
+bool DecodeTask(const std::string& bytes, Task* task) {
+  if (bytes.empty() || static_cast<unsigned char>(bytes[0]) > Task::kError) return false;
+  task->kind = static_cast<Task::Kind>(bytes[0]);
+  Reader r(bytes.substr(1));
+  return r.Bytes(&task->name) && r.Bytes(&task->payload) && r.Number(&task->size) && r.AtEnd();
+}
+
+std::string EncodeResult(const Result& result) {
+  std::string out(1, result.failed ? '\1' : '\0');
+  PutNumber(result.size, &out);
+  PutBytes(result.output, &out);
+  PutBytes(result.message, &out);
+  return out;
+}
+
+bool DecodeResult(const std::string& bytes, Result* result) {
+  if (bytes.empty()) return false;
+  result->failed = bytes[0] != 0;
+  std::string rest = bytes.substr(1);
+  Reader r(rest);
+  return r.Number(&result->size) && r.Bytes(&result->output) && r.Bytes(&result->message) &&
+         r.AtEnd();
+}
+
+TaskSource::TaskSource(const std::vector<std::string>& inputs, bool jsonl) : jsonl_(jsonl) {
+  std::vector<std::string> names = inputs;
+  if (names.empty()) names.push_back("-");
+  several_ = names.size() > 1;
+  for (const std::string& name : names) {
+    if (name == "-") {
+      Task t;
+      t.kind = Task::kData;  // read when its turn comes
+      t.name = "-";
+      known_documents_ = -1;
+      known_bytes_ = -1;
+      planned_.push_back(t);
+      continue;
+    }
+    std::error_code ec;
+    fs::path path = fs::u8path(name);
+    fs::file_status status = fs::status(path, ec);
+    if (ec || !fs::exists(status)) {
+      planned_.push_back(ErrorTask(name, "no such file or directory"));
+      continue;
+    }
+    if (fs::is_directory(status)) {
+      several_ = true;
+      std::vector<std::string> found;
+      fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec);
+      for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        std::error_code file_ec;
+        if (it->is_regular_file(file_ec) && IsTextFile(it->path()))
+          found.push_back(it->path().u8string());
+      }
+      if (ec) {
+        planned_.push_back(ErrorTask(name, "cannot list the directory: " + ec.message()));
+        continue;
+      }
+      if (found.empty()) {
+        planned_.push_back(ErrorTask(name, "directory holds no *.txt files"));
+        continue;
+      }
+      std::sort(found.begin(), found.end());
+      for (const std::string& file : found) {
+        Task t;
+        t.kind = Task::kFile;
+        t.name = file;
+        t.payload = file;
+        std::error_code size_ec;
+        uintmax_t size = fs::file_size(fs::u8path(file), size_ec);
+        t.size = size_ec ? 0 : static_cast<uint64_t>(size);
+        planned_.push_back(t);
+      }
+      continue;
+    }
+    Task t;
+    t.kind = Task::kFile;
+    t.name = name;
+    t.payload = name;
+    std::error_code size_ec;
+    uintmax_t size = fs::file_size(path, size_ec);
+    t.size = size_ec ? 0 : static_cast<uint64_t>(size);
+    planned_.push_back(t);
+  }
+  for (const Task& t : planned_) {
+    if (known_documents_ >= 0 && !jsonl_) known_documents_++;
+    if (known_bytes_ >= 0) known_bytes_ += static_cast<int64_t>(t.size);
+  }
+  if (jsonl_) known_documents_ = -1;
+}
+
+TaskSource::~TaskSource() {
+  if (lines_ != nullptr && !lines_are_stdin_) std::fclose(lines_);
+}
+
+bool TaskSource::NextLine(Task* task) {
+  std::string line;
+  for (;;) {
+    line.clear();
+    char buffer[65536];
+    bool got = false;
+    while (std::fgets(buffer, sizeof(buffer), lines_) != nullptr) {
+      got = true;
+      line += buffer;
+      if (!line.empty() && line.back() == '\n') break;
+    }
+    if (!got) return false;
+    line_number_++;
+    uint64_t size = line.size();
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    task->kind = Task::kJsonLine;
+    task->name = lines_name_ + ":" + std::to_string(line_number_);
+    task->payload = line;
+    task->size = size;
+    return true;
+  }
+}
+
+bool TaskSource::Next(Task* task) {
+  for (;;) {
+    if (lines_ != nullptr) {
+      if (NextLine(task)) return true;
+      if (!lines_are_stdin_) std::fclose(lines_);
+      lines_ = nullptr;
+    }
+    if (next_ >= planned_.size()) return false;
+    const Task& planned = planned_[next_++];
+    if (planned.kind == Task::kError) {
+      *task = planned;
+      return true;
+    }
+    if (jsonl_) {
+      lines_name_ = planned.name;
+      line_number_ = 0;
+      lines_are_stdin_ = planned.name == "-";
+      lines_ = lines_are_stdin_ ? stdin : OpenForReading(planned.payload);
+      if (lines_ == nullptr) {
+        *task = ErrorTask(planned.name, std::strerror(errno));
+        return true;
+      }
+      continue;
+    }
+    *task = planned;
+    if (task->kind == Task::kData) {
+      std::string error;
+      if (!ReadStandardInput(&task->payload, &error))
+        *task = ErrorTask("-", "cannot read standard input: " + error);
+      task->size = task->payload.size();
+    }
+    return true;
+  }
+}
+
+}  // namespace velmora_cli

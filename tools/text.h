@@ -1,0 +1,43 @@
+// Text encodings at the edges of the tool: documents arrive as UTF-8, GBK or
+// GB18030 and the library reads only GBK; summaries leave in the encoding the
+// user asked for.
+#ifndef VELMORA_TOOLS_TEXT_H_
+#define VELMORA_TOOLS_TEXT_H_
+
+#include <stddef.h>
+
+#include <string>
+
+namespace velmora_cli {
+
+enum class Encoding { kAuto, kUtf8, kGbk, kGb18030 };
+
+// Parses "auto", "utf-8" (or "utf8"), "gbk" (or "cp936"), "gb18030".
+bool ParseEncoding(const std::string& name, Encoding* encoding);
+const char* EncodingName(Encoding encoding);
+
+// True when [data, data + size) is well-formed UTF-8 (no overlong forms, no
+// surrogates, nothing past U+10FFFF); otherwise *bad_offset is the first bad
+// byte.
+bool IsUtf8(const char* data, size_t size, size_t* bad_offset);
+
+// The GBK bytes that stand for a character GBK cannot hold: the geta mark
+// (U+3013). Neither "?" nor "？", which would end the sentence around it.
+extern const char kGbkReplacement[];
+
+// Converts a document (or a structured-data text) to GBK. kAuto reads valid
+// UTF-8 as UTF-8 and anything else as GBK; a UTF-8 byte-order mark is
+// dropped. Characters GBK cannot hold become kGbkReplacement, counted in
+// *replaced. Fails, with a message in *error, on NUL bytes and on bytes that
+// are not text in the input encoding. *used tells the encoding read.
+bool ToGbk(const std::string& raw, Encoding encoding, std::string* gbk, size_t* replaced,
+           Encoding* used, std::string* error);
+
+// Converts library output (GBK) to `encoding` (not kAuto). GBK output is the
+// bytes as they are; otherwise bytes that are not GBK become U+FFFD (or "?"
+// in GB18030), counted in *replaced.
+std::string FromGbk(const std::string& gbk, Encoding encoding, size_t* replaced);
+
+}  // namespace velmora_cli
+
+#endif  // VELMORA_TOOLS_TEXT_H_
