@@ -22,9 +22,14 @@ extern "C" {
 #endif
 
 /* Loads the segmentation dictionary from `directory` (no trailing
- * separator). The four numbers are accepted for compatibility and ignored
- * (callers pass 100, 200, 1048576, 4). Returns 1 on success, 0 on failure.
- * Calling it again reloads. */
+ * separator; '/' or '\\'): nlpe.dict, built from jieba's data, and the
+ * optional user dictionary user.dict (GBK, one "word [frequency]" per line).
+ * The four numbers are accepted for compatibility and ignored (callers pass
+ * 100, 200, 1048576, 4). Returns 1 on success, 0 when a file is missing,
+ * unreadable or damaged. Calling it again frees the old dictionary and
+ * loads anew; it must not run while another thread cuts. The environment
+ * variable NLPE_HMM=1, read here, turns on the character HMM (off by
+ * default). */
 NLPE_API int32_t Dict_Init(const char* directory, int32_t reserved1, int32_t reserved2,
                            int32_t reserved3, int32_t reserved4);
 
@@ -35,7 +40,17 @@ NLPE_API int32_t Dict_Init(const char* directory, int32_t reserved1, int32_t res
  * array; a token list shorter than `entryCount` is followed by the zero the
  * caller left there. Callers pass -1, 1, 2048 and 0 for the four constants.
  * Returns 1 on success, 0 when no dictionary is loaded or an argument is
- * unusable. */
+ * unusable.
+ *
+ * Tokens: runs of Chinese characters are cut into dictionary words; a run
+ * of ASCII letters and digits is one token, and so is a run of full-width
+ * ones (a point between two digits stays inside: "3.5"); a number followed
+ * by a date, time or magnitude unit takes the unit ("1949" + year). Every
+ * other character (punctuation, symbols, spaces, the ideographic space,
+ * tab, CR, LF) and every byte that starts no GBK character is a token of
+ * its own. Tags: 1 word (Chinese), 2 letters and digits, 3 punctuation,
+ * 4 other (spaces, controls, symbols, invalid bytes). See
+ * docs/segmenter.md. */
 NLPE_API int32_t HS_Word_Sect(const char* text, int32_t* boundaries, int32_t entryCount,
                               int32_t reserved1, int32_t reserved2, uint16_t* tagBuffer,
                               int32_t reserved3, int32_t reserved4);
