@@ -4,6 +4,18 @@
 
 namespace velmora {
 
+namespace {
+
+// Whether one of the first `picks` entries of `selected` is record `ordinal`.
+bool pickedBefore(const SentenceRecord* selected, int32_t picks, int32_t ordinal) {
+  for (int32_t i = 0; i < picks; i++) {
+    if (selected[i].ordinal == ordinal) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void SummaryEngine::selectSentences(int32_t n) {
   int32_t k = n;
   if (k > kMaxSelected) k = kMaxSelected;
@@ -33,6 +45,15 @@ void SummaryEngine::selectSentences(int32_t n) {
       if (sentences[chosen].selectedFlag != 0) {
         chosen = 0;
         while (chosen < sentenceCount && sentences[chosen].selectedFlag != 0) chosen++;
+      }
+      // Every record may have been picked by earlier requests made without a
+      // reset. The open record (index sentenceCount) is no sentence, and at
+      // the record limit it lies outside the array: take the first record
+      // that this request has not picked yet instead. There is one, since
+      // k is at most sentenceCount.
+      if (chosen >= sentenceCount) {
+        chosen = 0;
+        while (pickedBefore(selected, p, chosen)) chosen++;
       }
     }
     selected[p] = sentences[chosen];

@@ -1,1 +1,302 @@
+// The summary request: argument checks, the conclusion shortcut, the number
+// of sentences wanted, assembly within the capacity, and failures.
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/heap.h"
+#include "tests/test_support.h"
+
+namespace velmora {
+namespace {
+
+using testing::FakeSegmenter;
+using testing::joinTokens;
+using testing::newEngine;
+using testing::TokenText;
+
+const char kStop[] = "\xA1\xA3";       // 。
+const char kWideQuery[] = "\xA3\xBF";  // ？
+const char kFiller[] = "\xB5\xC4";     // 的, a 2-byte token: no word, no delimiter
+const char kEndHeading[] = "\xBD\xE1\xCA\xF8\xD3\xEF";  // 结束语, a conclusion heading
+const char kWordA[] = "\xB9\xFA\xBC\xD2";               // 国家
+const char kWordB[] = "\xBE\xAD\xBC\xC3";               // 经济
+const char kWordC[] = "\xB7\xA2\xD5\xB9";               // 发展
+
+// Tokens of a `bytes`-byte sentence: `words` first, then 2-byte filler,
+// then "。". Wordless sentences all score 0, so the picks fall back to
+// document order.
+std::vector<std::string> sentence(int bytes, const std::vector<std::string>& words = {}) {
+  std::vector<std::string> tokens = words;
+  int used = 2;
+  for (const std::string& w : words) used += static_cast<int>(w.size());
+  for (; used + 2 <= bytes; used += 2) tokens.push_back(kFiller);
+  if (used < bytes) tokens.push_back("a");
+  tokens.push_back(kStop);
+  return tokens;
+}
+
+std::vector<std::string> sentences(const std::vector<int>& lengths) {
+  std::vector<std::string> tokens;
+  for (int length : lengths) {
+    std::vector<std::string> s = sentence(length);
+    tokens.insert(tokens.end(), s.begin(), s.end());
+  }
+  return tokens;
+}
+
+// One engine with a fake segmenter, and an output buffer pre-filled with
+// '#' that is 8 bytes longer than the capacity.
+struct Request {
+  std::unique_ptr<SummaryEngine> engine = newEngine();
+  FakeSegmenter segmenter;
+  std::string text;  // the caller's document buffer, changed in place
+  std::string buffer;
+  int32_t result = 0;
+
+  Request() { segmenter.install(*engine); }
+
+  void setTokens(const std::vector<std::string>& tokens) {
+    TokenText doc = joinTokens(tokens);
+    text = doc.text;
+    segmenter.ends = doc.ends;
+  }
+  int32_t run(int32_t capacity, int32_t summarySize, unsigned char asPercent = 0) {
+    buffer.assign(static_cast<size_t>(capacity) + 8, '#');
+    result = engine->summarize(&text[0], &buffer[0], capacity, summarySize, asPercent);
+    text = text.c_str();  // what the request left of the caller's text
+    return result;
+  }
+  std::string output() const { return std::string(buffer.c_str()); }
+  bool outputUntouched() const { return buffer.find_first_not_of('#') == std::string::npos; }
+  std::string span(int32_t start, int32_t end) const {
+    return text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
+  }
+};
+
+TEST(SummaryRequest, NullTextOrOutputOrNoCapacityIsRefusedUntouched) {
+  Request r;
+  r.setTokens(sentences({41, 41}));
+  r.text.insert(3, "\r\n");
+  const std::string original = r.text;
+  std::string buffer(16, '#');
+  EXPECT_EQ(-1, r.engine->summarize(nullptr, &buffer[0], 16, 5, 0));
+  EXPECT_EQ(-1, r.engine->summarize(&r.text[0], nullptr, 16, 5, 0));
+  EXPECT_EQ(-1, r.engine->summarize(&r.text[0], &buffer[0], 0, 5, 0));
+  EXPECT_EQ(-1, r.engine->summarize(&r.text[0], &buffer[0], -1, 5, 0));
+  EXPECT_EQ(original, r.text);
+  EXPECT_EQ(std::string(16, '#'), buffer);
+  EXPECT_EQ(0, r.segmenter.calls);
+}
+
+// A conclusion of 300 bytes is the whole answer: nothing is segmented,
+// counted or recorded. Line breaks are gone from the caller's text first.
+TEST(SummaryRequest, ConclusionShortcutAnswersAloneAfterLineBreakRemoval) {
+  Request r;
+  int32_t slot = -1;
+  r.engine->addWord(kWordA, 5, &slot);
+  std::string conclusion = std::string(kWordA) + std::string(296, 'c');
+  r.text = std::string("Intro\r\nbody") + kStop + "body" + kStop + kEndHeading + "\r\n" +
+           conclusion.substr(0, 100) + "\n" + conclusion.substr(100);
+  EXPECT_EQ(300, r.run(301, 5));
+  EXPECT_EQ(conclusion, r.output());
+  EXPECT_EQ(std::string::npos, r.text.find_first_of("\r\n"));
+  EXPECT_EQ(0, r.segmenter.calls);
+  EXPECT_EQ(5, r.engine->wordTable[slot].count);
+  EXPECT_EQ(0, r.engine->occurrenceSerial);
+  EXPECT_EQ(0, r.engine->sentenceCount);
+  EXPECT_EQ(0.0, r.engine->countTop.positions[0].value);
+}
+
+// An extract that does not fit with its NUL, or an empty one, is no answer:
+// the ordinary summary is built and honours the capacity.
+TEST(SummaryRequest, ConclusionThatDoesNotFitOrIsEmptyGivesTheOrdinarySummary) {
+  struct Case {
+    int tailBytes;
+    int32_t capacity;
+    int32_t expected;
+    bool extract;
+  };
+  const Case cases[] = {
+      {50, 60, 50, true},
+      {50, 51, 50, true},
+      {50, 50, 41, false},  // first sentence only: the second would reach the capacity
+      {0, 100, 82, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.tailBytes << " in " << c.capacity);
+    Request r;
+    std::vector<std::string> tokens = sentences({41, 41});
+    tokens.push_back(kEndHeading);
+    if (c.tailBytes > 0) tokens.push_back(std::string(static_cast<size_t>(c.tailBytes), 't'));
+    r.setTokens(tokens);
+    EXPECT_EQ(c.expected, r.run(c.capacity, 2));
+    if (c.extract) {
+      EXPECT_EQ(std::string(static_cast<size_t>(c.tailBytes), 't'), r.output());
+      EXPECT_EQ(0, r.segmenter.calls);
+    } else {
+      EXPECT_EQ(r.text.substr(0, static_cast<size_t>(c.expected)), r.output());
+      EXPECT_EQ(1, r.segmenter.calls);
+    }
+  }
+}
+
+// The number wanted is plain or a percentage of the sentence count in 32-bit
+// arithmetic (the product wraps), and never more than 20. 57 sentences of
+// 41 bytes without words: the picks are the first n, copied back to back.
+TEST(SummaryRequest, NumberOfSentencesPlainOrAsAWrappingPercentage) {
+  struct Case {
+    int32_t size;
+    unsigned char asPercent;
+    int32_t picks;
+  };
+  const Case cases[] = {
+      {10, 1, 5},        {1, 1, 0},  {100, 1, 20},       {25, 0, 20},
+      {3, 0, 3},         {-2, 0, 0}, {1582356381, 1, 5},  // 57 x size wraps to 501
+      {602802417, 1, 0},                                  // 57 x size wraps to -599
+  };
+  std::vector<int> lengths(57, 41);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.size << (c.asPercent ? "%" : ""));
+    Request r;
+    r.setTokens(sentences(lengths));
+    EXPECT_EQ(41 * c.picks, r.run(4096, c.size, c.asPercent));
+    EXPECT_EQ(r.text.substr(0, static_cast<size_t>(41 * c.picks)), r.output());
+  }
+}
+
+// Sentences are appended while the total stays below the capacity; the
+// first one that does not fit ends the assembly, even when a later, shorter
+// one would fit. Nothing is written past the capacity.
+TEST(SummaryRequest, AssemblyStopsAtTheFirstSentenceThatDoesNotFit) {
+  struct Case {
+    std::vector<int> lengths;
+    int32_t capacity;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {{50, 60}, 111, 110},  // 110 bytes and the NUL fill the buffer exactly
+      {{50, 60}, 110, 50},      {{50, 60}, 50, 0},
+      {{120, 41}, 100, 0},  // the 41-byte sentence is not tried
+      {{41, 120, 41}, 150, 41},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << ::testing::PrintToString(c.lengths) << " in " << c.capacity);
+    Request r;
+    r.setTokens(sentences(c.lengths));
+    EXPECT_EQ(c.expected, r.run(c.capacity, static_cast<int32_t>(c.lengths.size())));
+    EXPECT_EQ(r.text.substr(0, static_cast<size_t>(c.expected)), r.output());
+    EXPECT_EQ(std::string(8, '#'), r.buffer.substr(static_cast<size_t>(c.capacity)));
+  }
+}
+
+// With fewer sentences than wanted, all scoring above 0, every one is
+// picked, in document order; the dropped fragment between them is not.
+TEST(SummaryRequest, AllScoredSentencesInDocumentOrderWithoutSeparators) {
+  Request r;
+  std::vector<std::string> tokens = sentence(45, {kWordA, kWordB});
+  std::vector<std::string> dropped = {kWordC, "dropped part", kWideQuery};
+  std::vector<std::string> s1 = sentence(43, {kWordB, kWordC});
+  std::vector<std::string> s2 = sentence(41, {kWordA});
+  tokens.insert(tokens.end(), dropped.begin(), dropped.end());
+  tokens.insert(tokens.end(), s1.begin(), s1.end());
+  tokens.insert(tokens.end(), s2.begin(), s2.end());
+  r.setTokens(tokens);
+  const std::string original = r.text;
+  EXPECT_EQ(45 + 43 + 41, r.run(1000, 10));
+  EXPECT_EQ(original.substr(0, 45) + original.substr(45 + 18), r.output());
+  for (int32_t i = 0; i < 3; i++) EXPECT_GT(r.engine->sentences[i].score, 0.0) << i;
+}
+
+// Segmentation gets the length measured before line-break removal, plus 1;
+// the passes then work on the shortened text.
+TEST(SummaryRequest, LineBreaksAreRemovedBeforeSegmenting) {
+  Request r;
+  r.setTokens(sentences({41, 41}));  // token ends of the text without breaks
+  const std::string clean = r.text;
+  r.text.insert(10, "\r\n");
+  r.text += "\n";
+  EXPECT_EQ(82, r.run(100, 2));
+  EXPECT_EQ(clean, r.text);
+  EXPECT_EQ(clean, r.output());
+  EXPECT_EQ(static_cast<int32_t>(clean.size()) + 3 + 1, r.segmenter.lastEntryCount);
+}
+
+TEST(SummaryRequest, NoSegmentationOrNoFullStopStyleGivesAnEmptySummary) {
+  Request failing;
+  failing.setTokens(sentences({41, 41}));
+  failing.segmenter.fail = true;
+  EXPECT_EQ(0, failing.run(100, 2));
+  EXPECT_EQ("", failing.output());
+  EXPECT_EQ(0, failing.engine->occurrenceSerial);
+
+  Request noStyle;
+  noStyle.setTokens(sentences({41}));  // a single 。: no style
+  EXPECT_EQ(0, noStyle.run(100, 2));
+  EXPECT_EQ("", noStyle.output());
+  EXPECT_EQ(0, noStyle.engine->sentenceCount);
+}
+
+// Without room for the working arrays the request gives 0, counts nothing
+// and leaves the output as the shortcut left it; an array obtained is given
+// back.
+TEST(SummaryRequest, WorkingArraysThatCannotBeHadGiveZero) {
+  struct Case {
+    size_t allocations;  // allowed before the failure
+    bool emptyExtract;   // a heading at the very end: the output holds ""
+  };
+  const Case cases[] = {{0, false}, {1, false}, {0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.allocations << (c.emptyExtract ? " empty" : ""));
+    Request r;
+    std::vector<std::string> tokens = sentences({41, 41});
+    if (c.emptyExtract) tokens.push_back(kEndHeading);
+    r.setTokens(tokens);
+    size_t inUse = heapBytesInUse(r.engine->heap);
+    heapSetLimits(r.engine->heap, kHeapNoLimit, c.allocations);
+    EXPECT_EQ(0, r.run(100, 2));
+    heapSetLimits(r.engine->heap, kHeapNoLimit, kHeapNoLimit);
+    EXPECT_EQ(inUse, heapBytesInUse(r.engine->heap));
+    EXPECT_EQ(0, r.segmenter.calls);
+    if (c.emptyExtract) {
+      EXPECT_EQ('\0', r.buffer[0]);
+      EXPECT_EQ('#', r.buffer[1]);
+    } else {
+      EXPECT_TRUE(r.outputUntouched());
+    }
+  }
+}
+
+// A second request without a reset: the first one's records remain
+// candidates, all of them picked already; those whose offsets lie outside
+// the new text are skipped at assembly, and no pick is the open record.
+TEST(SummaryRequest, RecordsOfAnEarlierRequestWithoutResetStayInBounds) {
+  Request r;
+  // A 200-byte fragment that is dropped, then three sentences at 200 .. 335.
+  std::vector<std::string> first = {std::string(198, 'x'), kWideQuery};
+  for (int i = 0; i < 3; i++) {
+    std::vector<std::string> s = sentence(45, {kWordA});
+    first.insert(first.end(), s.begin(), s.end());
+  }
+  r.setTokens(first);
+  EXPECT_EQ(135, r.run(1000, 3));
+
+  std::vector<std::string> second = sentence(41, {kWordB});
+  std::vector<std::string> s = sentence(41, {kWordC});
+  second.insert(second.end(), s.begin(), s.end());
+  r.setTokens(second);
+  const std::string text = r.text;
+  EXPECT_EQ(82, r.run(1000, 5));
+  EXPECT_EQ(text, r.output());
+
+  ASSERT_EQ(5, r.engine->sentenceCount);
+  std::vector<int32_t> ordinals;
+  for (int32_t p = 0; p < 5; p++) ordinals.push_back(r.engine->selected[p].ordinal);
+  EXPECT_EQ((std::vector<int32_t>{0, 1, 2, 3, 4}), ordinals);
+}
+
+}  // namespace
+}  // namespace velmora
