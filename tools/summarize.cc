@@ -36,13 +36,19 @@ Result Failure(const Document& doc, const std::string& why, const SummarizeSetti
   if (s.json || s.jsonl) {
     std::string& out = r.output;
     out = "{";
-    if (doc.has_id) {
+    if (s.jsonl) {
+      // The line may have no readable id: "source" still tells which it was.
       out += "\"id\":";
-      WriteJson(doc.id, &out);
+      if (doc.has_id) {
+        WriteJson(doc.id, &out);
+      } else {
+        out += "null";
+      }
+      out += ",\"source\":";
     } else {
       out += "\"file\":";
-      WriteJsonString(doc.name, &out);
     }
+    WriteJsonString(doc.name, &out);
     out += ",\"error\":";
     WriteJsonString(why, &out);
     out += "}\n";

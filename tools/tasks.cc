@@ -76,7 +76,8 @@ std::string EncodeTask(const Task& task) {
 bool DecodeTask(const std::string& bytes, Task* task) {
   if (bytes.empty() || static_cast<unsigned char>(bytes[0]) > Task::kError) return false;
   task->kind = static_cast<Task::Kind>(bytes[0]);
-  Reader r(bytes.substr(1));
+  std::string rest = bytes.substr(1);
+  Reader r(rest);
   return r.Bytes(&task->name) && r.Bytes(&task->payload) && r.Number(&task->size) && r.AtEnd();
 }
 

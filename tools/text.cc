@@ -12,7 +12,7 @@ namespace {
 
 const char kUtf8Replacement[] = "\xEF\xBF\xBD";  // U+FFFD
 
-std::string Offset(size_t offset) { return "at byte " + std::to_string(offset); }
+std::string Offset(size_t offset) { return "at offset " + std::to_string(offset); }
 
 // GBK to UTF-8 that never fails: bad bytes become U+FFFD one at a time.
 std::string DecodeLenient(const std::string& in, CodePage page, size_t* replaced) {
@@ -110,15 +110,17 @@ bool ToGbk(const std::string& raw, Encoding encoding, std::string* gbk, size_t* 
     return false;
   }
   size_t bad = 0;
-  if (encoding == Encoding::kAuto)
-    encoding = IsUtf8(raw.data(), raw.size(), &bad) ? Encoding::kUtf8 : Encoding::kGbk;
+  bool guessed = encoding == Encoding::kAuto;
+  if (guessed) encoding = IsUtf8(raw.data(), raw.size(), &bad) ? Encoding::kUtf8 : Encoding::kGbk;
   *used = encoding;
   gbk->clear();
   if (encoding == Encoding::kGbk) {
     // Passed through as it is, once it is known to be GBK throughout.
     std::string ignored;
     if (!DecodeCodePage(raw, CodePage::kGbk, &ignored, &bad)) {
-      *error = "not valid GBK " + Offset(bad) + " (try --encoding)";
+      *error = std::string(guessed ? "neither UTF-8 nor GBK (bad GBK byte "
+                                   : "not valid GBK (bad byte ") +
+               Offset(bad) + "); give the right --encoding";
       return false;
     }
     *gbk = raw;
@@ -127,12 +129,12 @@ bool ToGbk(const std::string& raw, Encoding encoding, std::string* gbk, size_t* 
   std::string utf8;
   if (encoding == Encoding::kUtf8) {
     if (!IsUtf8(raw.data(), raw.size(), &bad)) {
-      *error = "not valid UTF-8 " + Offset(bad) + " (try --encoding)";
+      *error = "not valid UTF-8 (bad byte " + Offset(bad) + "); give the right --encoding";
       return false;
     }
     utf8 = raw.compare(0, 3, "\xEF\xBB\xBF") == 0 ? raw.substr(3) : raw;
   } else if (!DecodeCodePage(raw, CodePage::kGb18030, &utf8, &bad)) {
-    *error = "not valid GB18030 " + Offset(bad) + " (try --encoding)";
+    *error = "not valid GB18030 (bad byte " + Offset(bad) + "); give the right --encoding";
     return false;
   }
   if (!EncodeCodePage(utf8, CodePage::kGbk, kGbkReplacement, gbk, replaced)) {
