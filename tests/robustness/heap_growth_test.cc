@@ -1,0 +1,57 @@
+// Ten thousand documents in a row on one engine: after every Begin the heap
+// holds exactly what an empty engine holds, and after every End exactly what
+// the same document left the first time. Nothing accumulates.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "api/summarizer_host.h"
+#include "platform/heap.h"
+#include "tests/robustness/capped_host.h"
+#include "tests/robustness/gbk_documents.h"
+
+namespace velmora {
+namespace robustness {
+namespace {
+
+TEST(HeapGrowth, TenThousandDocumentsLeaveTheHeapAsTheyFoundIt) {
+  SummarizerHost host;
+  ASSERT_EQ(0, host.Initialize());
+  HeapHandle heap = host.engine->heap;
+  ASSERT_EQ(0, host.Begin());
+  const size_t emptyBytes = heapBytesInUse(heap);
+
+  // Kinds of document: small, larger, one with a conclusion section, one
+  // without any full stop, one refused for its capacity.
+  const std::vector<std::string> documents = {
+      newsDocument(3),
+      newsDocument(40, 100),
+      "\xA1\xA2\xBD\xE1\xC2\xDB" + newsDocument(2, 7),  // 、结论 then the section
+      std::string(300, '\xD6'),
+      newsDocument(5, 900),
+  };
+  const int32_t capacities[] = {512, 2048, 512, 512, 0};
+  std::vector<size_t> afterEnd(documents.size(), 0);
+
+  for (int d = 0; d < 10000; d++) {
+    size_t kind = static_cast<size_t>(d) % documents.size();
+    CycleResult cycle = runCycle(host, documents[kind], newsSentence(d % 50), capacities[kind], 6);
+    ASSERT_EQ(0, cycle.begin);
+    ASSERT_TRUE(cycle.end.guardIntact);
+    size_t inUse = heapBytesInUse(heap);
+    if (d < static_cast<int>(documents.size())) {
+      afterEnd[kind] = inUse;
+    } else {
+      ASSERT_EQ(afterEnd[kind], inUse) << "document " << d;
+    }
+  }
+  ASSERT_EQ(0, host.Begin());
+  EXPECT_EQ(emptyBytes, heapBytesInUse(heap));
+  EXPECT_EQ(0, host.ShutDown());
+  EXPECT_EQ(nullptr, host.engine);
+}
+
+}  // namespace
+}  // namespace robustness
+}  // namespace velmora
