@@ -54,6 +54,25 @@ const char kEndExtensions[2][2] = {
 const int32_t kMinSentenceLength = 41;
 const int32_t kMaxSentenceLength = 1023;
 
+// Word spreads are cached for the length of one pass only (the occurrence
+// lists are new in every request). The pass number is odd while a pass runs
+// and even otherwise, so the word step called on its own never reads a
+// spread cached by an earlier pass.
+class PassScope {
+ public:
+  explicit PassScope(SummaryEngine& engine) : engine_(engine) {
+    engine_.passNumber += (engine_.passNumber & 1u) != 0 ? 2u : 1u;
+    // The first pass, or the numbers have wrapped: forget every mark.
+    if (engine_.passNumber == 1u) std::memset(engine_.spreadPass, 0, sizeof(engine_.spreadPass));
+  }
+  ~PassScope() { engine_.passNumber++; }
+  PassScope(const PassScope&) = delete;
+  PassScope& operator=(const PassScope&) = delete;
+
+ private:
+  SummaryEngine& engine_;
+};
+
 }  // namespace
 
 int32_t SummaryEngine::detectFullStop(const char* text) {
@@ -78,8 +97,7 @@ int32_t SummaryEngine::findDelimiter(const char* token) {
   return -1;
 }
 
-void SummaryEngine::splitAndWeigh(const char* text, int32_t entryCount,
-                                  const int32_t* boundaries) {
+void SummaryEngine::splitAndWeigh(const char* text, int32_t entryCount, const int32_t* boundaries) {
   // Records from an earlier request may have filled the array (no reset in
   // between); then there is no open record to fill.
   if (sentenceCount < 0 || sentenceCount >= kMaxSentences) return;
@@ -87,12 +105,7 @@ void SummaryEngine::splitAndWeigh(const char* text, int32_t entryCount,
   if (style < 0) return;
   int32_t expected = kFullStops[style].delimiterIndex;
 
-  // A new pass: spreads cached by earlier passes no longer hold.
-  passNumber++;
-  if (passNumber == 0) {
-    std::memset(spreadPass, 0, sizeof(spreadPass));
-    passNumber = 1;
-  }
+  PassScope scope(*this);
 
   char token[kMaxWordLength + 1];
   int32_t sentenceStart = 0;

@@ -16,7 +16,8 @@ void offer(TopTenList& list, int32_t slot, double value) {
     TopTenPosition& here = list.positions[position];
     if (here.value != 0.0 && here.slot == slot) return;
     if (value > here.value) {
-      for (int32_t j = kTopTenSize - 1; j > position; j--) list.positions[j] = list.positions[j - 1];
+      for (int32_t j = kTopTenSize - 1; j > position; j--)
+        list.positions[j] = list.positions[j - 1];
       here.slot = slot;
       here.value = value;
       return;
@@ -27,10 +28,11 @@ void offer(TopTenList& list, int32_t slot, double value) {
 }  // namespace
 
 // Sum of squared distances of a word's occurrence serials from their mean.
-// Occurrence lists do not change during a pass, so it is computed once per
-// pass and word.
+// Occurrence lists do not change during a pass, so inside a pass (odd pass
+// number, see splitting.cc) it is computed once per word.
 double SummaryEngine::wordSpread(int32_t slot) {
-  if (spreadPass[slot] == passNumber) return spreadCache[slot];
+  bool inPass = (passNumber & 1u) != 0;
+  if (inPass && spreadPass[slot] == passNumber) return spreadCache[slot];
   int64_t nodes = 0;
   int64_t serialSum = 0;  // 64 bits: a long document's serials overflow 32
   for (const OccurrenceNode* node = occurrenceHeads[slot]; node != nullptr; node = node->next) {

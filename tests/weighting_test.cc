@@ -264,6 +264,35 @@ TEST(WordWeighting, SpreadIsRecomputedInEveryRequest) {
   EXPECT_EQ((Listing{{engine->findWord(kWordA), 0.5}}), listing(engine->spreadTop));
 }
 
+// The word step on its own, outside a splitting pass (on a fresh engine, and
+// after a pass and a reset), computes the spread from the current lists.
+TEST(WordWeighting, WordStepOnItsOwnComputesTheCurrentSpread) {
+  auto engine = newEngine();
+  for (int round = 0; round < 2; round++) {
+    SCOPED_TRACE(round);
+    Tokens doc;
+    doc.add(kWordA, 1 + round).fill(37).add(kStop).add(kStop);
+    TokenText text = joinTokens(doc.list);
+    FakeSegmenter segmenter;
+    segmenter.ends = text.ends;
+    segmenter.install(*engine);
+    int32_t entryCount = static_cast<int32_t>(text.text.size()) + 1;
+    std::vector<int32_t> boundaries(static_cast<size_t>(entryCount), 0);
+    std::vector<uint16_t> tags(static_cast<size_t>(entryCount), 0xFFFF);
+    engine->segmentAndCount(text.text.c_str(), entryCount, boundaries.data(), tags.data(), 1);
+    engine->segmentAndCount(text.text.c_str(), entryCount, boundaries.data(), tags.data(), 1);
+    engine->weighWord(kWordA);
+    // Round 0: serials 1 and 2; round 1: 1, 2, 3 and 4.
+    double spread = round == 0 ? 0.5 : 5.0;
+    EXPECT_EQ((Listing{{engine->findWord(kWordA), spread}}), listing(engine->spreadTop));
+    // Between the rounds: a full pass over the same word, then a reset.
+    engine->splitAndWeigh(text.text.c_str(), entryCount, boundaries.data());
+    engine->releaseOccurrences();
+    engine->reset();
+    engine->segmenter = Segmenter{nullptr, nullptr};
+  }
+}
+
 // With the heap exhausted a word goes unlisted on the record, but its tokens
 // still count and it is still offered to the lists; scoring copes.
 TEST(WordWeighting, ExhaustedHeapLeavesWordsUnlistedButCounted) {
