@@ -65,7 +65,7 @@ constexpr uint8_t kCharUnit = 2;
 
 // Loads directory/nlpe.dict and, when present, directory/user.dict into
 // *dict. Returns false when the dictionary is missing, unreadable or fails
-// any check of sizes, offsets and checksum; *dict is then unspecified.
+// any check of sizes, offsets and checksum; *dict must then be discarded.
 bool LoadDictionary(const char* directory, Dictionary* dict);
 
 // Fletcher-style checksum over little-endian 32-bit words; `state` holds
