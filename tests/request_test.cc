@@ -193,6 +193,33 @@ TEST(SummaryRequest, AssemblyStopsAtTheFirstSentenceThatDoesNotFit) {
   }
 }
 
+// A sentence of 1024 bytes or more is never copied, and the assembly goes
+// on with the next one. Splitting makes none, so the records are laid down
+// by hand, as an earlier request without a reset would leave them.
+TEST(SummaryRequest, SentencesOf1024BytesOrMoreAreSkipped) {
+  struct Case {
+    int32_t firstLength;
+    int32_t expected;
+  };
+  const Case cases[] = {{1024, 50}, {1023, 1073}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.firstLength);
+    Request r;
+    r.engine->sentenceCount = 2;
+    r.engine->sentences[0].end = c.firstLength;
+    r.engine->sentences[1].ordinal = 1;
+    r.engine->sentences[1].start = c.firstLength;
+    r.engine->sentences[1].end = c.firstLength + 50;
+    r.text.clear();
+    for (int i = 0; i < 1200; i++) r.text += static_cast<char>('a' + i % 26);  // no full stop
+    r.segmenter.ends = {1200};
+    EXPECT_EQ(c.expected, r.run(2000, 2));
+    std::string expected = r.text.substr(static_cast<size_t>(c.expected == 50 ? 1024 : 0),
+                                         static_cast<size_t>(c.expected));
+    EXPECT_EQ(expected, r.output());
+  }
+}
+
 // With fewer sentences than wanted, all scoring above 0, every one is
 // picked, in document order; the dropped fragment between them is not.
 TEST(SummaryRequest, AllScoredSentencesInDocumentOrderWithoutSeparators) {

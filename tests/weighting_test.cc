@@ -264,6 +264,15 @@ TEST(WordWeighting, SpreadIsRecomputedInEveryRequest) {
   EXPECT_EQ((Listing{{engine->findWord(kWordA), 0.5}}), listing(engine->spreadTop));
 }
 
+// A token that is not in the word table is neither attached nor counted.
+TEST(WordWeighting, UnknownWordIsIgnored) {
+  auto engine = newEngine();
+  engine->weighWord(kWordA);
+  EXPECT_EQ(0, engine->sentences[0].tokenCount);
+  EXPECT_EQ(nullptr, engine->sentences[0].words);
+  EXPECT_EQ(Listing{}, listing(engine->countTop));
+}
+
 // The word step on its own, outside a splitting pass (on a fresh engine, and
 // after a pass and a reset), computes the spread from the current lists.
 TEST(WordWeighting, WordStepOnItsOwnComputesTheCurrentSpread) {
