@@ -1,0 +1,185 @@
+// The velmora command's own pieces (code-page conversion, JSON input,
+// summary facts) and its summarize path end to end. Built natively and with
+// MinGW, so under Wine it checks the Windows conversion and file code too.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tools/host.h"
+#include "tools/json.h"
+#include "tools/summarize.h"
+#include "tools/text.h"
+
+namespace velmora_cli {
+namespace {
+
+// UTF-8 and GBK spellings of the same text.
+const char kUtf8Text[] = "\xE4\xB8\xAD\xE6\x96\x87\xE3\x80\x82";  // 中文。
+const char kGbkText[] = "\xD6\xD0\xCE\xC4\xA1\xA3";
+const char kEmoji[] = "\xF0\x9F\x98\x80";        // U+1F600, not in GBK
+const char kExtB[] = "\xF0\xA0\x80\x80";         // U+20000, not in GBK
+const char kGb18030ExtB[] = "\x95\x32\x82\x36";  // U+20000 in GB18030
+
+struct ToGbkCase {
+  const char* label;
+  std::string input;
+  Encoding encoding;
+  bool ok;
+  std::string gbk;
+  size_t replaced;
+  const char* error_part;
+};
+
+TEST(ToGbkTest, ConvertsReplacesAndRefuses) {
+  const ToGbkCase cases[] = {
+      {"utf8", kUtf8Text, Encoding::kUtf8, true, kGbkText, 0, ""},
+      {"auto utf8", kUtf8Text, Encoding::kAuto, true, kGbkText, 0, ""},
+      {"auto gbk", kGbkText, Encoding::kAuto, true, kGbkText, 0, ""},
+      {"gbk as is", kGbkText, Encoding::kGbk, true, kGbkText, 0, ""},
+      {"bom dropped", std::string("\xEF\xBB\xBF") + kUtf8Text, Encoding::kAuto, true, kGbkText, 0,
+       ""},
+      {"missing chars", std::string("a") + kEmoji + kExtB + "b", Encoding::kUtf8, true,
+       "a\xA1\xFE\xA1\xFE"
+       "b",
+       2, ""},
+      {"gb18030", std::string(kGbkText) + kGb18030ExtB, Encoding::kGb18030, true,
+       std::string(kGbkText) + "\xA1\xFE", 1, ""},
+      {"nul", std::string("ab\0c", 4), Encoding::kAuto, false, "", 0, "NUL byte at offset 2"},
+      {"bad utf8", "ab\xC0\x80", Encoding::kUtf8, false, "", 0, "not valid UTF-8"},
+      {"surrogate", "\xED\xA0\x80", Encoding::kUtf8, false, "", 0, "not valid UTF-8"},
+      {"bad gbk", "\xD6\xD0\xFF", Encoding::kGbk, false, "", 0, "bad byte at offset 2"},
+      {"neither", "\xFF\xFE", Encoding::kAuto, false, "", 0, "neither UTF-8 nor GBK"},
+      {"cut gbk", "\xD6\xD0\xCE", Encoding::kGbk, false, "", 0, "offset 2"},
+  };
+  for (const ToGbkCase& c : cases) {
+    std::string gbk, error;
+    size_t replaced = 0;
+    Encoding used;
+    bool ok = ToGbk(c.input, c.encoding, &gbk, &replaced, &used, &error);
+    EXPECT_EQ(ok, c.ok) << c.label << ": " << error;
+    if (c.ok) {
+      EXPECT_EQ(gbk, c.gbk) << c.label;
+      EXPECT_EQ(replaced, c.replaced) << c.label;
+    } else {
+      EXPECT_NE(error.find(c.error_part), std::string::npos) << c.label << ": " << error;
+    }
+  }
+}
+
+TEST(FromGbkTest, ConvertsAndMarksBadBytes) {
+  size_t bad = 0;
+  EXPECT_EQ(FromGbk(kGbkText, Encoding::kUtf8, &bad), kUtf8Text);
+  EXPECT_EQ(FromGbk(kGbkText, Encoding::kGbk, &bad), kGbkText);
+  EXPECT_EQ(FromGbk(kGbkText, Encoding::kGb18030, &bad), kGbkText);
+  EXPECT_EQ(bad, 0u);
+  // A stray byte becomes U+FFFD; the text around it survives.
+  EXPECT_EQ(FromGbk(std::string("\xD6\xD0\xFF\xCE\xC4"), Encoding::kUtf8, &bad),
+            "\xE4\xB8\xAD\xEF\xBF\xBD\xE6\x96\x87");
+  EXPECT_EQ(bad, 1u);
+}
+
+TEST(JsonTest, ParsesLinesAndRefusesBadOnes) {
+  JsonValue v;
+  std::string error;
+  ASSERT_TRUE(
+      ParseJson(R"( {"id":"a\"1","text":"x\u4e2d\ud83d\ude00\n","struct":[["k",-2]],"n":1.5e3} )",
+                &v, &error))
+      << error;
+  EXPECT_EQ(v.Find("text")->text, "x\xE4\xB8\xAD\xF0\x9F\x98\x80\n");
+  EXPECT_EQ(v.Find("struct")->items[0].items[1].text, "-2");
+  std::string out;
+  WriteJson(*v.Find("id"), &out);
+  EXPECT_EQ(out, "\"a\\\"1\"");
+
+  const char* bad[] = {"",   "{",     "{\"a\":}", "[1,]", "\"\\ud800\"",  "\"a\nb\"",  "{\"a\" 1}",
+                       "01", "[1] 2", "\"\\x\"",  "tru",  "\"\xC0\x80\"", "{\"a\":1,}"};
+  for (const char* text : bad) EXPECT_FALSE(ParseJson(text, &v, &error)) << text;
+  std::string deep(100, '[');
+  EXPECT_FALSE(ParseJson(deep + std::string(100, ']'), &v, &error));
+}
+
+TEST(DescribeSummaryTest, FindsSentencesAndOnlyCertainOffsets) {
+  // Three GBK "sentences" A。B。A。 with a line break; A appears twice.
+  const std::string a = "\xB0\xA1\xA1\xA3", b = "\xB0\xA2\xA1\xA3";
+  std::string original = a + "\r\n" + b + a;
+  std::string stripped = a + b + a;
+  SummaryFacts facts = DescribeSummary(original, stripped, b, false);
+  EXPECT_EQ(facts.sentences, 1);
+  ASSERT_EQ(facts.offsets.size(), 1u);
+  EXPECT_EQ(facts.offsets[0], std::make_pair(size_t{4}, size_t{6}));  // characters, CR LF counted
+  facts = DescribeSummary(original, stripped, b + a, false);
+  EXPECT_EQ(facts.sentences, 2);
+  EXPECT_TRUE(facts.offsets.empty());  // the second A could be either
+  facts = DescribeSummary(original, stripped, b + a, true);
+  EXPECT_TRUE(facts.conclusion);
+  ASSERT_EQ(facts.offsets.size(), 1u);
+  EXPECT_EQ(facts.offsets[0], std::make_pair(size_t{4}, size_t{8}));
+  facts = DescribeSummary(original, stripped, "\xB0\xA1", false);  // no full stop at the end
+  EXPECT_EQ(facts.sentences, -1);
+}
+
+// Runs the velmora executable beside this test; returns its exit status.
+int RunVelmora(const std::string& args, std::string* output) {
+#if defined(_WIN32)
+  const std::string exe = ExecutableDirectory() + "\\velmora.exe";
+#else
+  const std::string exe = ExecutableDirectory() + "/velmora";
+#endif
+  std::filesystem::path out_file = std::filesystem::temp_directory_path() / "velmora_cli_out.txt";
+  std::string command = "\"" + exe + "\" " + args + " > \"" + out_file.string() + "\"";
+#if defined(_WIN32)
+  command = "\"" + command + "\"";  // cmd /c drops the outer quotes
+#endif
+  int status = std::system(command.c_str());
+  std::ifstream in(out_file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  *output = text.str();
+  in.close();
+  std::filesystem::remove(out_file);
+#if !defined(_WIN32)
+  if (WIFEXITED(status)) status = WEXITSTATUS(status);
+#endif
+  return status;
+}
+
+std::string Sample(const char* encoding, const char* name) {
+  return std::string("samples/") + encoding + "/" + name + ".txt";
+}
+
+// Run with the repository as working directory.
+TEST(SummarizeCommandTest, SameSummaryFromUtf8AndGbk) {
+  for (const char* name : {"news", "tea", "report", "transit"}) {
+    std::string from_utf8, from_gbk;
+    ASSERT_EQ(RunVelmora("summarize -n 3 " + Sample("utf8", name), &from_utf8), 0) << name;
+    ASSERT_EQ(RunVelmora("summarize -n 3 " + Sample("gbk", name), &from_gbk), 0) << name;
+    EXPECT_FALSE(from_utf8.size() <= 1) << name;
+    EXPECT_EQ(from_utf8, from_gbk) << name;
+  }
+}
+
+TEST(SummarizeCommandTest, ConclusionPercentAndErrors) {
+  std::string out;
+  ASSERT_EQ(RunVelmora("summarize --json " + Sample("gbk", "news"), &out), 0);
+  EXPECT_NE(out.find("\"conclusion\":true"), std::string::npos) << out;
+  // The conclusion paragraph is the sample's last line.
+  std::ifstream news(Sample("utf8", "news"), std::ios::binary);
+  std::string line, last;
+  while (std::getline(news, line)) last = line;
+  EXPECT_NE(out.find("\"summary\":\"" + last + "\""), std::string::npos) << out;
+
+  ASSERT_EQ(RunVelmora("summarize --json -p 10 " + Sample("utf8", "report"), &out), 0);
+  EXPECT_NE(out.find("\"conclusion\":false,\"sentences\":3"), std::string::npos) << out;
+
+  EXPECT_EQ(RunVelmora("summarize samples/none.txt " + Sample("utf8", "tea"), &out), 1);
+  EXPECT_NE(out.find("==> " + Sample("utf8", "tea") + " <=="), std::string::npos) << out;
+  EXPECT_EQ(RunVelmora("summarize -n 99 " + Sample("utf8", "tea"), &out), 2);
+}
+
+}  // namespace
+}  // namespace velmora_cli
