@@ -1,9 +1,8 @@
 // The five exports. Each forwards to the one host object; nothing escapes
 // into the host program: any exception becomes -1.
 #define VELMORA_BUILDING
-#include "velmora.h"
-
 #include "api/summarizer_host.h"
+#include "velmora.h"
 
 namespace {
 velmora::SummarizerHost theHost;

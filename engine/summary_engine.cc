@@ -19,14 +19,15 @@ void freeWordList(HeapHandle heap, SentenceWord* word) {
 SummaryEngine::SummaryEngine(size_t heapLimitBytes, size_t heapAllocations)
     : WordStore(heapLimitBytes, heapAllocations), sentences(nullptr), passNumber(0) {
   if (heap == nullptr || occurrenceHeads == nullptr) return;
-  sentences = static_cast<SentenceRecord*>(
-      heapAlloc(heap, sizeof(SentenceRecord) * kMaxSentences, true));
+  sentences =
+      static_cast<SentenceRecord*>(heapAlloc(heap, sizeof(SentenceRecord) * kMaxSentences, true));
   if (sentences == nullptr) return;
   // Start from the empty document state, so that a host that forgets the
   // first Velmora_Begin still works on cleared tables.
   reset();
   std::memset(&swapScratch, 0, sizeof(swapScratch));
   std::memset(spreadPass, 0, sizeof(spreadPass));
+  std::memset(spreadCache, 0, sizeof(spreadCache));
 }
 
 SummaryEngine::~SummaryEngine() {
@@ -54,13 +55,14 @@ void SummaryEngine::reset() {
   }
   releaseSentences();
   std::memset(selected, 0, sizeof(selected));
-  std::memset(attachedRecord, 0, sizeof(attachedRecord));
 }
 
 void SummaryEngine::releaseSentences() {
   for (int32_t i = 0; i < kMaxSentences; i++) freeWordList(heap, sentences[i].words);
   std::memset(sentences, 0, sizeof(SentenceRecord) * kMaxSentences);
   sentenceCount = 0;
+  // The lists are gone, so no word is attached to any record any more.
+  std::memset(attachedRecord, 0, sizeof(attachedRecord));
 }
 
 SentenceWord* SummaryEngine::newSentenceWord() {

@@ -23,7 +23,8 @@ WordStore::~WordStore() {
 }
 
 OccurrenceNode* WordStore::newOccurrence(int32_t serial) {
-  OccurrenceNode* node = static_cast<OccurrenceNode*>(heapAlloc(heap, sizeof(OccurrenceNode), true));
+  OccurrenceNode* node =
+      static_cast<OccurrenceNode*>(heapAlloc(heap, sizeof(OccurrenceNode), true));
   if (node == nullptr) return nullptr;
   node->serial = serial;
   node->next = nullptr;

@@ -18,8 +18,7 @@ class WordStore {
  public:
   // Creates the heap (capped as given, for tests) and the zero-filled list
   // heads. On failure `heap` or `occurrenceHeads` stays null; see usable().
-  explicit WordStore(size_t heapLimitBytes = kHeapNoLimit,
-                     size_t heapAllocations = kHeapNoLimit);
+  explicit WordStore(size_t heapLimitBytes = kHeapNoLimit, size_t heapAllocations = kHeapNoLimit);
   virtual ~WordStore();
 
   WordStore(const WordStore&) = delete;

@@ -55,9 +55,9 @@ static_assert(sizeof(LargeBlock) % 16 == 0, "large block record alignment");
 struct PrivateHeap {
   FreeBlock* freeLists[kClassCount];
   Chunk* chunks;
-  char* bump;        // next unused byte of the newest chunk
-  char* bumpEnd;     // end of the newest chunk
-  LargeBlock* large; // every live large block
+  char* bump;         // next unused byte of the newest chunk
+  char* bumpEnd;      // end of the newest chunk
+  LargeBlock* large;  // every live large block
   size_t bytesInUse;
   size_t peakBytes;
   size_t limitBytes;
@@ -134,9 +134,8 @@ void* heapAlloc(HeapHandle heap, size_t size, bool zeroFill) {
   }
   if (!withinLimits(heap, size)) return nullptr;
   if (size > static_cast<size_t>(-1) - sizeof(LargeBlock) - kHeaderSize) return nullptr;
-  char* raw = static_cast<char*>(
-      zeroFill ? std::calloc(1, sizeof(LargeBlock) + kHeaderSize + size)
-               : std::malloc(sizeof(LargeBlock) + kHeaderSize + size));
+  char* raw = static_cast<char*>(zeroFill ? std::calloc(1, sizeof(LargeBlock) + kHeaderSize + size)
+                                          : std::malloc(sizeof(LargeBlock) + kHeaderSize + size));
   if (raw == nullptr) return nullptr;
   LargeBlock* record = reinterpret_cast<LargeBlock*>(raw);
   record->prev = nullptr;
@@ -164,8 +163,10 @@ void heapFree(HeapHandle heap, void* block) {
     return;
   }
   LargeBlock* record = static_cast<LargeBlock*>(header->link);
-  if (record->prev != nullptr) record->prev->next = record->next;
-  else heap->large = record->next;
+  if (record->prev != nullptr)
+    record->prev->next = record->next;
+  else
+    heap->large = record->next;
   if (record->next != nullptr) record->next->prev = record->prev;
   heap->bytesInUse -= record->size;
   std::free(record);

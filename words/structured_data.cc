@@ -22,8 +22,8 @@ void SummaryEngine::addStructuredWords(const char* text, int32_t weight) {
 
   int32_t* boundaries =
       static_cast<int32_t*>(heapAlloc(heap, sizeof(int32_t) * static_cast<size_t>(length), true));
-  uint16_t* tagBuffer =
-      static_cast<uint16_t*>(heapAlloc(heap, sizeof(uint16_t) * static_cast<size_t>(length), false));
+  uint16_t* tagBuffer = static_cast<uint16_t*>(
+      heapAlloc(heap, sizeof(uint16_t) * static_cast<size_t>(length), false));
   if (boundaries == nullptr || tagBuffer == nullptr) {
     heapFree(heap, boundaries);
     heapFree(heap, tagBuffer);

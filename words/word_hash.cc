@@ -24,15 +24,24 @@ inline uint32_t group(const char* key, int32_t p) {
 }
 
 inline void hashMix(uint32_t& a, uint32_t& b, uint32_t& c) {
-  a = a - b - c; a ^= sar(c, 13);
-  b = b - c - a; b ^= a << 8;
-  c = c - a - b; c ^= sar(b, 13);
-  a = a - b - c; a ^= sar(c, 12);
-  b = b - c - a; b ^= a << 16;
-  c = c - a - b; c ^= sar(b, 5);
-  a = a - b - c; a ^= sar(c, 3);
-  b = b - c - a; b ^= a << 10;
-  c = c - a - b; c ^= sar(b, 15);
+  a = a - b - c;
+  a ^= sar(c, 13);
+  b = b - c - a;
+  b ^= a << 8;
+  c = c - a - b;
+  c ^= sar(b, 13);
+  a = a - b - c;
+  a ^= sar(c, 12);
+  b = b - c - a;
+  b ^= a << 16;
+  c = c - a - b;
+  c ^= sar(b, 5);
+  a = a - b - c;
+  a ^= sar(c, 3);
+  b = b - c - a;
+  b ^= a << 10;
+  c = c - a - b;
+  c ^= sar(b, 15);
 }
 
 inline uint32_t hashScramble(uint32_t x) {
@@ -64,18 +73,41 @@ int32_t hashWord(const char* key, uint32_t initialC, bool scramble, int32_t tabl
   c += static_cast<uint32_t>(length);
   const char* t = key + p;
   switch (length - p) {
-    case 11: c += keyByte(t, 10) << 24; [[fallthrough]];
-    case 10: c += keyByte(t, 9) << 16; [[fallthrough]];
-    case 9: c += keyByte(t, 8) << 8; [[fallthrough]];
-    case 8: b += keyByte(t, 7) << 24; [[fallthrough]];
-    case 7: b += keyByte(t, 6) << 16; [[fallthrough]];
-    case 6: b += keyByte(t, 5) << 8; [[fallthrough]];
-    case 5: b += keyByte(t, 4); [[fallthrough]];
-    case 4: a += keyByte(t, 3) << 24; [[fallthrough]];
-    case 3: a += keyByte(t, 2) << 16; [[fallthrough]];
-    case 2: a += keyByte(t, 1) << 8; [[fallthrough]];
-    case 1: a += keyByte(t, 0); [[fallthrough]];
-    default: break;
+    case 11:
+      c += keyByte(t, 10) << 24;
+      [[fallthrough]];
+    case 10:
+      c += keyByte(t, 9) << 16;
+      [[fallthrough]];
+    case 9:
+      c += keyByte(t, 8) << 8;
+      [[fallthrough]];
+    case 8:
+      b += keyByte(t, 7) << 24;
+      [[fallthrough]];
+    case 7:
+      b += keyByte(t, 6) << 16;
+      [[fallthrough]];
+    case 6:
+      b += keyByte(t, 5) << 8;
+      [[fallthrough]];
+    case 5:
+      b += keyByte(t, 4);
+      [[fallthrough]];
+    case 4:
+      a += keyByte(t, 3) << 24;
+      [[fallthrough]];
+    case 3:
+      a += keyByte(t, 2) << 16;
+      [[fallthrough]];
+    case 2:
+      a += keyByte(t, 1) << 8;
+      [[fallthrough]];
+    case 1:
+      a += keyByte(t, 0);
+      [[fallthrough]];
+    default:
+      break;
   }
   if (scramble) {
     a = hashScramble(a);
@@ -88,7 +120,9 @@ int32_t hashWord(const char* key, uint32_t initialC, bool scramble, int32_t tabl
 
 }  // namespace
 
-int32_t wordHash(const char* word, int32_t tableSize) { return hashWord(word, 0, false, tableSize); }
+int32_t wordHash(const char* word, int32_t tableSize) {
+  return hashWord(word, 0, false, tableSize);
+}
 
 int32_t wordRehash(const char* word, int32_t previousSlot, int32_t tableSize) {
   return hashWord(word, static_cast<uint32_t>(previousSlot), true, tableSize);

@@ -34,8 +34,8 @@ AddOutcome WordStore::addWord(const char* word, int32_t weight, int32_t* slotOut
       return kNewWord;
     }
     if (std::strcmp(entry.text, word) == 0) {
-      entry.count = static_cast<int32_t>(static_cast<uint32_t>(entry.count) +
-                                         static_cast<uint32_t>(weight));
+      entry.count =
+          static_cast<int32_t>(static_cast<uint32_t>(entry.count) + static_cast<uint32_t>(weight));
       *slotOut = slot;
       return kKnownWord;
     }
