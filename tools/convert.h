@@ -12,6 +12,10 @@ namespace velmora_cli {
 
 enum class CodePage { kGbk, kGb18030 };
 
+// False when the system has no converter for `page` (Wine, for one, lacks
+// GB18030).
+bool CodePageAvailable(CodePage page);
+
 // Decodes `in` from `page` to UTF-8, appending to *out. Returns true when all
 // of `in` is valid; otherwise returns false with *out holding the conversion
 // of the bytes before *bad_offset, the offset of the first byte sequence

@@ -55,6 +55,8 @@ class Converter {
 
 }  // namespace
 
+bool CodePageAvailable(CodePage page) { return Converter("UTF-8", PageName(page)).ok(); }
+
 bool DecodeCodePage(const std::string& in, CodePage page, std::string* out, size_t* bad_offset) {
   Converter converter("UTF-8", PageName(page));
   size_t pos = 0;

@@ -56,6 +56,8 @@ bool EncodeUnits(UINT page, const wchar_t* units, int count, std::string* out) {
 
 }  // namespace
 
+bool CodePageAvailable(CodePage page) { return IsValidCodePage(PageNumber(page)) != 0; }
+
 bool DecodeCodePage(const std::string& in, CodePage page, std::string* out, size_t* bad_offset) {
   std::wstring wide;
   if (ToWide(PageNumber(page), in.data(), in.size(), &wide)) {

@@ -10,6 +10,7 @@
 #include "tools/segment.h"
 #include "tools/summarize.h"
 #include "tools/tasks.h"
+#include "tools/text.h"
 
 namespace velmora_cli {
 
@@ -157,6 +158,12 @@ int Main(int argc, char** argv) {
     Error(error);
     std::fputs("Try 'velmora --help'.\n", stderr);
     return kExitUsage;
+  }
+  for (Encoding e : {options.input_encoding, options.output_encoding}) {
+    if (!EncodingAvailable(e)) {
+      Error(std::string("this system has no converter for ") + EncodingName(e));
+      return kExitUsage;
+    }
   }
   PrepareStdio(options.output_encoding == Encoding::kUtf8);
   switch (options.command) {

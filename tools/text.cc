@@ -62,6 +62,11 @@ const char* EncodingName(Encoding encoding) {
   return "?";
 }
 
+bool EncodingAvailable(Encoding encoding) {
+  if (encoding == Encoding::kGb18030) return CodePageAvailable(CodePage::kGb18030);
+  return encoding != Encoding::kGbk || CodePageAvailable(CodePage::kGbk);
+}
+
 bool IsUtf8(const char* data, size_t size, size_t* bad_offset) {
   const unsigned char* s = reinterpret_cast<const unsigned char*>(data);
   size_t i = 0;

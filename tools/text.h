@@ -16,6 +16,9 @@ enum class Encoding { kAuto, kUtf8, kGbk, kGb18030 };
 bool ParseEncoding(const std::string& name, Encoding* encoding);
 const char* EncodingName(Encoding encoding);
 
+// False when this system cannot convert `encoding` (GB18030 under Wine).
+bool EncodingAvailable(Encoding encoding);
+
 // True when [data, data + size) is well-formed UTF-8 (no overlong forms, no
 // surrogates, nothing past U+10FFFF); otherwise *bad_offset is the first bad
 // byte.

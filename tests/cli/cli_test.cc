@@ -57,6 +57,7 @@ TEST(ToGbkTest, ConvertsReplacesAndRefuses) {
       {"cut gbk", "\xD6\xD0\xCE", Encoding::kGbk, false, "", 0, "offset 2"},
   };
   for (const ToGbkCase& c : cases) {
+    if (!EncodingAvailable(c.encoding)) continue;  // GB18030 under Wine
     std::string gbk, error;
     size_t replaced = 0;
     Encoding used;
@@ -75,7 +76,9 @@ TEST(FromGbkTest, ConvertsAndMarksBadBytes) {
   size_t bad = 0;
   EXPECT_EQ(FromGbk(kGbkText, Encoding::kUtf8, &bad), kUtf8Text);
   EXPECT_EQ(FromGbk(kGbkText, Encoding::kGbk, &bad), kGbkText);
-  EXPECT_EQ(FromGbk(kGbkText, Encoding::kGb18030, &bad), kGbkText);
+  if (EncodingAvailable(Encoding::kGb18030)) {
+    EXPECT_EQ(FromGbk(kGbkText, Encoding::kGb18030, &bad), kGbkText);
+  }
   EXPECT_EQ(bad, 0u);
   // A stray byte becomes U+FFFD; the text around it survives.
   EXPECT_EQ(FromGbk(std::string("\xD6\xD0\xFF\xCE\xC4"), Encoding::kUtf8, &bad),
