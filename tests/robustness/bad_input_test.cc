@@ -230,6 +230,15 @@ TEST_F(ExportsTest, EndWithoutBeginStaysWithinBounds) {
     EXPECT_GE(longer.result, 0);
     EXPECT_TRUE(longer.guardIntact);
   }
+  // All 5012 records are made by now; 20 picks per request mark every one
+  // of them as picked after 251 requests, and later requests must still pick
+  // within the array.
+  const std::string small = newsDocument(kSentences);
+  for (int i = 0; i < 260; i++) {
+    EndCall again = callEnd(Velmora_End, small, kRoomy, 20, 0);
+    ASSERT_GE(again.result, 0) << i;
+    ASSERT_TRUE(again.guardIntact) << i;
+  }
 }
 
 TEST(ExportsLifecycle, CallsWithoutEngineAreRefused) {

@@ -1,6 +1,6 @@
-// Ten thousand documents in a row on one engine: after every Begin the heap
-// holds exactly what an empty engine holds, and after every End exactly what
-// the same document left the first time. Nothing accumulates.
+// Ten thousand documents in a row (fewer under sanitizers) on one engine: after every Begin the
+// heap holds exactly what an empty engine holds, and after every End exactly what the same document
+// left the first time. Nothing accumulates.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +10,13 @@
 #include "platform/heap.h"
 #include "tests/robustness/capped_host.h"
 #include "tests/robustness/gbk_documents.h"
+
+// Under sanitizers every Begin (linear in the 262144-slot tables) is many
+// times slower; there LeakSanitizer watches the exports' multi-document run
+// as well, and fewer documents do.
+#ifndef VELMORA_LONG_RUN_DOCUMENTS
+#define VELMORA_LONG_RUN_DOCUMENTS 10000
+#endif
 
 namespace velmora {
 namespace robustness {
@@ -34,7 +41,7 @@ TEST(HeapGrowth, TenThousandDocumentsLeaveTheHeapAsTheyFoundIt) {
   const int32_t capacities[] = {512, 2048, 512, 512, 0};
   std::vector<size_t> afterEnd(documents.size(), 0);
 
-  for (int d = 0; d < 10000; d++) {
+  for (int d = 0; d < VELMORA_LONG_RUN_DOCUMENTS; d++) {
     size_t kind = static_cast<size_t>(d) % documents.size();
     CycleResult cycle = runCycle(host, documents[kind], newsSentence(d % 50), capacities[kind], 6);
     ASSERT_EQ(0, cycle.begin);
