@@ -1,0 +1,203 @@
+// Benchmarks of the summarizer on news text: Begin + End per document size,
+// Begin alone, the segmenter's throughput, Dict_Init, engine construction.
+//
+//   velmora_bench --corpus=PATH [Google Benchmark flags]
+//
+// PATH is a GBK text file (news-style prose); documents of each size are cut
+// from it at run time. Figures and commands: docs/performance.md.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/dictionary_path.h"
+#include "api/summarizer_host.h"
+#include "bench/bench_documents.h"
+#include "nlpe/nlpe.h"
+#include "platform/exe_path.h"
+#include "platform/heap.h"
+
+namespace velmora {
+namespace bench {
+namespace {
+
+std::string corpus;
+char dictionaryFolder[kPathBufferSize];
+
+std::vector<char> documentBuffer(size_t bytes, size_t* length) {
+  std::string text = cutDocument(corpus, 0, bytes);
+  *length = text.size();
+  std::vector<char> buffer(text.begin(), text.end());
+  buffer.push_back('\0');
+  return buffer;
+}
+
+// One document per iteration, as a host runs it: Begin, then End (a
+// five-sentence summary into a 4 KB buffer).
+void BM_BeginEnd(benchmark::State& state) {
+  size_t length = 0;
+  std::vector<char> text = documentBuffer(static_cast<size_t>(state.range(0)), &length);
+  SummarizerHost host;
+  if (host.Initialize() != 0) {
+    state.SkipWithError("Initialize failed (no dictionary beside the executable?)");
+    return;
+  }
+  char output[4096];
+  int32_t result = 0;
+  for (auto _ : state) {
+    host.Begin();
+    result = host.End(text.data(), output, sizeof(output), 5, 0);
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(length));
+  state.counters["doc_bytes"] = static_cast<double>(length);
+  state.counters["sentences"] = host.engine->sentenceCount;
+  state.counters["summary_bytes"] = result;
+  // Everything the engine's heap ever held at once: tables plus one document.
+  state.counters["peak_heap_MB"] =
+      static_cast<double>(heapPeakBytes(host.engine->heap)) / 1048576.0;
+  host.ShutDown();
+}
+BENCHMARK(BM_BeginEnd)
+    ->Arg(1 << 10)
+    ->Arg(5 << 10)
+    ->Arg(50 << 10)
+    ->Arg(1 << 20)
+    ->Arg(10 << 20)
+    ->Unit(benchmark::kMillisecond);
+
+// A document of `range(0)` distinct words (numbers, which the segmenter
+// keeps whole), a full stop after every tenth: the word table has 262144
+// slots, and its probe walks grow as it fills.
+void BM_DistinctWords(benchmark::State& state) {
+  std::string document;
+  for (int64_t i = 0; i < state.range(0); i++) {
+    document += std::to_string(1000000 + i);
+    document += (i % 10 == 9) ? "\xA1\xA3" : "\xA3\xAC";  // 。 or ，
+  }
+  std::vector<char> text(document.begin(), document.end());
+  text.push_back('\0');
+  SummarizerHost host;
+  if (host.Initialize() != 0) {
+    state.SkipWithError("Initialize failed");
+    return;
+  }
+  char output[4096];
+  for (auto _ : state) {
+    host.Begin();
+    benchmark::DoNotOptimize(host.End(text.data(), output, sizeof(output), 5, 0));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(document.size()));
+  state.counters["doc_bytes"] = static_cast<double>(document.size());
+  host.ShutDown();
+}
+BENCHMARK(BM_DistinctWords)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Arg(250000)
+    ->Arg(262144)
+    ->Arg(265000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// Begin alone: clearing the fixed tables, the same for every document. Run
+// on several threads at once (one engine each) it shows how far parallel
+// hosts scale when every document starts by writing ~20 MB of tables
+// (Velmora_Begin is the engine's reset).
+void BM_Begin(benchmark::State& state) {
+  // An engine of this thread's own, built without Initialize: Dict_Init
+  // reloads the segmenter's one global dictionary and must not run on
+  // several threads at once.
+  std::unique_ptr<SummaryEngine> engine(new SummaryEngine());
+  if (!engine->usable()) {
+    state.SkipWithError("no engine");
+    return;
+  }
+  for (auto _ : state) engine->reset();
+}
+BENCHMARK(BM_Begin)->Unit(benchmark::kMicrosecond)->ThreadRange(1, 8)->UseRealTime();
+
+// The segmenter alone, as a document request calls it.
+void BM_Segment(benchmark::State& state) {
+  size_t length = 0;
+  std::vector<char> text = documentBuffer(static_cast<size_t>(state.range(0)), &length);
+  std::vector<int32_t> boundaries(length + 1, 0);
+  std::vector<uint16_t> tags(length + 1, 0xFFFF);
+  if ((Dict_Init(dictionaryFolder, 100, 200, 1048576, 4) & 0xFF) == 0) {
+    state.SkipWithError("Dict_Init failed");
+    return;
+  }
+  int32_t entryCount = static_cast<int32_t>(length + 1);
+  for (auto _ : state) {
+    int32_t result =
+        HS_Word_Sect(text.data(), boundaries.data(), entryCount, -1, 1, tags.data(), 2048, 0);
+    benchmark::DoNotOptimize(result);
+  }
+  size_t tokens = 0;
+  while (tokens < boundaries.size() && boundaries[tokens] != 0) tokens++;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(length));
+  state.counters["tokens"] = static_cast<double>(tokens);
+}
+BENCHMARK(BM_Segment)
+    ->Arg(5 << 10)
+    ->Arg(50 << 10)
+    ->Arg(1 << 20)
+    ->Arg(10 << 20)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_DictInit(benchmark::State& state) {
+  for (auto _ : state) {
+    int32_t result = Dict_Init(dictionaryFolder, 100, 200, 1048576, 4);
+    benchmark::DoNotOptimize(result);
+  }
+}
+BENCHMARK(BM_DictInit)->Unit(benchmark::kMillisecond);
+
+// Initialize on a host without an engine (engine construction, then
+// Dict_Init) and ShutDown.
+void BM_InitializeShutDown(benchmark::State& state) {
+  for (auto _ : state) {
+    SummarizerHost host;
+    benchmark::DoNotOptimize(host.Initialize());
+    host.ShutDown();
+  }
+}
+BENCHMARK(BM_InitializeShutDown)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace bench
+}  // namespace velmora
+
+int main(int argc, char** argv) {
+  using namespace velmora;
+  // Take --corpus=PATH out before the library sees the flags.
+  std::string path;
+  int kept = 1;
+  for (int i = 1; i < argc; i++) {
+    if (std::strncmp(argv[i], "--corpus=", 9) == 0) {
+      path = argv[i] + 9;
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  if (path.empty() || !bench::readCorpus(path, &bench::corpus)) {
+    std::fprintf(stderr, "usage: velmora_bench --corpus=GBK_TEXT_FILE [benchmark flags]\n");
+    return 2;
+  }
+  if (executablePath(bench::dictionaryFolder, sizeof(bench::dictionaryFolder)) == 0 ||
+      !makeDictionaryDirectory(bench::dictionaryFolder, kPathSeparator)) {
+    std::fprintf(stderr, "velmora_bench: cannot find the folder beside the executable\n");
+    return 2;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
