@@ -56,6 +56,9 @@ void BM_BeginEnd(benchmark::State& state) {
   state.counters["doc_bytes"] = static_cast<double>(length);
   state.counters["sentences"] = host.engine->sentenceCount;
   state.counters["summary_bytes"] = result;
+  int32_t distinct = 0;
+  for (const WordEntry& entry : host.engine->wordTable) distinct += entry.count > 0;
+  state.counters["distinct_words"] = distinct;
   // Everything the engine's heap ever held at once: tables plus one document.
   state.counters["peak_heap_MB"] =
       static_cast<double>(heapPeakBytes(host.engine->heap)) / 1048576.0;
