@@ -116,23 +116,30 @@ void CutChineseRun(const Dictionary& d, const unsigned char* p, int32_t start, i
 
 using namespace nlpe;
 
+// The two exports are called from C: no exception may leave them. Running
+// out of memory while loading or cutting is reported as failure.
 int32_t Dict_Init(const char* directory, int32_t, int32_t, int32_t, int32_t) {
-  delete g_dict;
-  g_dict = nullptr;
-  Dictionary* d = new Dictionary();
-  if (!LoadDictionary(directory, d)) {
+  Dictionary* d = nullptr;
+  try {
+    d = new Dictionary();
+    if (!LoadDictionary(directory, d)) {
+      delete d;
+      return 0;  // a failed reload keeps the dictionary loaded before
+    }
+  } catch (...) {
     delete d;
     return 0;
   }
   // NLPE_HMM=1 turns the character HMM on, 0 off (default: off).
   const char* hmm = getenv("NLPE_HMM");
   d->hmm = hmm != nullptr && hmm[0] == '1';
+  delete g_dict;
   g_dict = d;
   return 1;
 }
 
-int32_t HS_Word_Sect(const char* text, int32_t* boundaries, int32_t entryCount, int32_t, int32_t,
-                     uint16_t* tagBuffer, int32_t, int32_t) {
+static int32_t SegmentText(const char* text, int32_t* boundaries, int32_t entryCount,
+                           uint16_t* tagBuffer) {
   const Dictionary* d = g_dict;
   if (d == nullptr || text == nullptr || boundaries == nullptr || tagBuffer == nullptr ||
       entryCount < 1)
@@ -192,4 +199,13 @@ int32_t HS_Word_Sect(const char* text, int32_t* boundaries, int32_t entryCount, 
     pos = end;
   }
   return 1;
+}
+
+int32_t HS_Word_Sect(const char* text, int32_t* boundaries, int32_t entryCount, int32_t, int32_t,
+                     uint16_t* tagBuffer, int32_t, int32_t) {
+  try {
+    return SegmentText(text, boundaries, entryCount, tagBuffer);
+  } catch (...) {
+    return 0;
+  }
 }

@@ -26,8 +26,9 @@ extern "C" {
  * optional user dictionary user.dict (GBK, one "word [frequency]" per line).
  * The four numbers are accepted for compatibility and ignored (callers pass
  * 100, 200, 1048576, 4). Returns 1 on success, 0 when a file is missing,
- * unreadable or damaged. Calling it again frees the old dictionary and
- * loads anew; it must not run while another thread cuts. The environment
+ * unreadable or damaged. Calling it again loads anew; when that fails the
+ * dictionary loaded before stays in use. It must not run while another
+ * thread cuts. The environment
  * variable NLPE_HMM=1, read here, turns on the character HMM (off by
  * default). */
 NLPE_API int32_t Dict_Init(const char* directory, int32_t reserved1, int32_t reserved2,

@@ -266,7 +266,9 @@ TEST_F(DictFileTest, RejectsMissingAndDamagedFiles) {
   EXPECT_EQ(0, Init(Dir()));  // folder without nlpe.dict
   int32_t ends[4] = {0};
   uint16_t tags[4] = {0};
-  EXPECT_EQ(0, HS_Word_Sect("ab", ends, 4, -1, 1, tags, 2048, 0)) << "no dictionary loaded";
+  // A failed reload keeps the dictionary loaded before.
+  EXPECT_EQ(1, HS_Word_Sect("ab", ends, 4, -1, 1, tags, 2048, 0));
+  EXPECT_EQ(2, ends[0]);
   EXPECT_EQ(0, Init((dir_ / "absent").string()));
   EXPECT_EQ(0, Dict_Init(nullptr, 100, 200, 1048576, 4));
 
