@@ -1,9 +1,12 @@
 #include "engine/word_store.h"
 
+#include <cstring>
+
 namespace velmora {
 
 WordStore::WordStore(size_t heapLimitBytes, size_t heapAllocations)
-    : heap(nullptr), occurrenceHeads(nullptr), segmenter{nullptr, nullptr} {
+    : heap(nullptr), occurrenceHeads(nullptr), segmenter{nullptr, nullptr}, walkNumber(0) {
+  std::memset(walkMark, 0, sizeof(walkMark));
   heap = heapCreate();
   if (heap == nullptr) return;
   heapSetLimits(heap, heapLimitBytes, heapAllocations);
@@ -20,6 +23,16 @@ WordStore::~WordStore() {
   // Destroying the heap releases anything still in it.
   heapDestroy(heap);
   heap = nullptr;
+}
+
+uint32_t WordStore::beginWalk() const {
+  walkNumber++;
+  if (walkNumber == 0) {
+    // The numbers wrapped: forget every old mark.
+    std::memset(walkMark, 0, sizeof(walkMark));
+    walkNumber = 1;
+  }
+  return walkNumber;
 }
 
 OccurrenceNode* WordStore::newOccurrence(int32_t serial) {

@@ -46,6 +46,16 @@ class WordStore {
 
   // Where segmentation goes; tests put their own segmenter here.
   Segmenter segmenter;
+
+ private:
+  // Each step of a probe walk depends only on the word and the slot before,
+  // so a walk that comes back to a slot it has visited repeats itself until
+  // the probe limit, with the same outcome. Marking the slots of the current
+  // walk lets it stop there: a table with few free slots left costs a few
+  // hundred probes per unknown word instead of 262144.
+  uint32_t beginWalk() const;
+  mutable uint32_t walkMark[kWordTableSize];
+  mutable uint32_t walkNumber;
 };
 
 }  // namespace velmora

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,69 @@ TEST_F(WordTableTest, CountsWrapInThirtyTwoBits) {
   ASSERT_EQ(kKnownWord, engine->addWord("abc", 1, &slot));
   EXPECT_EQ(INT32_MIN, engine->wordTable[slot].count);
   EXPECT_EQ(-1, engine->findWord("abc"));  // a negative count frees the slot
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// The walk as written out plainly: up to 262144 misses for a lookup.
+int32_t plainFind(const SummaryEngine& engine, const char* word) {
+  int32_t slot = wordHash(word, kWordTableSize);
+  for (int32_t misses = 0;;) {
+    if (engine.wordTable[slot].count <= 0) return -1;
+    if (std::string(engine.wordTable[slot].text) == word) return slot;
+    if (++misses == kWordTableSize) return -1;
+    slot = wordRehash(word, slot, kWordTableSize);
+  }
+}
+
+TEST(WordTableFull, WalksThatGoRoundEndAsTheProbeLimitWould) {
+  std::unique_ptr<SummaryEngine> engine = testing::newEngine();
+  // Every slot taken by a word of its own, but for every 4096th slot.
+  char text[16];
+  for (int32_t slot = 0; slot < kWordTableSize; slot++) {
+    if (slot % 4096 == 7) continue;
+    std::snprintf(text, sizeof(text), "s%d", slot);
+    std::strcpy(engine->wordTable[slot].text, text);
+    engine->wordTable[slot].count = 1;
+  }
+  // A word stored a few steps along its own walk is still found there.
+  const char* placed = "placed";
+  int32_t slot = wordHash(placed, kWordTableSize);
+  for (int step = 0; step < 3; step++) slot = wordRehash(placed, slot, kWordTableSize);
+  std::strcpy(engine->wordTable[slot].text, placed);
+  engine->wordTable[slot].count = 2;
+  EXPECT_EQ(slot, engine->findWord(placed));
+
+  // Unknown words: found nowhere, and entered only where the full walk
+  // would have met a free slot.
+  int gaveUp = 0;
+  for (int i = 0; i < 12; i++) {
+    std::snprintf(text, sizeof(text), "new%d", i);
+    ASSERT_EQ(plainFind(*engine, text), engine->findWord(text)) << text;
+    int32_t freeSlot = -1;
+    int32_t walkSlot = wordHash(text, kWordTableSize);
+    for (int32_t misses = 0; misses <= kWordTableSize; misses++) {
+      if (engine->wordTable[walkSlot].count <= 0) {
+        freeSlot = walkSlot;
+        break;
+      }
+      walkSlot = wordRehash(text, walkSlot, kWordTableSize);
+    }
+    int32_t got = -1;
+    AddOutcome outcome = engine->addWord(text, 1, &got);
+    if (freeSlot < 0) {
+      EXPECT_EQ(kGaveUp, outcome) << text;
+      gaveUp++;
+    } else {
+      EXPECT_EQ(kNewWord, outcome) << text;
+      EXPECT_EQ(freeSlot, got) << text;
+    }
+  }
+  EXPECT_GT(gaveUp, 0);  // the table is full enough for walks to go round
 }
 
 }  // namespace

@@ -10,7 +10,11 @@ namespace velmora {
 int32_t WordStore::findWord(const char* word) const {
   int32_t slot = wordHash(word, kWordTableSize);
   int32_t misses = 0;
+  uint32_t walk = beginWalk();
   for (;;) {
+    // Back on a slot of this walk: it would only go round until the limit.
+    if (walkMark[slot] == walk) return -1;
+    walkMark[slot] = walk;
     const WordEntry& entry = wordTable[slot];
     if (entry.count <= 0) return -1;
     if (std::strcmp(entry.text, word) == 0) return slot;
@@ -23,7 +27,10 @@ int32_t WordStore::findWord(const char* word) const {
 AddOutcome WordStore::addWord(const char* word, int32_t weight, int32_t* slotOut) {
   int32_t slot = wordHash(word, kWordTableSize);
   int32_t misses = 0;
+  uint32_t walk = beginWalk();
   for (;;) {
+    if (walkMark[slot] == walk) return kGaveUp;
+    walkMark[slot] = walk;
     WordEntry& entry = wordTable[slot];
     if (entry.count <= 0) {
       // Words reach here at most 63 bytes long; the copy stops at the NUL.
