@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/host.h"
+#include "platform/cli/host.h"
 #include "tools/options.h"
-#include "tools/process.h"
+#include "platform/cli/process.h"
 #include "tools/progress.h"
 #include "tools/segment.h"
 #include "tools/summarize.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "nlpe/nlpe.h"
-#include "tools/host.h"
+#include "platform/cli/host.h"
 #include "tools/tasks.h"
 
 namespace velmora_cli {

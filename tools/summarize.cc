@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "tools/host.h"
+#include "platform/cli/host.h"
 #include "tools/json.h"
 #include "velmora.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "tools/host.h"
+#include "platform/cli/host.h"
 
 namespace fs = std::filesystem;
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "tools/convert.h"
+#include "platform/cli/convert.h"
 
 namespace velmora_cli {
 

@@ -3,7 +3,7 @@
 #include <errno.h>
 #include <iconv.h>
 
-#include "tools/convert.h"
+#include "platform/cli/convert.h"
 
 namespace velmora_cli {
 

@@ -1,6 +1,6 @@
 // Windows has no fork: batches run in this one process (--jobs is accepted
 // and ignored; the caller says so).
-#include "tools/process.h"
+#include "platform/cli/process.h"
 
 namespace velmora_cli {
 

@@ -1,7 +1,7 @@
 // Worker processes for batches. The library holds one engine per process
 // and takes no locks, so parallel work means separate processes.
-#ifndef VELMORA_TOOLS_PROCESS_H_
-#define VELMORA_TOOLS_PROCESS_H_
+#ifndef VELMORA_PLATFORM_CLI_PROCESS_H_
+#define VELMORA_PLATFORM_CLI_PROCESS_H_
 
 #include <functional>
 #include <string>
@@ -30,4 +30,4 @@ bool RunInWorkers(int jobs, const NextTask& next, const Work& work, const Emit& 
 
 }  // namespace velmora_cli
 
-#endif  // VELMORA_TOOLS_PROCESS_H_
+#endif  // VELMORA_PLATFORM_CLI_PROCESS_H_

@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 
-#include "tools/host.h"
+#include "platform/cli/host.h"
 
 namespace velmora_cli {
 

@@ -12,7 +12,7 @@
 #include <map>
 #include <vector>
 
-#include "tools/process.h"
+#include "platform/cli/process.h"
 
 namespace velmora_cli {
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "tools/convert.h"
+#include "platform/cli/convert.h"
 
 namespace velmora_cli {
 

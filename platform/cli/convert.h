@@ -1,8 +1,8 @@
 // Conversion between UTF-8 and the Chinese code pages, done by the operating
 // system (iconv on POSIX, the Win32 code-page functions on Windows). UTF-8
 // itself is checked in text.cc; these two calls only cross code pages.
-#ifndef VELMORA_TOOLS_CONVERT_H_
-#define VELMORA_TOOLS_CONVERT_H_
+#ifndef VELMORA_PLATFORM_CLI_CONVERT_H_
+#define VELMORA_PLATFORM_CLI_CONVERT_H_
 
 #include <stddef.h>
 
@@ -31,4 +31,4 @@ bool EncodeCodePage(const std::string& in, CodePage page, const std::string& rep
 
 }  // namespace velmora_cli
 
-#endif  // VELMORA_TOOLS_CONVERT_H_
+#endif  // VELMORA_PLATFORM_CLI_CONVERT_H_

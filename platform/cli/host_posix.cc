@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "tools/host.h"
+#include "platform/cli/host.h"
 
 namespace velmora_cli {
 

@@ -1,7 +1,7 @@
 // What the tool needs from the operating system besides code pages and
 // processes: its own folder, files by UTF-8 name, the standard streams.
-#ifndef VELMORA_TOOLS_HOST_H_
-#define VELMORA_TOOLS_HOST_H_
+#ifndef VELMORA_PLATFORM_CLI_HOST_H_
+#define VELMORA_PLATFORM_CLI_HOST_H_
 
 #include <cstdio>
 #include <string>
@@ -38,4 +38,4 @@ int ProcessorCount();
 
 }  // namespace velmora_cli
 
-#endif  // VELMORA_TOOLS_HOST_H_
+#endif  // VELMORA_PLATFORM_CLI_HOST_H_
