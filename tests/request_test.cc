@@ -16,14 +16,9 @@ using testing::FakeSegmenter;
 using testing::joinTokens;
 using testing::newEngine;
 using testing::TokenText;
+using namespace testing::gbk;
 
-const char kStop[] = "\xA1\xA3";       // 。
-const char kWideQuery[] = "\xA3\xBF";  // ？
-const char kFiller[] = "\xB5\xC4";     // 的, a 2-byte token: no word, no delimiter
 const char kEndHeading[] = "\xBD\xE1\xCA\xF8\xD3\xEF";  // 结束语, a conclusion heading
-const char kWordA[] = "\xB9\xFA\xBC\xD2";               // 国家
-const char kWordB[] = "\xBE\xAD\xBC\xC3";               // 经济
-const char kWordC[] = "\xB7\xA2\xD5\xB9";               // 发展
 
 // Tokens of a `bytes`-byte sentence: `words` first, then 2-byte filler,
 // then "。". Wordless sentences all score 0, so the picks fall back to

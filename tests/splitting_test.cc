@@ -16,17 +16,8 @@ using testing::FakeSegmenter;
 using testing::joinTokens;
 using testing::newEngine;
 using testing::TokenText;
+using namespace testing::gbk;
 
-const char kStop[] = "\xA1\xA3";            // 。
-const char kWideDot[] = "\xA3\xAE";         // ．
-const char kWideBang[] = "\xA3\xA1";        // ！
-const char kWideQuery[] = "\xA3\xBF";       // ？
-const char kIdeoSpace[] = "\xA1\xA1";       // ideographic space
-const char kCloseQuote[] = "\xA1\xB1";      // ”
-const char kWideComma[] = "\xA3\xAC";       // ，
-const char kFiller[] = "\xB5\xC4";          // 的, a 2-byte token: no word, no delimiter
-const char kWordA[] = "\xB9\xFA\xBC\xD2";   // 国家
-const char kWordB[] = "\xBE\xAD\xBC\xC3";   // 经济
 const char kSpeech[] = "\xD1\xD4\xC2\xDB";  // 言论: begins with the end extension 言
 
 // Stated tokens, built up in text order.

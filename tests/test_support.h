@@ -13,6 +13,22 @@
 namespace velmora {
 namespace testing {
 
+// GBK tokens the tests build documents from.
+namespace gbk {
+inline constexpr char kStop[] = "\xA1\xA3";        // 。
+inline constexpr char kWideDot[] = "\xA3\xAE";     // ．
+inline constexpr char kWideBang[] = "\xA3\xA1";    // ！
+inline constexpr char kWideQuery[] = "\xA3\xBF";   // ？
+inline constexpr char kIdeoSpace[] = "\xA1\xA1";   // ideographic space
+inline constexpr char kCloseQuote[] = "\xA1\xB1";  // ”
+inline constexpr char kWideComma[] = "\xA3\xAC";   // ，
+// 的: a 2-byte token, so neither a word nor a delimiter.
+inline constexpr char kFiller[] = "\xB5\xC4";
+inline constexpr char kWordA[] = "\xB9\xFA\xBC\xD2";  // 国家
+inline constexpr char kWordB[] = "\xBE\xAD\xBC\xC3";  // 经济
+inline constexpr char kWordC[] = "\xB7\xA2\xD5\xB9";  // 发展
+}  // namespace gbk
+
 // A text made of tokens, with the end offset of every token.
 struct TokenText {
   std::string text;
@@ -29,8 +45,8 @@ struct FakeSegmenter {
   int32_t lastEntryCount = 0;
 
   void install(WordStore& store);
-  static int32_t segment(void* context, const char* text, int32_t* boundaries,
-                         int32_t entryCount, uint16_t* tagBuffer);
+  static int32_t segment(void* context, const char* text, int32_t* boundaries, int32_t entryCount,
+                         uint16_t* tagBuffer);
 };
 
 // A freshly built engine, reset, owned by the test.

@@ -18,12 +18,8 @@ using testing::FakeSegmenter;
 using testing::joinTokens;
 using testing::newEngine;
 using testing::TokenText;
+using namespace testing::gbk;
 
-const char kStop[] = "\xA1\xA3";           // 。
-const char kFiller[] = "\xB5\xC4";         // 的, a 2-byte token: never weighed
-const char kWordA[] = "\xB9\xFA\xBC\xD2";  // 国家
-const char kWordB[] = "\xBE\xAD\xBC\xC3";  // 经济
-const char kWordC[] = "\xB7\xA2\xD5\xB9";  // 发展
 const double kLog4 = 0.60205999132796239;  // log10 of a two-character word's 4 bytes
 
 struct Tokens {

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "tools/host.h"
+#include "platform/cli/host.h"
 #include "tools/json.h"
 #include "tools/summarize.h"
 #include "tools/text.h"
