@@ -11,12 +11,6 @@ namespace velmora_cli {
 
 namespace {
 
-#if defined(_WIN32)
-const char kSeparator[] = "\\";
-#else
-const char kSeparator[] = "/";
-#endif
-
 // The words of one GBK line, joined by single spaces; blank tokens dropped.
 std::string CutLine(const std::string& line) {
   if (line.empty()) return line;
@@ -42,14 +36,13 @@ std::string CutLine(const std::string& line) {
 }  // namespace
 
 int RunSegment(const Options& options) {
-  std::string folder = ExecutableDirectory();
-  std::string dictionary = folder + kSeparator + "system";
-  if (folder.empty() || Dict_Init(dictionary.c_str(), 100, 200, 1048576, 4) == 0) {
+  std::string dictionary = DictionaryDirectory();
+  if (dictionary.empty() || Dict_Init(dictionary.c_str(), 100, 200, 1048576, 4) == 0) {
     std::fprintf(stderr,
                  "velmora: the segmenter could not load its dictionary from %s (expected the "
                  "folder 'system' beside the executable, holding nlpe.dict; rebuild or "
                  "reinstall)\n",
-                 folder.empty() ? "the executable's folder (not found)" : dictionary.c_str());
+                 dictionary.empty() ? "the executable's folder (not found)" : dictionary.c_str());
     return 3;
   }
   std::vector<std::string> inputs = options.inputs;

@@ -14,12 +14,6 @@ namespace velmora_cli {
 
 namespace {
 
-#if defined(_WIN32)
-const char kSeparator[] = "\\";
-#else
-const char kSeparator[] = "/";
-#endif
-
 struct Document {
   std::string name;
   bool has_id = false;
@@ -133,14 +127,13 @@ std::string ReplacedNote(const std::string& name, size_t count, const char* what
 }  // namespace
 
 bool StartLibrary(std::string* error) {
-  std::string folder = ExecutableDirectory();
-  if (folder.empty()) {
+  std::string dictionary = DictionaryDirectory();
+  if (dictionary.empty()) {
     *error =
         "cannot find the folder of the velmora executable, where the dictionary folder "
         "'system' must be";
     return false;
   }
-  std::string dictionary = folder + kSeparator + "system";
   std::error_code ec;
   if (!std::filesystem::is_directory(std::filesystem::u8path(dictionary), ec)) {
     *error = "dictionary folder not found: " + dictionary +

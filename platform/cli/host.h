@@ -23,6 +23,11 @@ bool StderrIsTerminal();
 // when it cannot be found.
 std::string ExecutableDirectory();
 
+// The folder "system" beside the executable, where the library and the
+// segmenter read the dictionary; empty when the executable's folder is
+// unknown.
+std::string DictionaryDirectory();
+
 // Reads the whole file named `path` (UTF-8). On failure returns false with
 // the system's reason in *error.
 bool ReadWholeFile(const std::string& path, std::string* data, std::string* error);

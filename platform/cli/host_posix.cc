@@ -65,4 +65,9 @@ int ProcessorCount() {
   return n < 1 ? 1 : static_cast<int>(n);
 }
 
+std::string DictionaryDirectory() {
+  std::string folder = ExecutableDirectory();
+  return folder.empty() ? folder : folder + "/" + "system";
+}
+
 }  // namespace velmora_cli

@@ -122,4 +122,9 @@ int ProcessorCount() {
   return info.dwNumberOfProcessors < 1 ? 1 : static_cast<int>(info.dwNumberOfProcessors);
 }
 
+std::string DictionaryDirectory() {
+  std::string folder = ExecutableDirectory();
+  return folder.empty() ? folder : folder + "\\" + "system";
+}
+
 }  // namespace velmora_cli
