@@ -1,11 +1,12 @@
 // velmora: the command-line host of the summarizer library.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/cli/host.h"
-#include "tools/options.h"
 #include "platform/cli/process.h"
+#include "tools/options.h"
 #include "tools/progress.h"
 #include "tools/segment.h"
 #include "tools/summarize.h"
@@ -51,16 +52,79 @@ bool LoadStructs(const Options& o, std::vector<GbkStruct>* out) {
   return true;
 }
 
-int RunSummarize(const Options& o) {
+// Everything but `headers`, which depends on the inputs.
+bool MakeSettings(const Options& o, SummarizeSettings* s) {
+  s->size = o.size;
+  s->as_percent = o.as_percent;
+  s->capacity = o.capacity;
+  s->input_encoding = o.input_encoding;
+  s->output_encoding = o.output_encoding;
+  s->json = o.json;
+  s->jsonl = o.jsonl;
+  return LoadStructs(o, &s->structs);
+}
+
+// A worker's work: an encoded task to an encoded result.
+std::string WorkOn(const std::string& bytes, const SummarizeSettings& s) {
+  Task task;
+  Result r;
+  if (!DecodeTask(bytes, &task)) {
+    r.failed = true;
+    r.message = "velmora: a task arrived damaged\n";
+  } else {
+    r = SummarizeTask(task, s);
+  }
+  return EncodeResult(r);
+}
+
+// What a worker started afresh needs: the headers choice, then the
+// command's arguments, each after a NUL.
+std::string WorkerSetup(bool headers, const std::vector<std::string>& args) {
+  std::string setup = headers ? "1" : "0";
+  for (size_t i = 1; i < args.size(); i++) setup += '\0' + args[i];
+  return setup;
+}
+
+bool ReadWorkerSetup(const std::string& setup, SummarizeSettings* s) {
+  std::vector<std::string> args(1, "velmora");
+  for (size_t at = 1; at < setup.size();) {  // setup[at] is a NUL
+    size_t end = std::min(setup.find('\0', at + 1), setup.size());
+    args.push_back(setup.substr(at + 1, end - at - 1));
+    at = end;
+  }
+  Options o;
+  std::string error;
+  if (setup.empty() || !ParseOptions(args, &o, &error)) {
+    Error("worker: bad settings: " + error);
+    return false;
+  }
+  if (!MakeSettings(o, s)) return false;
+  s->headers = setup[0] == '1';
+  return true;
+}
+
+// The hidden mode of a program started as a worker (where there is no fork).
+int RunWorker() {
+  bool started = false;
+  bool ok = ServeAsWorker([&](const std::string& setup, Work* work) {
+    SummarizeSettings s;
+    std::string error;
+    if (!ReadWorkerSetup(setup, &s)) return false;
+    if (!StartLibrary(&error)) {
+      Error(error);
+      return false;
+    }
+    started = true;
+    *work = [s](const std::string& bytes) { return WorkOn(bytes, s); };
+    return true;
+  });
+  if (started) StopLibrary();
+  return ok ? 0 : kExitSetup;
+}
+
+int RunSummarize(const Options& o, const std::vector<std::string>& args) {
   SummarizeSettings s;
-  s.size = o.size;
-  s.as_percent = o.as_percent;
-  s.capacity = o.capacity;
-  s.input_encoding = o.input_encoding;
-  s.output_encoding = o.output_encoding;
-  s.json = o.json;
-  s.jsonl = o.jsonl;
-  if (!LoadStructs(o, &s.structs)) return kExitUsage;
+  if (!MakeSettings(o, &s)) return kExitUsage;
 
   std::string error;
   if (!StartLibrary(&error)) {
@@ -104,17 +168,7 @@ int RunSummarize(const Options& o) {
       *bytes = EncodeTask(task);
       return true;
     };
-    auto work = [&](const std::string& bytes) {
-      Task task;
-      Result r;
-      if (!DecodeTask(bytes, &task)) {
-        r.failed = true;
-        r.message = "velmora: a task arrived damaged\n";
-      } else {
-        r = SummarizeTask(task, s);
-      }
-      return EncodeResult(r);
-    };
+    auto work = [&](const std::string& bytes) { return WorkOn(bytes, s); };
     auto lost = [&](const std::string& bytes, const std::string& why) {
       Task task;
       DecodeTask(bytes, &task);
@@ -130,7 +184,7 @@ int RunSummarize(const Options& o) {
       }
       emit(r);
     };
-    if (!RunInWorkers(jobs, next, work, emit_bytes, lost, &error)) {
+    if (!RunInWorkers(jobs, WorkerSetup(s.headers, args), next, work, emit_bytes, lost, &error)) {
       progress.Clear();
       Error(error);
       StopLibrary();
@@ -150,6 +204,7 @@ int Main(int argc, char** argv) {
   Options options;
   std::string error;
   std::vector<std::string> args = Utf8Arguments(argc, argv);
+  if (args.size() == 2 && args[1] == kWorkerArgument) return RunWorker();
   if (args.size() <= 1) {
     PrintUsage(Command::kNone, true);
     return kExitUsage;
@@ -176,7 +231,7 @@ int Main(int argc, char** argv) {
     case Command::kSegment:
       return RunSegment(options);
     case Command::kSummarize:
-      return RunSummarize(options);
+      return RunSummarize(options, args);
     case Command::kNone:
       break;
   }

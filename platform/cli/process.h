@@ -20,13 +20,32 @@ using Lost = std::function<std::string(const std::string& task, const std::strin
 // True when RunInWorkers can run more than one worker on this system.
 bool WorkersSupported();
 
-// Runs `work` over all tasks in `jobs` worker processes forked from this
-// one (which must be single-threaded and have flushed its streams), handing
-// results to `emit` in task order. A task whose worker dies gets the result
-// of `lost`, and a new worker takes its place. Returns false, with *error,
-// when no worker can be started.
-bool RunInWorkers(int jobs, const NextTask& next, const Work& work, const Emit& emit,
-                  const Lost& lost, std::string* error);
+// Runs `work` over all tasks in `jobs` worker processes, handing results to
+// `emit` in task order. A task whose worker dies gets the result of `lost`,
+// and a new worker takes its place. Returns false, with *error, when no
+// worker can be started.
+//
+// Where there is fork (POSIX), the workers are forked from this process,
+// which must be single-threaded and have flushed its streams; `setup` is not
+// used. Elsewhere (Windows) each worker is this program started again with
+// kWorkerArgument as its only argument: it must call ServeAsWorker, which
+// receives `setup` (whatever the worker needs to rebuild its settings)
+// before the tasks.
+bool RunInWorkers(int jobs, const std::string& setup, const NextTask& next, const Work& work,
+                  const Emit& emit, const Lost& lost, std::string* error);
+
+// The first and only argument of a program started as a worker.
+extern const char kWorkerArgument[];
+
+// Builds a worker's Work from the setup bytes; false (with a message on
+// standard error) when it cannot.
+using Setup = std::function<bool(const std::string& setup, Work* work)>;
+
+// The body of a program started with kWorkerArgument: reads the setup bytes
+// from standard input, then serves framed tasks from standard input with
+// framed results on standard output until the input ends. Returns false when
+// `setup` failed or the pipes broke.
+bool ServeAsWorker(const Setup& setup);
 
 }  // namespace velmora_cli
 

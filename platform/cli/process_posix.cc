@@ -64,11 +64,17 @@ struct Worker {
   std::string task;  // kept for the result of a lost task
 };
 
-[[noreturn]] void WorkerLoop(int in, int out, const Work& work) {
+// Answers tasks until the input ends; false when the output breaks.
+bool Serve(int in, int out, const Work& work) {
   std::string task;
   while (ReadFrame(in, &task)) {
-    if (!WriteFrame(out, work(task))) break;
+    if (!WriteFrame(out, work(task))) return false;
   }
+  return true;
+}
+
+[[noreturn]] void WorkerLoop(int in, int out, const Work& work) {
+  Serve(in, out, work);
   _exit(0);  // no exit handlers, no flushing of the parent's buffers
 }
 
@@ -124,10 +130,19 @@ std::string Reap(Worker* w) {
 
 }  // namespace
 
+const char kWorkerArgument[] = "--worker-process";
+
 bool WorkersSupported() { return true; }
 
-bool RunInWorkers(int jobs, const NextTask& next, const Work& work, const Emit& emit,
-                  const Lost& lost, std::string* error) {
+bool ServeAsWorker(const Setup& setup) {
+  std::string bytes;
+  Work work;
+  if (!ReadFrame(0, &bytes) || !setup(bytes, &work)) return false;
+  return Serve(0, 1, work);
+}
+
+bool RunInWorkers(int jobs, const std::string&, const NextTask& next, const Work& work,
+                  const Emit& emit, const Lost& lost, std::string* error) {
   // A dead worker must show as a failed write, not kill this process.
   struct sigaction ignore, saved;
   std::memset(&ignore, 0, sizeof(ignore));

@@ -1,14 +1,276 @@
-// Windows has no fork: batches run in this one process (--jobs is accepted
-// and ignored; the caller says so).
+// Windows has no fork: each worker is this program started again
+// (CreateProcessW of its own path) with kWorkerArgument, its standard input
+// and output anonymous pipes. A worker first receives the caller's setup
+// bytes, then one framed task at a time, and answers each with one framed
+// result.
+//
+// The parent gives every worker one task, in turn, and reads the results
+// back in the same turn: it always waits on the worker holding the oldest
+// task, so the output keeps the input order without buffering results. A
+// worker that finishes early waits for its turn (at worst blocked writing its
+// result), which never keeps the oldest one from finishing.
+#include <stdint.h>
+#include <windows.h>
+
+#include <deque>
+#include <exception>
+#include <vector>
+
 #include "platform/cli/process.h"
 
 namespace velmora_cli {
 
-bool WorkersSupported() { return false; }
+namespace {
 
-bool RunInWorkers(int, const NextTask&, const Work&, const Emit&, const Lost&, std::string* error) {
-  *error = "worker processes are not available on Windows";
-  return false;
+std::wstring ToWide(const std::string& utf8) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  if (n <= 0) return std::wstring();
+  std::wstring out(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &out[0], n);
+  return out;
+}
+
+std::string LastError() {
+  DWORD code = GetLastError();
+  char* message = nullptr;
+  DWORD n = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<char*>(&message), 0, nullptr);
+  std::string text = n > 0 ? std::string(message, n) : std::string();
+  if (message != nullptr) LocalFree(message);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.'))
+    text.pop_back();
+  return text.empty() ? "error " + std::to_string(code) : text;
+}
+
+const DWORD kChunk = 1u << 20;
+const DWORD kPipeBuffer = 1u << 16;
+
+bool WriteAll(HANDLE h, const char* data, size_t size) {
+  while (size > 0) {
+    DWORD n = 0;
+    if (!WriteFile(h, data, size < kChunk ? static_cast<DWORD>(size) : kChunk, &n, nullptr) ||
+        n == 0)
+      return false;
+    data += n;
+    size -= n;
+  }
+  return true;
+}
+
+// False at the end of the input or when the writer is gone.
+bool ReadExactly(HANDLE h, char* data, size_t size) {
+  while (size > 0) {
+    DWORD n = 0;
+    if (!ReadFile(h, data, size < kChunk ? static_cast<DWORD>(size) : kChunk, &n, nullptr) ||
+        n == 0)
+      return false;
+    data += n;
+    size -= n;
+  }
+  return true;
+}
+
+// A frame is an 8-byte length in host order (both ends are this program)
+// and the bytes, as on POSIX.
+bool WriteFrame(HANDLE h, const std::string& bytes) {
+  uint64_t size = bytes.size();
+  return WriteAll(h, reinterpret_cast<const char*>(&size), sizeof(size)) &&
+         WriteAll(h, bytes.data(), bytes.size());
+}
+
+bool ReadFrame(HANDLE h, std::string* bytes) {
+  uint64_t size = 0;
+  if (!ReadExactly(h, reinterpret_cast<char*>(&size), sizeof(size))) return false;
+  try {  // the length may be garbage from a dying worker
+    bytes->assign(static_cast<size_t>(size), '\0');
+  } catch (const std::exception&) {
+    return false;
+  }
+  return size == 0 || ReadExactly(h, &(*bytes)[0], bytes->size());
+}
+
+struct Worker {
+  HANDLE process = nullptr;
+  HANDLE to_child = nullptr;
+  HANDLE from_child = nullptr;
+  std::string task;    // kept for the result of a lost task
+  bool known = false;  // the task was lost when handed over: its result
+  std::string result;  // is already here
+};
+
+void Close(HANDLE* h) {
+  if (*h != nullptr) CloseHandle(*h);
+  *h = nullptr;
+}
+
+std::wstring ExecutablePath() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+    if (n == 0) return std::wstring();
+    if (n < path.size()) {
+      path.resize(n);
+      return path;
+    }
+    if (path.size() >= 32768) return std::wstring();
+    path.resize(path.size() * 2);
+  }
+}
+
+// Starts a worker in *w and sends it the setup bytes.
+bool Spawn(const std::wstring& exe, const std::string& setup, Worker* w, std::string* error) {
+  // This process is single-threaded, so while CreateProcessW runs the only
+  // inheritable handles it made are the new worker's own ends: no worker
+  // keeps another's pipe open, and a worker's death closes its pipes.
+  SECURITY_ATTRIBUTES inherit = {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE down_read = nullptr, down_write = nullptr, up_read = nullptr, up_write = nullptr;
+  if (!CreatePipe(&down_read, &down_write, &inherit, kPipeBuffer)) {
+    *error = "cannot create a pipe: " + LastError();
+    return false;
+  }
+  if (!CreatePipe(&up_read, &up_write, &inherit, kPipeBuffer)) {
+    *error = "cannot create a pipe: " + LastError();
+    Close(&down_read);
+    Close(&down_write);
+    return false;
+  }
+  SetHandleInformation(down_write, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(up_read, HANDLE_FLAG_INHERIT, 0);
+  // Standard error is shared, as an inheritable copy.
+  HANDLE err = nullptr, own_err = GetStdHandle(STD_ERROR_HANDLE);
+  if (own_err != nullptr && own_err != INVALID_HANDLE_VALUE &&
+      !DuplicateHandle(GetCurrentProcess(), own_err, GetCurrentProcess(), &err, 0, TRUE,
+                       DUPLICATE_SAME_ACCESS))
+    err = nullptr;
+
+  STARTUPINFOW start;
+  ZeroMemory(&start, sizeof(start));
+  start.cb = sizeof(start);
+  start.dwFlags = STARTF_USESTDHANDLES;
+  start.hStdInput = down_read;
+  start.hStdOutput = up_write;
+  start.hStdError = err;
+  std::wstring command = L"\"" + exe + L"\" " + ToWide(kWorkerArgument);
+  PROCESS_INFORMATION info;
+  ZeroMemory(&info, sizeof(info));
+  BOOL started = CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                nullptr, &start, &info);
+  if (!started) *error = "cannot start a worker process: " + LastError();
+  Close(&down_read);
+  Close(&up_write);
+  Close(&err);
+  if (!started) {
+    Close(&down_write);
+    Close(&up_read);
+    return false;
+  }
+  CloseHandle(info.hThread);
+  *w = Worker();
+  w->process = info.hProcess;
+  w->to_child = down_write;
+  w->from_child = up_read;
+  // A worker that dies before reading this shows when its first task fails.
+  WriteFrame(w->to_child, setup);
+  return true;
+}
+
+// Ends the worker's pipes and waits for it; says how it ended.
+std::string Reap(Worker* w) {
+  Close(&w->to_child);  // a worker still running sees the end of its input
+  Close(&w->from_child);
+  std::string why = "the worker process ended";
+  if (w->process == nullptr) return why;
+  if (WaitForSingleObject(w->process, 10000) != WAIT_OBJECT_0) {
+    TerminateProcess(w->process, 1);
+    WaitForSingleObject(w->process, INFINITE);
+  }
+  DWORD code = 0;
+  if (GetExitCodeProcess(w->process, &code)) {
+    if (code >= 0xC0000000u) {  // an exception, such as 0xC0000005 for an access violation
+      char hex[16];
+      wsprintfA(hex, "0x%08lX", static_cast<unsigned long>(code));
+      why += std::string(" with exception ") + hex;
+    } else {
+      why += " with exit code " + std::to_string(code);
+    }
+  }
+  Close(&w->process);
+  return why;
+}
+
+LONG WINAPI EndOnCrash(EXCEPTION_POINTERS* e) {
+  TerminateProcess(GetCurrentProcess(), e->ExceptionRecord->ExceptionCode);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+}  // namespace
+
+const char kWorkerArgument[] = "--worker-process";
+
+bool WorkersSupported() { return true; }
+
+bool ServeAsWorker(const Setup& setup) {
+  // A crash must end this process at once, with the exception as its exit
+  // code: no dialog keeping the parent waiting on the pipe, no debugger
+  // inheriting the pipe and writing its report into it.
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  SetUnhandledExceptionFilter(EndOnCrash);
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE), out = GetStdHandle(STD_OUTPUT_HANDLE);
+  std::string bytes;
+  Work work;
+  if (!ReadFrame(in, &bytes) || !setup(bytes, &work)) return false;
+  while (ReadFrame(in, &bytes)) {
+    if (!WriteFrame(out, work(bytes))) return false;
+  }
+  return true;
+}
+
+bool RunInWorkers(int jobs, const std::string& setup, const NextTask& next, const Work&,
+                  const Emit& emit, const Lost& lost, std::string* error) {
+  const std::wstring exe = ExecutablePath();
+  if (exe.empty()) {
+    *error = "cannot find the path of this program to start workers: " + LastError();
+    return false;
+  }
+  std::vector<Worker> workers(static_cast<size_t>(jobs));
+  bool ok = true;
+  for (size_t i = 0; i < workers.size() && ok; i++) ok = Spawn(exe, setup, &workers[i], error);
+
+  std::deque<size_t> turn;  // workers holding a task, oldest task first
+  auto hand = [&](size_t i, const std::string& task) {
+    Worker& w = workers[i];
+    w.task = task;
+    w.known = false;
+    if (!WriteFrame(w.to_child, task)) {
+      w.result = lost(task, Reap(&w));
+      w.known = true;
+      if (!Spawn(exe, setup, &w, error)) ok = false;
+    }
+    turn.push_back(i);
+  };
+  std::string task;
+  for (size_t i = 0; i < workers.size() && ok && next(&task); i++) hand(i, task);
+  while (!turn.empty()) {
+    Worker& w = workers[turn.front()];
+    std::string result;
+    if (w.known) {
+      result.swap(w.result);
+    } else if (!ReadFrame(w.from_child, &result)) {
+      result = lost(w.task, Reap(&w));
+      if (ok && !Spawn(exe, setup, &w, error)) ok = false;
+    }
+    w.task.clear();
+    w.known = false;
+    emit(result);
+    size_t i = turn.front();
+    turn.pop_front();
+    if (ok && next(&task)) hand(i, task);
+  }
+
+  for (Worker& w : workers) Close(&w.to_child);  // all end together
+  for (Worker& w : workers) Reap(&w);
+  return ok;
 }
 
 }  // namespace velmora_cli

@@ -1,16 +1,20 @@
 // The velmora command's own pieces (code-page conversion, JSON input,
-// summary facts) and its summarize path end to end. Built natively and with
+// summary facts, worker processes) and its summarize path end to end. Built natively and with
 // MinGW, so under Wine it checks the Windows conversion and file code too.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/cli/host.h"
+#include "platform/cli/process.h"
 #include "tools/json.h"
 #include "tools/summarize.h"
 #include "tools/text.h"
@@ -184,5 +188,130 @@ TEST(SummarizeCommandTest, ConclusionPercentAndErrors) {
   EXPECT_EQ(RunVelmora("summarize -n 99 " + Sample("utf8", "tea"), &out), 2);
 }
 
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// JSONL output with --jobs is the output of one process, line for line, with
+// the command's options reaching the workers.
+TEST(SummarizeCommandTest, JobsKeepOrderAndOptions) {
+  std::filesystem::path input = std::filesystem::temp_directory_path() / "velmora_cli_in.jsonl";
+  {
+    std::ofstream out(input, std::ios::binary);
+    const char* names[] = {"news", "tea", "report", "transit"};
+    for (int i = 0; i < 20; i++) {
+      if (i == 7) {
+        out << "{\"id\":7,\"text\":\n";  // a broken line fails in its place
+        continue;
+      }
+      std::string text = ReadFile(Sample("utf8", names[i % 4]));
+      if (i % 3 == 0) text += text;  // uneven work
+      std::string line = "{\"id\":" + std::to_string(i) + ",\"text\":";
+      WriteJsonString(text, &line);
+      out << line << "}\n";
+    }
+  }
+  const std::string redirect = " < \"" + input.string() + "\"";
+  std::string one, three, longer;
+  EXPECT_EQ(RunVelmora("summarize -n 1 --jsonl" + redirect, &one), 1);
+  EXPECT_EQ(RunVelmora("summarize -n 1 --jsonl --jobs 3" + redirect, &three), 1);
+  EXPECT_EQ(RunVelmora("summarize --jsonl --jobs 3" + redirect, &longer), 1);
+  std::filesystem::remove(input);
+  EXPECT_EQ(three, one);
+  EXPECT_NE(longer, one);  // so -n 1 took effect in the workers
+
+  std::istringstream lines(three);
+  std::string line;
+  int expected = 0;
+  while (std::getline(lines, line)) {
+    JsonValue v;
+    std::string error;
+    ASSERT_TRUE(ParseJson(line, &v, &error)) << line;
+    const JsonValue* id = v.Find("id");
+    ASSERT_NE(id, nullptr) << line;
+    if (expected == 7) {
+      EXPECT_EQ(id->type, JsonValue::kNull) << line;
+      EXPECT_NE(v.Find("error"), nullptr) << line;
+    } else {
+      EXPECT_EQ(id->text, std::to_string(expected)) << line;
+      EXPECT_NE(v.Find("summary"), nullptr) << line;
+    }
+    expected++;
+  }
+  EXPECT_EQ(expected, 20);
+
+  // Plain output of several files: the workers write the headers too.
+  std::string files = Sample("utf8", "news") + " " + Sample("gbk", "tea") + " " +
+                      Sample("utf8", "report") + " " + Sample("gbk", "transit");
+  ASSERT_EQ(RunVelmora("summarize -n 2 " + files, &one), 0);
+  ASSERT_EQ(RunVelmora("summarize -n 2 -j 3 " + files, &three), 0);
+  EXPECT_EQ(three, one);
+  EXPECT_NE(one.find("==> " + Sample("gbk", "transit") + " <=="), std::string::npos) << one;
+}
+
+// RunInWorkers itself, with a work of its own. On Windows the workers are
+// this test program started again (see main below).
+std::string worker_setup;
+
+std::string TestWork(const std::string& task) {
+  if (task == "die") std::_Exit(7);
+  if (task == "crash") *static_cast<volatile int*>(nullptr) = 1;
+  if (task == "big") return std::string(3 << 20, 'b');  // more than a pipe holds
+  if (task.compare(0, 4, "slow") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  return worker_setup + ":" + task;
+}
+
+TEST(WorkersTest, ResultsInOrderAndDeadWorkersReplaced) {
+  // Slow tasks first, so later ones finish before them; deaths in a row, more
+  // than there are workers, and a crash; empty and large frames.
+  const std::vector<std::string> tasks = {"slow0", "1",   "2", "die",  "4",  "die",   "die", "die",
+                                          "8",     "big", "",  "slow", "12", "crash", "14"};
+  for (int jobs : {1, 3}) {
+    worker_setup = "set";  // forked workers share it; others receive it
+    size_t handed = 0;
+    std::vector<std::string> results;
+    std::string error;
+    ASSERT_TRUE(RunInWorkers(
+        jobs, "set",
+        [&](std::string* task) {
+          if (handed == tasks.size()) return false;
+          *task = tasks[handed++];
+          return true;
+        },
+        TestWork, [&](const std::string& result) { results.push_back(result); },
+        [](const std::string& task, const std::string& why) { return "lost " + task + ": " + why; },
+        &error))
+        << error;
+    worker_setup.clear();
+    ASSERT_EQ(results.size(), tasks.size()) << jobs;
+    for (size_t i = 0; i < tasks.size(); i++) {
+      if (tasks[i] == "die" || tasks[i] == "crash") {
+        EXPECT_EQ(results[i].rfind("lost " + tasks[i] + ": the worker process ", 0), 0u)
+            << results[i];
+      } else if (tasks[i] == "big") {
+        EXPECT_EQ(results[i], std::string(3 << 20, 'b')) << jobs;
+      } else {
+        EXPECT_EQ(results[i], "set:" + tasks[i]) << jobs;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velmora_cli
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == velmora_cli::kWorkerArgument) {
+    bool ok = velmora_cli::ServeAsWorker([](const std::string& setup, velmora_cli::Work* work) {
+      velmora_cli::worker_setup = setup;
+      *work = velmora_cli::TestWork;
+      return true;
+    });
+    return ok ? 0 : 1;
+  }
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
