@@ -17,31 +17,11 @@
 #include <vector>
 
 #include "platform/cli/process.h"
+#include "platform/cli/windows_strings.h"
 
 namespace velmora_cli {
 
 namespace {
-
-std::wstring ToWide(const std::string& utf8) {
-  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  if (n <= 0) return std::wstring();
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &out[0], n);
-  return out;
-}
-
-std::string LastError() {
-  DWORD code = GetLastError();
-  char* message = nullptr;
-  DWORD n = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<char*>(&message), 0, nullptr);
-  std::string text = n > 0 ? std::string(message, n) : std::string();
-  if (message != nullptr) LocalFree(message);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.'))
-    text.pop_back();
-  return text.empty() ? "error " + std::to_string(code) : text;
-}
 
 const DWORD kChunk = 1u << 20;
 const DWORD kPipeBuffer = 1u << 16;
