@@ -44,6 +44,15 @@ class ExportsTest : public ::testing::Test {
     }
     return call;
   }
+
+  // Twenty sentences come back, all from the first 5012: records stop there.
+  void expectTwentyOfTheFirst5012(const std::string& text) {
+    EndCall call = document(text, kRoomy, 20, 0);
+    EXPECT_EQ(20 * kSentenceBytes, call.result);
+    size_t lastEnd = 0;
+    ASSERT_TRUE(isSentencesOf(call.output, text, &lastEnd));
+    EXPECT_LE(lastEnd, static_cast<size_t>(5012 * kSentenceBytes));
+  }
 };
 
 // The arguments of Velmora_End against the standard document, whose 32
@@ -172,11 +181,7 @@ TEST_F(ExportsTest, OnlyTheFirst5012SentencesAreCandidates) {
   // 20,000 qualifying sentences: records stop at 5012, so every summary
   // sentence comes from the first 5012.
   const std::string text = newsDocument(20000);
-  EndCall call = document(text, kRoomy, 20, 0);
-  EXPECT_EQ(20 * kSentenceBytes, call.result);
-  size_t lastEnd = 0;
-  ASSERT_TRUE(isSentencesOf(call.output, text, &lastEnd));
-  EXPECT_LE(lastEnd, static_cast<size_t>(5012 * kSentenceBytes));
+  expectTwentyOfTheFirst5012(text);
 }
 
 TEST_F(ExportsTest, BigDocument) {
@@ -186,11 +191,7 @@ TEST_F(ExportsTest, BigDocument) {
   std::string text;
   text.reserve(bytes + 64);
   for (int i = 0; text.size() < bytes; i++) text += newsSentence(i % 160000);
-  EndCall call = document(text, kRoomy, 20, 0);
-  EXPECT_EQ(20 * kSentenceBytes, call.result);
-  size_t lastEnd = 0;
-  ASSERT_TRUE(isSentencesOf(call.output, text, &lastEnd));
-  EXPECT_LE(lastEnd, static_cast<size_t>(5012 * kSentenceBytes));
+  expectTwentyOfTheFirst5012(text);
 }
 
 TEST_F(ExportsTest, ManyStructuredTextsAreAllAccepted) {
