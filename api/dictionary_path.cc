@@ -4,6 +4,8 @@
 
 namespace velmora {
 
+const char kDictionaryVariable[] = "VELMORA_DICT_DIR";
+
 bool makeDictionaryDirectory(char* path, char separator) {
   const char kFolder[] = "system";
   char* last = std::strrchr(path, separator);
@@ -14,6 +16,24 @@ bool makeDictionaryDirectory(char* path, char separator) {
   last[0] = separator;
   std::memcpy(last + 1, kFolder, sizeof(kFolder));
   return true;
+}
+
+bool findDictionaryDirectory(char* path, ExecutablePathFunction executablePathSource,
+                             EnvironmentPathFunction environmentPathSource) {
+  switch (environmentPathSource(kDictionaryVariable, path, kPathBufferSize)) {
+    case kPathFound:
+      return true;
+    case kPathUnusable:
+      // The host asked for that folder: falling back to another one would
+      // hide the mistake.
+      path[0] = '\0';
+      return false;
+    case kPathAbsent:
+      break;
+  }
+  path[0] = '\0';
+  if (executablePathSource(path, kPathBufferSize) == 0) return false;
+  return makeDictionaryDirectory(path, kPathSeparator);
 }
 
 }  // namespace velmora

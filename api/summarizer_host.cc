@@ -11,6 +11,7 @@ namespace velmora {
 SummarizerHost::SummarizerHost()
     : engine(nullptr),
       executablePathSource(executablePath),
+      environmentPathSource(environmentPath),
       engineHeapLimitBytes(kHeapNoLimit),
       engineHeapAllocations(kHeapNoLimit) {}
 
@@ -29,8 +30,7 @@ int32_t SummarizerHost::Initialize() {
     engine = created;
   }
   char path[kPathBufferSize] = {0};
-  if (executablePathSource(path, kPathBufferSize) == 0) return -1;
-  if (!makeDictionaryDirectory(path, kPathSeparator)) return -1;
+  if (!findDictionaryDirectory(path, executablePathSource, environmentPathSource)) return -1;
   return loadDictionary(path) ? 0 : -1;
 }
 

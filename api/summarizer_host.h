@@ -6,12 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "api/dictionary_path.h"
 #include "engine/summary_engine.h"
 
 namespace velmora {
-
-// Writes the executable's path into a buffer; see platform/exe_path.h.
-typedef size_t (*ExecutablePathFunction)(char* buffer, size_t capacity);
 
 class SummarizerHost {
  public:
@@ -21,8 +19,9 @@ class SummarizerHost {
   virtual ~SummarizerHost();
 
   // Creates the engine if there is none, then loads the dictionary from the
-  // folder "system" beside the executable. 0 on success, -1 otherwise; an
-  // engine, once created, stays.
+  // folder findDictionaryDirectory names (VELMORA_DICT_DIR, else "system"
+  // beside the executable). 0 on success, -1 otherwise; an engine, once
+  // created, stays.
   virtual int32_t Initialize();
   // Destroys the engine, if any. Always 0.
   virtual int32_t ShutDown();
@@ -37,8 +36,10 @@ class SummarizerHost {
   SummaryEngine* engine;
 
   // Test seams, fixed for the library's own host object: where the
-  // executable path comes from, and a cap on a new engine's heap.
+  // executable path and the environment come from, and a cap on a new
+  // engine's heap.
   ExecutablePathFunction executablePathSource;
+  EnvironmentPathFunction environmentPathSource;
   size_t engineHeapLimitBytes;
   size_t engineHeapAllocations;
 };

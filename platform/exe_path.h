@@ -1,10 +1,20 @@
-// The host executable's path and the platform's path separator.
+// Paths the library needs from the operating system: the host executable's
+// path and a path named by an environment variable, both in the narrow form
+// the segmenter's file functions open.
 #ifndef VELMORA_PLATFORM_EXE_PATH_H_
 #define VELMORA_PLATFORM_EXE_PATH_H_
 
 #include <cstddef>
 
 namespace velmora {
+
+// Size of a path buffer, terminator included: MAX_PATH on Windows, where the
+// segmenter opens narrow paths; the system's PATH_MAX elsewhere.
+#ifdef _WIN32
+const size_t kPathBufferSize = 260;
+#else
+const size_t kPathBufferSize = 4096;
+#endif
 
 // The separator between folder names: '\\' on Windows, '/' elsewhere.
 extern const char kPathSeparator;
@@ -13,7 +23,22 @@ extern const char kPathSeparator;
 // not this library) into `buffer` as a NUL-terminated string and returns its
 // length. Returns 0 and leaves `buffer` holding the empty string when no path
 // can be obtained or it does not fit in `capacity` bytes with its NUL.
+// On Windows a path the ANSI code page cannot spell is given by its short
+// (8.3) name.
 size_t executablePath(char* buffer, size_t capacity);
+
+enum PathLookup {
+  kPathAbsent,    // the variable is unset or empty
+  kPathFound,     // `buffer` holds the path
+  kPathUnusable,  // set, but too long for the buffer or (Windows) neither the
+                  // ANSI code page nor a short name can spell it
+};
+
+// Reads the environment variable `name` (ASCII) as a path into `buffer`, a
+// NUL-terminated string of at most `capacity` bytes; `buffer` holds the
+// empty string unless the result is kPathFound. On Windows the value is read
+// as UTF-16 and a name outside the ANSI code page is given by its short name.
+PathLookup environmentPath(const char* name, char* buffer, size_t capacity);
 
 }  // namespace velmora
 

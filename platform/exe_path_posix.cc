@@ -1,5 +1,8 @@
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "platform/exe_path.h"
 
 namespace velmora {
@@ -17,6 +20,17 @@ size_t executablePath(char* buffer, size_t capacity) {
   }
   buffer[n] = '\0';
   return static_cast<size_t>(n);
+}
+
+PathLookup environmentPath(const char* name, char* buffer, size_t capacity) {
+  if (buffer == nullptr || capacity == 0) return kPathUnusable;
+  buffer[0] = '\0';
+  const char* value = std::getenv(name);
+  if (value == nullptr || value[0] == '\0') return kPathAbsent;
+  size_t length = std::strlen(value);
+  if (length >= capacity) return kPathUnusable;
+  std::memcpy(buffer, value, length + 1);
+  return kPathFound;
 }
 
 }  // namespace velmora

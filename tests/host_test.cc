@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "api/dictionary_path.h"
@@ -22,8 +24,41 @@ size_t noExecutablePath(char* buffer, size_t) {
   return 0;
 }
 
+// What the host reads from VELMORA_DICT_DIR in place of the environment.
+PathLookup g_fakeLookup = kPathAbsent;
+std::string g_fakeVariable;
+PathLookup fakeEnvironmentPath(const char* name, char* buffer, size_t capacity) {
+  EXPECT_STREQ("VELMORA_DICT_DIR", name);
+  buffer[0] = '\0';
+  if (g_fakeLookup != kPathFound) return g_fakeLookup;
+  if (g_fakeVariable.size() + 1 > capacity) return kPathUnusable;
+  std::memcpy(buffer, g_fakeVariable.c_str(), g_fakeVariable.size() + 1);
+  return kPathFound;
+}
+
+void setVariable(const char* name, const char* value) {
+#ifdef _WIN32
+  _putenv_s(name, value);
+#else
+  setenv(name, value, 1);
+#endif
+}
+
+// The build's dictionary folder, beside this test program.
+std::string realDictionaryDirectory() {
+  char path[kPathBufferSize] = {0};
+  if (executablePath(path, sizeof(path)) == 0 || !makeDictionaryDirectory(path, kPathSeparator))
+    return std::string();
+  return path;
+}
+
 class HostTest : public ::testing::Test {
  protected:
+  // The variable as the test says, whatever the environment running it holds.
+  void SetUp() override {
+    g_fakeLookup = kPathAbsent;
+    host.environmentPathSource = fakeEnvironmentPath;
+  }
   void TearDown() override { host.ShutDown(); }
   SummarizerHost host;
 };
@@ -86,6 +121,92 @@ TEST_F(HostTest, EngineThatCannotBeBuiltIsNotKeptAndALaterCallRetries) {
   EXPECT_NE(nullptr, host.engine);
 }
 
+TEST_F(HostTest, VariableNamesTheFolderAndReplacesTheExecutablesFolder) {
+  std::string real = realDictionaryDirectory();
+  ASSERT_FALSE(real.empty());
+  g_fakePath = std::string("no-such-folder-anywhere") + kPathSeparator + "host.exe";
+  host.executablePathSource = fakeExecutablePath;
+  g_fakeLookup = kPathFound;
+  g_fakeVariable = real;
+  EXPECT_EQ(0, host.Initialize()) << real;
+
+  // A folder named by the variable is the only one tried.
+  host.executablePathSource = executablePath;
+  g_fakeVariable = "no-such-folder-anywhere";
+  EXPECT_EQ(-1, host.Initialize());
+  g_fakeLookup = kPathUnusable;
+  EXPECT_EQ(-1, host.Initialize());
+  EXPECT_NE(nullptr, host.engine);
+  g_fakeLookup = kPathAbsent;
+  EXPECT_EQ(0, host.Initialize());
+}
+
+TEST(DictionaryPath, VariableFirstThenTheExecutablesFolder) {
+  struct Case {
+    PathLookup lookup;
+    const char* variable;
+    ExecutablePathFunction executable;
+    const char* expected;  // null: no folder
+  } cases[] = {
+      {kPathFound, "dictionaries", fakeExecutablePath, "dictionaries"},
+      {kPathAbsent, "", fakeExecutablePath, "folder/system"},
+      {kPathUnusable, "", fakeExecutablePath, nullptr},
+      {kPathAbsent, "", noExecutablePath, nullptr},
+  };
+  g_fakePath = std::string("folder") + kPathSeparator + "host.exe";
+  for (const Case& c : cases) {
+    g_fakeLookup = c.lookup;
+    g_fakeVariable = c.variable;
+    char path[kPathBufferSize];
+    std::memset(path, '#', sizeof(path));
+    bool found = findDictionaryDirectory(path, c.executable, fakeEnvironmentPath);
+    std::string expected = c.expected == nullptr ? "" : c.expected;
+    for (char& ch : expected) ch = ch == '/' ? kPathSeparator : ch;
+    EXPECT_EQ(c.expected != nullptr, found) << c.lookup;
+    EXPECT_EQ(expected, std::string(path)) << c.lookup;
+  }
+  g_fakeLookup = kPathAbsent;
+}
+
+TEST(DictionaryPath, EnvironmentPathReadsTheVariable) {
+  const char* name = "VELMORA_TEST_FOLDER";
+  char buffer[kPathBufferSize];
+  setVariable(name, "");
+  EXPECT_EQ(kPathAbsent, environmentPath(name, buffer, sizeof(buffer)));
+  EXPECT_EQ(kPathAbsent, environmentPath("VELMORA_TEST_NEVER_SET", buffer, sizeof(buffer)));
+  setVariable(name, "some-folder");
+  EXPECT_EQ(kPathFound, environmentPath(name, buffer, sizeof(buffer)));
+  EXPECT_STREQ("some-folder", buffer);
+  // Too long for the buffer: refused, not cut.
+  EXPECT_EQ(kPathUnusable, environmentPath(name, buffer, 5));
+  EXPECT_STREQ("", buffer);
+  setVariable(name, "");
+}
+
+#ifndef _WIN32
+// Beyond 260 bytes the folder still loads where the system allows it.
+TEST(DictionaryPath, LongFolderFromTheVariableLoads) {
+  namespace fs = std::filesystem;
+  std::string real = realDictionaryDirectory();
+  ASSERT_FALSE(real.empty());
+  fs::path deep = fs::temp_directory_path() / "velmora_host_test_long";
+  fs::remove_all(deep);
+  fs::path folder = deep;
+  for (int i = 0; i < 8; i++) folder /= std::string(40, static_cast<char>('a' + i));
+  fs::create_directories(folder);
+  fs::create_directory_symlink(real, folder / "system");
+  std::string named = (folder / "system").string();
+  ASSERT_GT(named.size(), 300u);
+  setVariable("VELMORA_DICT_DIR", named.c_str());
+  SummarizerHost host;
+  int32_t result = host.Initialize();
+  setVariable("VELMORA_DICT_DIR", "");
+  host.ShutDown();
+  fs::remove_all(deep);
+  EXPECT_EQ(0, result) << named;
+}
+#endif
+
 TEST(DictionaryPath, FolderOfTheExecutableJoinedWithSystem) {
   struct Case {
     const char* path;
@@ -112,15 +233,17 @@ TEST(DictionaryPath, FolderOfTheExecutableJoinedWithSystem) {
   }
 }
 
-TEST(DictionaryPath, FolderOfAtMost252BytesFitsTheBuffer) {
-  for (size_t folder : {251u, 252u, 253u, 257u}) {
+TEST(DictionaryPath, FolderThatLeavesRoomForSystemFitsTheBuffer) {
+  // folder + separator + "system" + NUL: at most kPathBufferSize - 8 bytes of folder.
+  const size_t most = kPathBufferSize - 8;
+  for (size_t folder : {most - 1, most, most + 1, most + 5}) {
     // The buffer sits inside a larger one whose tail shows any overrun.
     char guarded[kPathBufferSize + 16];
     std::memset(guarded, '#', sizeof(guarded));
     std::string path = std::string(folder, 'd') + "\\x";
     std::memcpy(guarded, path.c_str(), path.size() + 1);
     bool made = makeDictionaryDirectory(guarded, '\\');
-    EXPECT_EQ(folder <= 252, made) << folder;
+    EXPECT_EQ(folder <= most, made) << folder;
     if (made) {
       EXPECT_EQ(std::string(folder, 'd') + "\\system", std::string(guarded));
     }

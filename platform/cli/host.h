@@ -23,9 +23,9 @@ bool StderrIsTerminal();
 // when it cannot be found.
 std::string ExecutableDirectory();
 
-// The folder "system" beside the executable, where the library and the
-// segmenter read the dictionary; empty when the executable's folder is
-// unknown.
+// The folder where the library and the segmenter read the dictionary, UTF-8:
+// the environment variable VELMORA_DICT_DIR when set and not empty, else the
+// folder "system" beside the executable; empty when that folder is unknown.
 std::string DictionaryDirectory();
 
 // Reads the whole file named `path` (UTF-8). On failure returns false with

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/cli/host.h"
@@ -66,6 +67,9 @@ int ProcessorCount() {
 }
 
 std::string DictionaryDirectory() {
+  // The library's rule: the variable when set and not empty.
+  const char* named = std::getenv("VELMORA_DICT_DIR");
+  if (named != nullptr && named[0] != '\0') return named;
   std::string folder = ExecutableDirectory();
   return folder.empty() ? folder : folder + "/" + "system";
 }

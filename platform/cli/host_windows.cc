@@ -95,6 +95,10 @@ int ProcessorCount() {
 }
 
 std::string DictionaryDirectory() {
+  // The library's rule: the variable when set and not empty.
+  wchar_t named[32768];
+  DWORD n = GetEnvironmentVariableW(L"VELMORA_DICT_DIR", named, 32768);
+  if (n > 0 && n < 32768) return ToUtf8(named, static_cast<int>(n));
   std::string folder = ExecutableDirectory();
   return folder.empty() ? folder : folder + "\\" + "system";
 }
