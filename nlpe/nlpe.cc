@@ -36,12 +36,13 @@ struct Output {
   int32_t count;
 
   bool full() const { return count >= capacity; }
-  void Add(int32_t end, uint16_t tag) {
-    if (count < capacity) {
-      ends[count] = end;
-      tags[count] = tag;
-      count++;
-    }
+  // False when the arrays are full and the token was dropped.
+  bool Add(int32_t end, uint16_t tag) {
+    if (count >= capacity) return false;
+    ends[count] = end;
+    tags[count] = tag;
+    count++;
+    return true;
   }
 };
 
@@ -148,7 +149,10 @@ static int32_t SegmentText(const char* text, int32_t* boundaries, int32_t entryC
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   Output out{boundaries, tagBuffer, entryCount, 0};
   int32_t pos = 0;
-  bool after_number = false;  // the last token is a number that may take a unit
+  // The last token written is a number that may take a unit. Only a written
+  // one: a number dropped for want of room must not hand its unit to the
+  // token before it.
+  bool after_number = false;
   // A number that fills the last entry still takes its unit, so that the
   // first tokens do not depend on entryCount.
   while (p[pos] != 0 && (!out.full() || after_number)) {
@@ -159,8 +163,7 @@ static int32_t SegmentText(const char* text, int32_t* boundaries, int32_t entryC
       case kClassAscii:
         if (IsAsciiAlnum(p[pos])) {
           end = AsciiRunEnd(p, pos);
-          out.Add(end, kTagAlnum);
-          after_number = IsAsciiDigit(p[end - 1]);
+          after_number = out.Add(end, kTagAlnum) && IsAsciiDigit(p[end - 1]);
         } else {
           end = pos + 1;
           out.Add(end, IsAsciiPunct(p[pos]) ? kTagPunct : kTagOther);
@@ -170,8 +173,7 @@ static int32_t SegmentText(const char* text, int32_t* boundaries, int32_t entryC
       case kClassWideDigit:
       case kClassWideLetter:
         end = WideRunEnd(p, pos);
-        out.Add(end, kTagAlnum);
-        after_number = IsWideDigitAt(p + end - 2);
+        after_number = out.Add(end, kTagAlnum) && IsWideDigitAt(p + end - 2);
         break;
       case kClassChinese: {
         end = pos + 2;

@@ -186,6 +186,31 @@ TEST_F(NlpeTest, StopsAtEntryCount) {
   EXPECT_EQ((std::vector<std::string>{"1949\xC4\xEA"}), r.tokens);
 }
 
+// Whatever entryCount cuts the list, what is written is the start of the
+// full list: a number dropped for want of room hands its unit to no one.
+TEST_F(NlpeTest, ShortListIsAPrefixOfTheFullList) {
+  const char* texts[] = {
+      "\xA1\xA3"
+      "9\xA3\xB1\xC8\xD5",           // full stop, 9, full-width 1, day
+      "a9\xA3\xB1\xC8\xD5\xD6\xD3",  // a9, full-width 1, day, zhong
+      "\xA3\xB1"
+      "1\xC4\xEA"
+      "a",                     // full-width 1, 1, year, a
+      "1949\xC4\xEA\xA1\xA3",  // 1949 year, full stop
+      "\xCE\xD2\xC3\xC7\xD4\xDA"
+      "3.5\xCD\xF2\xB9\xAB\xC0\xEF",  // we at 3.5 10^4 km
+  };
+  for (const char* text : texts) {
+    const std::vector<std::string> full = Cut(text).tokens;
+    for (int32_t entries = 1; entries <= static_cast<int32_t>(full.size()); entries++) {
+      Result r = Cut(text, entries);
+      EXPECT_EQ(1, r.rc);
+      EXPECT_EQ(std::vector<std::string>(full.begin(), full.begin() + entries), r.tokens)
+          << "text: " << text << ", entries: " << entries;
+    }
+  }
+}
+
 TEST_F(NlpeTest, RejectsUnusableArguments) {
   int32_t ends[8] = {0};
   uint16_t tags[8] = {0};
