@@ -4,70 +4,68 @@
 
 namespace velmora {
 
-namespace {
-
-void freeWordList(HeapHandle heap, SentenceWord* word) {
-  while (word != nullptr) {
-    SentenceWord* next = word->next;
-    heapFree(heap, word);
-    word = next;
-  }
-}
-
-}  // namespace
-
 SummaryEngine::SummaryEngine(size_t heapLimitBytes, size_t heapAllocations)
-    : WordStore(heapLimitBytes, heapAllocations), sentences(nullptr), passNumber(0) {
+    : WordStore(heapLimitBytes, heapAllocations),
+      sentences(nullptr),
+      sentenceCount(0),
+      passNumber(0) {
+  heapRegionInit(&sentenceWordRegion);
+  std::memset(&swapScratch, 0, sizeof(swapScratch));
+  std::memset(attachedRecord, 0, sizeof(attachedRecord));
+  std::memset(spreadPass, 0, sizeof(spreadPass));
+  std::memset(spreadCache, 0, sizeof(spreadCache));
   if (heap == nullptr || occurrenceHeads == nullptr) return;
   sentences =
       static_cast<SentenceRecord*>(heapAlloc(heap, sizeof(SentenceRecord) * kMaxSentences, true));
   if (sentences == nullptr) return;
   // Start from the empty document state, so that a host that forgets the
-  // first Velmora_Begin still works on cleared tables.
+  // first Velmora_Begin still works on cleared tables. The tables are clear
+  // already; this sets the counters and lists.
   reset();
-  std::memset(&swapScratch, 0, sizeof(swapScratch));
-  std::memset(spreadPass, 0, sizeof(spreadPass));
-  std::memset(spreadCache, 0, sizeof(spreadCache));
 }
 
 SummaryEngine::~SummaryEngine() {
+  // The word lists' region goes with the heap.
   if (sentences != nullptr) {
-    for (int32_t i = 0; i < kMaxSentences; i++) freeWordList(heap, sentences[i].words);
     heapFree(heap, sentences);
     sentences = nullptr;
   }
 }
 
+// Clears what the documents since the last reset wrote, which leaves the
+// same state as clearing every slot and record.
 void SummaryEngine::reset() {
-  for (int32_t slot = 0; slot < kWordTableSize; slot++) {
-    wordTable[slot].count = 0;
-    wordTable[slot].text[0] = '\0';
-  }
+  releaseSentences();
+  releaseOccurrences();
+  forgetWords();
   structWordCount = 0;
   occurrenceSerial = 0;
-  // No node is freed here: every summary request releases its lists.
-  for (int32_t slot = 0; slot < kWordTableSize; slot++) occurrenceHeads[slot] = nullptr;
   for (int32_t i = 0; i < kTopTenSize; i++) {
     countTop.positions[i].slot = 0;
     countTop.positions[i].value = 0.0;
     spreadTop.positions[i].slot = 0;
     spreadTop.positions[i].value = 0.0;
   }
-  releaseSentences();
   std::memset(selected, 0, sizeof(selected));
 }
 
 void SummaryEngine::releaseSentences() {
-  for (int32_t i = 0; i < kMaxSentences; i++) freeWordList(heap, sentences[i].words);
-  std::memset(sentences, 0, sizeof(SentenceRecord) * kMaxSentences);
+  // Only the records made and the open one after them are ever written.
+  int32_t written = sentenceCount < kMaxSentences ? sentenceCount + 1 : kMaxSentences;
+  if (sentenceCount < 0) written = kMaxSentences;
+  std::memset(sentences, 0, sizeof(SentenceRecord) * static_cast<size_t>(written));
   sentenceCount = 0;
-  // The lists are gone, so no word is attached to any record any more.
-  std::memset(attachedRecord, 0, sizeof(attachedRecord));
+  heapRegionRelease(heap, &sentenceWordRegion);
+  // The lists are gone, so no word is attached to any record any more. Only
+  // slots in the table carry a mark.
+  for (int32_t i = 0; i < usedSlotCount; i++) attachedRecord[usedSlots[i]] = 0;
 }
 
 SentenceWord* SummaryEngine::newSentenceWord() {
-  SentenceWord* word = static_cast<SentenceWord*>(heapAlloc(heap, sizeof(SentenceWord), true));
+  SentenceWord* word =
+      static_cast<SentenceWord*>(heapRegionAlloc(heap, &sentenceWordRegion, sizeof(SentenceWord)));
   if (word == nullptr) return nullptr;
+  std::memset(word, 0, sizeof(SentenceWord));
   word->slot = 0;
   word->weight = 0.0;
   word->next = nullptr;

@@ -8,6 +8,10 @@
 // reset() before every document; a summary request releases the occurrence
 // lists before it returns, and everything else it leaves (word counts,
 // records, top-ten lists, selection) stays until the next reset().
+//
+// reset() costs what the documents since the last reset touched, not the
+// size of the tables: it clears the slots they used and the records up to
+// the open one, and drops the sentences' word lists as one region.
 #ifndef VELMORA_ENGINE_SUMMARY_ENGINE_H_
 #define VELMORA_ENGINE_SUMMARY_ENGINE_H_
 
@@ -36,10 +40,11 @@ class SummaryEngine : public WordStore {
 
   // Empties the word table, counters, lists, records and selection.
   void reset();
-  // Frees every record's word list (all 5012, the open record's included),
-  // zeroes the records and sets sentenceCount to 0.
+  // Frees every record's word list (the open record's included, all at
+  // once), zeroes the records and sets sentenceCount to 0.
   void releaseSentences();
-  // A new zero-filled SentenceWord, or null when the heap is exhausted.
+  // A new zero-filled SentenceWord, or null when the heap is exhausted. It
+  // lives until the next releaseSentences.
   SentenceWord* newSentenceWord();
 
   // --- words (words/) ---
@@ -107,6 +112,7 @@ class SummaryEngine : public WordStore {
 
  private:
   double wordSpread(int32_t slot);
+  HeapRegion sentenceWordRegion;
 };
 
 }  // namespace velmora

@@ -1,5 +1,11 @@
 // WordStore: the base part of the engine. It owns the private heap, the word
 // table and the per-slot occurrence lists.
+//
+// A document touches a small part of the 262144-slot tables, so the store
+// remembers which slots it wrote (usedSlots) and which heads it set
+// (listedSlots); clearing costs what was touched, not the table size. Every
+// write to a slot's text or count or to a head goes through the operations
+// below, which keep those lists.
 #ifndef VELMORA_ENGINE_WORD_STORE_H_
 #define VELMORA_ENGINE_WORD_STORE_H_
 
@@ -25,11 +31,19 @@ class WordStore {
   WordStore& operator=(const WordStore&) = delete;
 
   // A new zero-filled occurrence node holding `serial`, or null when the
-  // heap is exhausted.
+  // heap is exhausted. Nodes live in a region of the heap until the next
+  // releaseOccurrences.
   OccurrenceNode* newOccurrence(int32_t serial);
+  // Puts `node` at the head of `slot`'s occurrence list.
+  void linkOccurrence(int32_t slot, OccurrenceNode* node);
 
-  // Frees every occurrence list and sets every head to null.
+  // Frees every occurrence list (all nodes at once) and sets every head to
+  // null.
   void releaseOccurrences();
+
+  // Empties every slot written since the last call (count 0, empty text).
+  // The constructor leaves every slot empty.
+  void forgetWords();
 
   // The slot holding `word`, or -1 when the word is not in the table or the
   // probe walk reaches its limit. The first empty slot on the walk ends it.
@@ -44,6 +58,10 @@ class WordStore {
   OccurrenceNode** occurrenceHeads;
   WordEntry wordTable[kWordTableSize];
 
+  // Slots that addWord wrote since the last forgetWords, each once.
+  int32_t usedSlots[kWordTableSize];
+  int32_t usedSlotCount;
+
   // Where segmentation goes; tests put their own segmenter here.
   Segmenter segmenter;
 
@@ -56,6 +74,16 @@ class WordStore {
   uint32_t beginWalk() const;
   mutable uint32_t walkMark[kWordTableSize];
   mutable uint32_t walkNumber;
+
+  // usedMark[s] == useNumber: slot s is on usedSlots.
+  void noteUsed(int32_t slot);
+  uint32_t usedMark[kWordTableSize];
+  uint32_t useNumber;
+
+  // Slots whose head is set, each once, and the region of their nodes.
+  int32_t listedSlots[kWordTableSize];
+  int32_t listedSlotCount;
+  HeapRegion occurrenceRegion;
 };
 
 }  // namespace velmora

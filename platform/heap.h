@@ -45,6 +45,36 @@ void heapSetLimits(HeapHandle heap, size_t limitBytes, size_t allocationsLeft);
 size_t heapBytesInUse(HeapHandle heap);
 // Largest value heapBytesInUse has had since the heap was created.
 size_t heapPeakBytes(HeapHandle heap);
+// Bytes the heap holds from the system: live blocks, region chunks and, on
+// POSIX, the chunks its small blocks are carved from (free or not).
+size_t heapHeldBytes(HeapHandle heap);
+
+// A region: small blocks taken one at a time and given back all at once,
+// for the many nodes that live exactly as long as one document or request.
+//  - heapRegionAlloc gives `size` bytes aligned for pointers and doubles,
+//    not zero-filled, or null. Each block counts against the heap's caps and
+//    in heapBytesInUse as one allocation of its size rounded up to 8.
+//  - heapRegionRelease gives back every block of the region at once. The
+//    region keeps up to kHeapRegionKeepBytes of its chunks for the next
+//    blocks and returns the rest, so one huge document does not leave the
+//    heap at its peak.
+//  - heapDestroy releases the chunks of every region of the heap; a region
+//    must not be used after that.
+struct HeapRegionChunk;
+struct HeapRegion {
+  HeapRegionChunk* first;    // chunks in the order they were taken
+  HeapRegionChunk* current;  // the chunk blocks are carved from
+  char* bump;                // next free byte of `current`
+  char* end;                 // end of `current`
+  size_t blockBytes;         // bytes of live blocks, as the caps count them
+  size_t chunkBytes;         // bytes of all chunks the region holds
+};
+
+const size_t kHeapRegionKeepBytes = 16u * 1024u * 1024u;
+
+void heapRegionInit(HeapRegion* region);
+void* heapRegionAlloc(HeapHandle heap, HeapRegion* region, size_t size);
+void heapRegionRelease(HeapHandle heap, HeapRegion* region);
 
 }  // namespace velmora
 

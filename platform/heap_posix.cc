@@ -12,6 +12,7 @@
 #include <new>
 
 #include "platform/heap.h"
+#include "platform/heap_internal.h"
 
 namespace velmora {
 
@@ -57,8 +58,9 @@ struct PrivateHeap {
   Chunk* chunks;
   char* bump;         // next unused byte of the newest chunk
   char* bumpEnd;      // end of the newest chunk
-  LargeBlock* large;  // every live large block
+  LargeBlock* large;  // every live large block and region chunk
   size_t bytesInUse;
+  size_t heldBytes;  // chunks and large blocks taken from malloc
   size_t peakBytes;
   size_t limitBytes;
   size_t allocationsLeft;
@@ -72,6 +74,7 @@ static bool addChunk(PrivateHeap* heap, size_t minimum) {
   chunk->next = heap->chunks;
   chunk->size = size;
   heap->chunks = chunk;
+  heap->heldBytes += size;
   uintptr_t start = reinterpret_cast<uintptr_t>(chunk) + sizeof(Chunk);
   start = (start + kGranule - 1) & ~(static_cast<uintptr_t>(kGranule) - 1);
   heap->bump = reinterpret_cast<char*>(start);
@@ -89,6 +92,41 @@ HeapHandle heapCreate() {
     return nullptr;
   }
   return heap;
+}
+
+// A block from malloc, linked into the heap's list of large blocks; not
+// counted in bytesInUse.
+static void* takeLarge(PrivateHeap* heap, size_t size, bool zeroFill) {
+  if (size > static_cast<size_t>(-1) - sizeof(LargeBlock) - kHeaderSize) return nullptr;
+  size_t total = sizeof(LargeBlock) + kHeaderSize + size;
+  char* raw = static_cast<char*>(zeroFill ? std::calloc(1, total) : std::malloc(total));
+  if (raw == nullptr) return nullptr;
+  LargeBlock* record = reinterpret_cast<LargeBlock*>(raw);
+  record->prev = nullptr;
+  record->next = heap->large;
+  record->size = size;
+  if (heap->large != nullptr) heap->large->prev = record;
+  heap->large = record;
+  BlockHeader* header = reinterpret_cast<BlockHeader*>(raw + sizeof(LargeBlock));
+  header->sizeClass = static_cast<uint32_t>(kClassCount);
+  header->link = record;
+  heap->heldBytes += total;
+  return raw + sizeof(LargeBlock) + kHeaderSize;
+}
+
+// Unlinks and frees a block from takeLarge; returns its size.
+static size_t dropLarge(PrivateHeap* heap, void* block) {
+  BlockHeader* header = reinterpret_cast<BlockHeader*>(static_cast<char*>(block) - kHeaderSize);
+  LargeBlock* record = static_cast<LargeBlock*>(header->link);
+  if (record->prev != nullptr)
+    record->prev->next = record->next;
+  else
+    heap->large = record->next;
+  if (record->next != nullptr) record->next->prev = record->prev;
+  size_t size = record->size;
+  heap->heldBytes -= sizeof(LargeBlock) + kHeaderSize + size;
+  std::free(record);
+  return size;
 }
 
 static bool withinLimits(PrivateHeap* heap, size_t size) {
@@ -133,21 +171,10 @@ void* heapAlloc(HeapHandle heap, size_t size, bool zeroFill) {
     return payload;
   }
   if (!withinLimits(heap, size)) return nullptr;
-  if (size > static_cast<size_t>(-1) - sizeof(LargeBlock) - kHeaderSize) return nullptr;
-  char* raw = static_cast<char*>(zeroFill ? std::calloc(1, sizeof(LargeBlock) + kHeaderSize + size)
-                                          : std::malloc(sizeof(LargeBlock) + kHeaderSize + size));
-  if (raw == nullptr) return nullptr;
-  LargeBlock* record = reinterpret_cast<LargeBlock*>(raw);
-  record->prev = nullptr;
-  record->next = heap->large;
-  record->size = size;
-  if (heap->large != nullptr) heap->large->prev = record;
-  heap->large = record;
-  BlockHeader* header = reinterpret_cast<BlockHeader*>(raw + sizeof(LargeBlock));
-  header->sizeClass = static_cast<uint32_t>(kClassCount);
-  header->link = record;
+  void* block = takeLarge(heap, size, zeroFill);
+  if (block == nullptr) return nullptr;
   account(heap, size);
-  return raw + sizeof(LargeBlock) + kHeaderSize;
+  return block;
 }
 
 void heapFree(HeapHandle heap, void* block) {
@@ -162,14 +189,7 @@ void heapFree(HeapHandle heap, void* block) {
     heap->freeLists[cls] = node;
     return;
   }
-  LargeBlock* record = static_cast<LargeBlock*>(header->link);
-  if (record->prev != nullptr)
-    record->prev->next = record->next;
-  else
-    heap->large = record->next;
-  if (record->next != nullptr) record->next->prev = record->prev;
-  heap->bytesInUse -= record->size;
-  std::free(record);
+  heap->bytesInUse -= dropLarge(heap, block);
 }
 
 void heapDestroy(HeapHandle heap) {
@@ -195,5 +215,13 @@ void heapSetLimits(HeapHandle heap, size_t limitBytes, size_t allocationsLeft) {
 
 size_t heapBytesInUse(HeapHandle heap) { return heap == nullptr ? 0 : heap->bytesInUse; }
 size_t heapPeakBytes(HeapHandle heap) { return heap == nullptr ? 0 : heap->peakBytes; }
+size_t heapHeldBytes(HeapHandle heap) { return heap == nullptr ? 0 : heap->heldBytes; }
+
+bool heapWithinCaps(HeapHandle heap, size_t size) { return withinLimits(heap, size); }
+void heapCountBlock(HeapHandle heap, size_t size) { account(heap, size); }
+void heapUncountBlocks(HeapHandle heap, size_t bytes) { heap->bytesInUse -= bytes; }
+
+void* heapChunkAlloc(HeapHandle heap, size_t size) { return takeLarge(heap, size, false); }
+void heapChunkFree(HeapHandle heap, void* chunk) { dropLarge(heap, chunk); }
 
 }  // namespace velmora

@@ -5,12 +5,14 @@
 #include <cstdlib>
 
 #include "platform/heap.h"
+#include "platform/heap_internal.h"
 
 namespace velmora {
 
 struct PrivateHeap {
   HANDLE handle;
   size_t bytesInUse;
+  size_t heldBytes;  // HeapSize of every live block and region chunk
   size_t peakBytes;
   size_t limitBytes;
   size_t allocationsLeft;
@@ -33,23 +35,47 @@ HeapHandle heapCreate() {
 void* heapAlloc(HeapHandle heap, size_t size, bool zeroFill) {
   if (heap == nullptr) return nullptr;
   if (size == 0) size = 1;
-  if (heap->allocationsLeft == 0) return nullptr;
-  if (heap->limitBytes != kHeapNoLimit &&
-      (size > heap->limitBytes || heap->bytesInUse > heap->limitBytes - size))
-    return nullptr;
+  if (!heapWithinCaps(heap, size)) return nullptr;
   DWORD flags = HEAP_NO_SERIALIZE | (zeroFill ? HEAP_ZERO_MEMORY : 0);
   void* block = HeapAlloc(heap->handle, flags, size);
   if (block == nullptr) return nullptr;
-  if (heap->allocationsLeft != kHeapNoLimit) heap->allocationsLeft--;
-  heap->bytesInUse += HeapSize(heap->handle, HEAP_NO_SERIALIZE, block);
-  if (heap->bytesInUse > heap->peakBytes) heap->peakBytes = heap->bytesInUse;
+  size_t held = HeapSize(heap->handle, HEAP_NO_SERIALIZE, block);
+  heap->heldBytes += held;
+  heapCountBlock(heap, held);
   return block;
 }
 
 void heapFree(HeapHandle heap, void* block) {
   if (heap == nullptr || block == nullptr) return;
-  heap->bytesInUse -= HeapSize(heap->handle, HEAP_NO_SERIALIZE, block);
+  size_t held = HeapSize(heap->handle, HEAP_NO_SERIALIZE, block);
+  heap->bytesInUse -= held;
+  heap->heldBytes -= held;
   HeapFree(heap->handle, HEAP_NO_SERIALIZE, block);
+}
+
+bool heapWithinCaps(HeapHandle heap, size_t size) {
+  if (heap->allocationsLeft == 0) return false;
+  return heap->limitBytes == kHeapNoLimit ||
+         (size <= heap->limitBytes && heap->bytesInUse <= heap->limitBytes - size);
+}
+
+void heapCountBlock(HeapHandle heap, size_t size) {
+  if (heap->allocationsLeft != kHeapNoLimit) heap->allocationsLeft--;
+  heap->bytesInUse += size;
+  if (heap->bytesInUse > heap->peakBytes) heap->peakBytes = heap->bytesInUse;
+}
+
+void heapUncountBlocks(HeapHandle heap, size_t bytes) { heap->bytesInUse -= bytes; }
+
+void* heapChunkAlloc(HeapHandle heap, size_t size) {
+  void* chunk = HeapAlloc(heap->handle, HEAP_NO_SERIALIZE, size);
+  if (chunk != nullptr) heap->heldBytes += HeapSize(heap->handle, HEAP_NO_SERIALIZE, chunk);
+  return chunk;
+}
+
+void heapChunkFree(HeapHandle heap, void* chunk) {
+  heap->heldBytes -= HeapSize(heap->handle, HEAP_NO_SERIALIZE, chunk);
+  HeapFree(heap->handle, HEAP_NO_SERIALIZE, chunk);
 }
 
 void heapDestroy(HeapHandle heap) {
@@ -66,5 +92,6 @@ void heapSetLimits(HeapHandle heap, size_t limitBytes, size_t allocationsLeft) {
 
 size_t heapBytesInUse(HeapHandle heap) { return heap == nullptr ? 0 : heap->bytesInUse; }
 size_t heapPeakBytes(HeapHandle heap) { return heap == nullptr ? 0 : heap->peakBytes; }
+size_t heapHeldBytes(HeapHandle heap) { return heap == nullptr ? 0 : heap->heldBytes; }
 
 }  // namespace velmora

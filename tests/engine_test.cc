@@ -100,7 +100,7 @@ TEST(Engine, NodesComeZeroedFromTheHeapOrNull) {
   ASSERT_NE(nullptr, occurrence);
   EXPECT_EQ(-42, occurrence->serial);
   EXPECT_EQ(nullptr, occurrence->next);
-  engine->occurrenceHeads[5] = occurrence;
+  engine->linkOccurrence(5, occurrence);
   SentenceWord* word = engine->newSentenceWord();
   ASSERT_NE(nullptr, word);
   EXPECT_EQ(0, word->slot);

@@ -84,7 +84,7 @@ TEST_F(WordTableTest, StructuredWordContinuesItsCountInTheDocument) {
 TEST_F(WordTableTest, NewWordInSlotThatStillHasAListGetsNoNode) {
   int32_t slot;
   ASSERT_EQ(kNewWord, engine->addWord("abc", 1, &slot));
-  engine->occurrenceHeads[slot] = engine->newOccurrence(99);
+  engine->linkOccurrence(slot, engine->newOccurrence(99));
   // Empty the slot; the list stays. The word comes back as new.
   ASSERT_EQ(kKnownWord, engine->addWord("abc", -1, &slot));
   ASSERT_TRUE(count({"abc"}));

@@ -37,6 +37,7 @@ AddOutcome WordStore::addWord(const char* word, int32_t weight, int32_t* slotOut
       std::strncpy(entry.text, word, kWordTextSize - 1);
       entry.text[kWordTextSize - 1] = '\0';
       entry.count = weight;
+      noteUsed(slot);
       *slotOut = slot;
       return kNewWord;
     }
@@ -80,12 +81,10 @@ bool SummaryEngine::segmentAndCount(const char* text, int32_t entryCount, int32_
       // An exhausted heap costs the node only: the token stays counted and
       // its serial stays used.
       OccurrenceNode* node = newOccurrence(serial);
-      if (node != nullptr) {
-        node->next = occurrenceHeads[slot];
-        occurrenceHeads[slot] = node;
-      }
+      if (node != nullptr) linkOccurrence(slot, node);
     } else if (occurrenceHeads[slot] == nullptr) {
-      occurrenceHeads[slot] = newOccurrence(serial);
+      OccurrenceNode* node = newOccurrence(serial);
+      if (node != nullptr) linkOccurrence(slot, node);
     }
   }
   return true;
