@@ -7,14 +7,14 @@
 #include <string>
 
 #include "nlpe/gbk.h"
+#include "nlpe/regular_file.h"
 
 namespace nlpe {
 
 namespace {
 
 const char kMagic[8] = {'N', 'L', 'P', 'E', 'D', 'I', 'C', 'T'};
-constexpr uint32_t kMaxNodes = 1u << 26;      // far above jieba's 0.5 million
-constexpr long kMaxUserDictSize = 64L << 20;  // refuse absurd user files
+constexpr uint32_t kMaxNodes = 1u << 26;  // far above jieba's 0.5 million
 
 uint32_t ReadU32(const unsigned char* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -65,9 +65,9 @@ bool ValidateTrie(const Trie& t) {
   return true;
 }
 
-bool LoadMain(FILE* f, long file_size, Dictionary* d) {
+bool LoadMain(FILE* f, int64_t file_size, Dictionary* d) {
   unsigned char h[kHeaderSize];
-  if (file_size < static_cast<long>(kHeaderSize) || fread(h, 1, kHeaderSize, f) != kHeaderSize)
+  if (file_size < static_cast<int64_t>(kHeaderSize) || fread(h, 1, kHeaderSize, f) != kHeaderSize)
     return false;
   if (memcmp(h, kMagic, 8) != 0 || ReadU32(h + 8) != kFileVersion ||
       ReadU32(h + 12) != kHeaderSize || ReadU32(h + 16) != static_cast<uint32_t>(kCharCount))
@@ -129,11 +129,24 @@ void SetCharFlags(Dictionary* d) {
   }
 }
 
-long FileSize(FILE* f) {
-  if (fseek(f, 0, SEEK_END) != 0) return -1;
-  long size = ftell(f);
-  if (fseek(f, 0, SEEK_SET) != 0) return -1;
-  return size;
+// The optional user dictionary's words, or false when user.dict is there
+// but cannot be used: not a regular file, unreadable, larger than
+// kMaxUserDictSize or cut short while read. The caller then goes on
+// without it.
+bool ReadUserDictionary(const char* directory, std::string* text) {
+  OpenResult opened;
+  int64_t size = 0;
+  FILE* f = OpenRegularFile(JoinPath(directory, "user.dict").c_str(), &opened, &size);
+  if (opened == kNoFile) return true;
+  if (f == nullptr) return false;
+  bool ok = size >= 0 && size <= kMaxUserDictSize;
+  if (ok) {
+    text->resize(static_cast<size_t>(size));
+    ok = size == 0 || fread(&(*text)[0], 1, text->size(), f) == text->size();
+  }
+  fclose(f);
+  if (!ok) text->clear();
+  return ok;
 }
 
 }  // namespace
@@ -154,27 +167,20 @@ uint32_t ChecksumFinish(const uint32_t state[2]) { return state[0] ^ (state[1] <
 bool LoadDictionary(const char* directory, Dictionary* d) {
   if (directory == nullptr || directory[0] == '\0' || !HostIsLittleEndian()) return false;
   d->hmm = false;
-  FILE* f = fopen(JoinPath(directory, "nlpe.dict").c_str(), "rb");
+  OpenResult opened;
+  int64_t size = 0;
+  FILE* f = OpenRegularFile(JoinPath(directory, "nlpe.dict").c_str(), &opened, &size);
   if (f == nullptr) return false;
-  long size = FileSize(f);
   bool ok = size > 0 && LoadMain(f, size, d);
   fclose(f);
   if (!ok) return false;
   SetCharFlags(d);
 
+  // The user dictionary only adds words: one that cannot be used is left
+  // out, and the main dictionary still loads.
   d->user = Trie();
-  f = fopen(JoinPath(directory, "user.dict").c_str(), "rb");
-  if (f == nullptr) return true;  // the user dictionary is optional
-  size = FileSize(f);
-  ok = size >= 0 && size <= kMaxUserDictSize;
   std::string text;
-  if (ok) {
-    text.resize(static_cast<size_t>(size));
-    ok = size == 0 || fread(&text[0], 1, text.size(), f) == text.size();
-  }
-  fclose(f);
-  if (!ok) return false;
-  AddUserWords(text.data(), text.size(), d);
+  if (ReadUserDictionary(directory, &text)) AddUserWords(text.data(), text.size(), d);
   return true;
 }
 

@@ -63,9 +63,14 @@ struct Dictionary {
 constexpr uint8_t kCharNumeral = 1;
 constexpr uint8_t kCharUnit = 2;
 
+// Largest user.dict that is read; a larger one is left out.
+constexpr int64_t kMaxUserDictSize = int64_t(64) << 20;
+
 // Loads directory/nlpe.dict and, when present, directory/user.dict into
-// *dict. Returns false when the dictionary is missing, unreadable or fails
-// any check of sizes, offsets and checksum; *dict must then be discarded.
+// *dict. Returns false when nlpe.dict is missing, not a regular file,
+// unreadable or fails any check of sizes, offsets and checksum; *dict must
+// then be discarded. A user.dict that is not a regular file, unreadable or
+// larger than kMaxUserDictSize is left out, and the result is true.
 bool LoadDictionary(const char* directory, Dictionary* dict);
 
 // Fletcher-style checksum over little-endian 32-bit words; `state` holds

@@ -7,6 +7,8 @@
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <fstream>
@@ -346,6 +348,55 @@ TEST_F(DictFileTest, RejectsMissingAndDamagedFiles) {
   Write("nlpe.dict", dict_);
   EXPECT_EQ(1, Init(Dir())) << "the undamaged copy";
   EXPECT_EQ(1, Init(Dir() + "/")) << "trailing separator";
+}
+
+#ifndef _WIN32
+// A FIFO where a file should be is refused at once, never waited on (a
+// wait shows as the test's timeout).
+TEST_F(DictFileTest, FifoIsRefusedWithoutWaiting) {
+  ASSERT_EQ(0, mkfifo((dir_ / "nlpe.dict").c_str(), 0600));
+  EXPECT_EQ(0, Init(Dir()));
+  fs::remove(dir_ / "nlpe.dict");
+  Write("nlpe.dict", dict_);
+  ASSERT_EQ(0, mkfifo((dir_ / "user.dict").c_str(), 0600));
+  EXPECT_EQ(1, Init(Dir()));
+}
+#endif
+
+// A user.dict that cannot be used is left out: the main dictionary loads
+// and cuts as if there were none.
+TEST_F(DictFileTest, UnusableUserDictionaryIsLeftOut) {
+  // yun ji suan ping tai; the user word yun ji suan keeps "yun ji suan" whole
+  const std::string cloud = "\xD4\xC6\xBC\xC6\xCB\xE3\xC6\xBD\xCC\xA8";
+  const std::string word = "\xD4\xC6\xBC\xC6\xCB\xE3\n";
+  Write("nlpe.dict", dict_);
+  fs::create_directory(dir_ / "user.dict");
+  EXPECT_EQ(1, Init(Dir())) << "a folder named user.dict";
+  EXPECT_EQ(3u, Cut(cloud).tokens.size());
+  fs::remove(dir_ / "user.dict");
+
+  const std::uintmax_t limit = std::uintmax_t(64) << 20;
+  Write("user.dict", word);
+  fs::resize_file(dir_ / "user.dict", limit + 1);
+  EXPECT_EQ(1, Init(Dir())) << "larger than 64 MB";
+  EXPECT_EQ(3u, Cut(cloud).tokens.size());
+  fs::resize_file(dir_ / "user.dict", limit);
+  EXPECT_EQ(1, Init(Dir())) << "exactly 64 MB";
+  EXPECT_EQ(2u, Cut(cloud).tokens.size());
+
+#ifndef _WIN32
+  Write("user.dict", word);
+  fs::permissions(dir_ / "user.dict", fs::perms::none);
+  // Root reads it anyway; the case only holds where the system refuses.
+  FILE* probe = fopen((dir_ / "user.dict").c_str(), "rb");
+  if (probe == nullptr) {
+    EXPECT_EQ(1, Init(Dir())) << "unreadable";
+    EXPECT_EQ(3u, Cut(cloud).tokens.size());
+  } else {
+    fclose(probe);
+  }
+  fs::permissions(dir_ / "user.dict", fs::perms::owner_all);
+#endif
 }
 
 TEST_F(DictFileTest, UserDictionaryChangesCuts) {
