@@ -94,7 +94,8 @@ int32_t SummaryEngine::findConclusion(const char* text, char* output, int32_t ca
   // An extract that does not fit with its NUL is no shortcut: the ordinary
   // summary, which honours the capacity, is built instead.
   if (capacity < 1 || length + 1 > static_cast<size_t>(capacity)) return -1;
-  std::memcpy(output, extract, length);
+  // The output may overlap the text (a host summarizing in place).
+  std::memmove(output, extract, length);
   output[length] = '\0';
   return static_cast<int32_t>(length);
 }

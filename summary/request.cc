@@ -1,4 +1,5 @@
 // The summary request behind Velmora_End.
+#include <cstdint>
 #include <cstring>
 
 #include "engine/summary_engine.h"
@@ -6,7 +7,19 @@
 namespace velmora {
 
 namespace {
+
 const int32_t kMaxCopiedSentence = 1024;  // a sentence this long is never copied
+// The longest summary of sentences: 20 of at most 1023 bytes, and the NUL.
+const int32_t kMaxAssembled = kMaxSelected * (kMaxCopiedSentence - 1) + 1;
+
+// Whether the `capacity` bytes at `output` share a byte with the `length`
+// bytes at `text`.
+bool overlaps(const char* output, int32_t capacity, const char* text, size_t length) {
+  uintptr_t out = reinterpret_cast<uintptr_t>(output);
+  uintptr_t in = reinterpret_cast<uintptr_t>(text);
+  return out < in + length && in < out + static_cast<uintptr_t>(capacity);
+}
+
 }  // namespace
 
 int32_t SummaryEngine::summarize(char* text, char* output, int32_t capacity, int32_t summarySize,
@@ -59,17 +72,36 @@ int32_t SummaryEngine::summarize(char* text, char* output, int32_t capacity, int
   // Records left by an earlier request without a reset may point past this
   // text; such a record is skipped rather than read out of bounds.
   int32_t textLength = static_cast<int32_t>(std::strlen(text));
-  output[0] = '\0';
+  // A host may summarize in place (output == text) or into a buffer that
+  // overlaps the text: then the summary is put together aside and moved in
+  // at the end, so every sentence is read before any byte of it is written.
+  char* assembly = output;
+  int32_t room = capacity;
+  if (overlaps(output, capacity, text, static_cast<size_t>(textLength) + 1)) {
+    room = capacity < kMaxAssembled ? capacity : kMaxAssembled;
+    assembly = static_cast<char*>(heapAlloc(heap, static_cast<size_t>(room), false));
+    if (assembly == nullptr) {
+      heapFree(heap, tagBuffer);
+      heapFree(heap, boundaries);
+      releaseOccurrences();
+      return 0;
+    }
+  }
+  assembly[0] = '\0';
   int32_t total = 0;
   for (int32_t p = 0; p < k; p++) {
     const SentenceRecord& pick = selected[p];
     if (pick.start < 0 || pick.end > textLength || pick.start > pick.end) continue;
     int32_t sentenceLength = pick.end - pick.start;
     if (sentenceLength >= kMaxCopiedSentence) continue;
-    if (total + sentenceLength >= capacity) break;
-    std::memcpy(output + total, text + pick.start, static_cast<size_t>(sentenceLength));
+    if (total + sentenceLength >= room) break;
+    std::memcpy(assembly + total, text + pick.start, static_cast<size_t>(sentenceLength));
     total += sentenceLength;
-    output[total] = '\0';
+    assembly[total] = '\0';
+  }
+  if (assembly != output) {
+    std::memmove(output, assembly, static_cast<size_t>(total) + 1);
+    heapFree(heap, assembly);
   }
 
   heapFree(heap, tagBuffer);

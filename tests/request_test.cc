@@ -320,5 +320,46 @@ TEST(SummaryRequest, RecordsOfAnEarlierRequestWithoutResetStayInBounds) {
   EXPECT_EQ((std::vector<int32_t>{0, 1, 2, 3, 4}), ordinals);
 }
 
+// A host may summarize in place: output equal to the text, or a buffer that
+// overlaps it from either side. The result and the summary are those of
+// separate buffers, for sentences that follow each other and for a
+// conclusion extract.
+TEST(SummaryRequest, OutputOverlappingTheTextGivesWhatSeparateBuffersGive) {
+  std::vector<std::string> ordinary = sentence(45, {kWordA, kWordB});
+  for (const std::vector<std::string>& more :
+       {sentence(43, {kWordB, kWordC}), sentence(47, {kWordA}), sentence(41)}) {
+    ordinary.insert(ordinary.end(), more.begin(), more.end());
+  }
+  std::vector<std::string> conclusion = sentences({41, 41});
+  conclusion.push_back(kEndHeading);
+  conclusion.push_back("closing words");
+  struct Layout {
+    int textOffset;    // where the text starts in the shared buffer
+    int outputOffset;  // where the output starts
+  };
+  for (const std::vector<std::string>& tokens : {ordinary, conclusion}) {
+    Request separate;
+    separate.setTokens(tokens);
+    separate.text.insert(20, "\r\n");
+    const std::string document = separate.text;
+    ASSERT_GT(separate.run(1000, 3), 0);
+    for (Layout layout : {Layout{0, 0}, Layout{0, 7}, Layout{9, 0}, Layout{0, 60}}) {
+      SCOPED_TRACE(::testing::Message()
+                   << "text at " << layout.textOffset << ", output at " << layout.outputOffset);
+      Request shared;
+      shared.setTokens(tokens);
+      std::string buffer(static_cast<size_t>(layout.textOffset), '#');
+      buffer += document;
+      buffer += '\0';
+      buffer += std::string(1000, '#');
+      char* output = &buffer[static_cast<size_t>(layout.outputOffset)];
+      int32_t result = shared.engine->summarize(&buffer[static_cast<size_t>(layout.textOffset)],
+                                                output, 1000, 3, 0);
+      EXPECT_EQ(separate.result, result);
+      EXPECT_EQ(separate.output(), std::string(output));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velmora
