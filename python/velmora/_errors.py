@@ -1,0 +1,26 @@
+"""Exceptions and warnings of the package."""
+
+
+class VelmoraError(Exception):
+    """The library could not be loaded or refused a call."""
+
+
+class DictionaryError(VelmoraError):
+    """The segmentation dictionary did not load.
+
+    `cause` is one of "folder missing", "file missing", "file damaged" and
+    "path too long"; `folder` is the folder that was tried.
+    """
+
+    def __init__(self, cause, folder):
+        self.cause = cause
+        self.folder = folder
+        super().__init__(
+            "the dictionary did not load from %s: %s (the library reads nlpe.dict there; "
+            "set VELMORA_DICT_DIR to the folder that holds it, or rebuild or reinstall)"
+            % (folder, cause)
+        )
+
+
+class VelmoraWarning(UserWarning):
+    """Characters GBK cannot hold were replaced by the geta mark."""

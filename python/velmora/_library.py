@@ -1,0 +1,225 @@
+"""The one engine of a process: finding and loading the shared libraries.
+
+The library keeps one global engine and takes no locks, so every call goes
+through Engine, which holds one lock. Nothing is loaded at import: the
+libraries load and the engine starts on first use, in each process; a forked
+child starts its own engine (the lock is held across fork, so the copy it
+inherits is never half-way through a call).
+"""
+
+import ctypes
+import os
+import sys
+import threading
+
+from . import _errors
+
+try:
+    from . import _paths  # written by the build or the install
+except ImportError:
+    _paths = None
+
+LIBRARY_VARIABLE = "VELMORA_LIBRARY_DIR"
+DICTIONARY_VARIABLE = "VELMORA_DICT_DIR"
+DICTIONARY_FILE = "nlpe.dict"
+
+if sys.platform == "win32":
+    _NAMES = ("NLPE.dll", "Velmora.dll")
+elif sys.platform == "darwin":
+    _NAMES = ("libNLPE.dylib", "libVelmora.dylib")
+else:
+    _NAMES = ("libNLPE.so", "libVelmora.so")
+
+_HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def _configured(name):
+    dirs = getattr(_paths, name, ()) if _paths is not None else ()
+    return [os.path.normpath(os.path.join(_HERE, d)) for d in dirs]
+
+
+def library_candidates():
+    """Folders searched for the libraries, in order."""
+    dirs = []
+    if os.environ.get(LIBRARY_VARIABLE):
+        dirs.append(os.environ[LIBRARY_VARIABLE])
+    dirs += _configured("LIBRARY_DIRS")
+    dirs.append(_HERE)
+    return dirs
+
+
+def find_library_dir():
+    tried = library_candidates()
+    for d in tried:
+        if os.path.isfile(os.path.join(d, _NAMES[1])):
+            return d
+    raise _errors.VelmoraError(
+        "cannot find %s: looked in %s; set %s to the folder that holds it"
+        % (_NAMES[1], ", ".join(tried), LIBRARY_VARIABLE)
+    )
+
+
+def dictionary_dir(library_dir):
+    """The folder the library will read, setting the variable when it is
+    unset and a dictionary sits in the install or build layout."""
+    given = os.environ.get(DICTIONARY_VARIABLE)
+    if given:
+        return given
+    for d in _configured("DICTIONARY_DIRS") + [
+        os.path.join(library_dir, "system"),
+        os.path.join(library_dir, os.pardir, "share", "velmora", "system"),
+    ]:
+        if os.path.isdir(d):
+            d = os.path.normpath(d)
+            os.environ[DICTIONARY_VARIABLE] = d
+            return d
+    # The library's own fallback: "system" beside the host executable.
+    return os.path.join(os.path.dirname(os.path.realpath(sys.executable)), "system")
+
+
+def diagnose(folder):
+    """DictionaryError naming why `folder` did not load."""
+    path = os.path.join(folder, DICTIONARY_FILE)
+    if not os.path.isdir(folder):
+        cause = "folder missing"
+    elif not os.path.isfile(path):
+        cause = "file missing"
+    elif sys.platform == "win32" and len(path) >= 260:
+        cause = "path too long"
+    elif sys.platform != "win32" and not os.environ.get(DICTIONARY_VARIABLE) and len(
+        os.fsencode(folder)
+    ) >= 260:
+        cause = "path too long"
+    else:
+        cause = "file damaged"
+    return _errors.DictionaryError(cause, folder)
+
+
+def _load(library_dir):
+    if sys.platform == "win32" and hasattr(os, "add_dll_directory"):
+        os.add_dll_directory(library_dir)
+    # NLPE first: Velmora's dependency is then satisfied by the loaded copy.
+    nlpe = ctypes.CDLL(os.path.join(library_dir, _NAMES[0]))
+    velmora = ctypes.CDLL(os.path.join(library_dir, _NAMES[1]))
+    i32 = ctypes.c_int32
+    for name in ("Velmora_Initialize", "Velmora_ShutDown", "Velmora_Begin"):
+        getattr(velmora, name).argtypes = []
+        getattr(velmora, name).restype = i32
+    velmora.Velmora_AddStruData.argtypes = [ctypes.c_char_p, i32]
+    velmora.Velmora_AddStruData.restype = i32
+    velmora.Velmora_End.argtypes = [ctypes.c_char_p, ctypes.c_char_p, i32, i32, ctypes.c_ubyte]
+    velmora.Velmora_End.restype = i32
+    nlpe.HS_Word_Sect.argtypes = [
+        ctypes.c_char_p,
+        ctypes.POINTER(i32),
+        i32,
+        i32,
+        i32,
+        ctypes.POINTER(ctypes.c_uint16),
+        i32,
+        i32,
+    ]
+    nlpe.HS_Word_Sect.restype = i32
+    return velmora, nlpe
+
+
+class Engine:
+    """Holds the libraries and serializes every call into them."""
+
+    def __init__(self):
+        self.lock = threading.RLock()
+        self._libraries = None
+        self._started_pid = None
+        self.dictionary = None
+
+    def _after_fork_in_child(self):
+        self.lock = threading.RLock()
+        self._started_pid = None
+
+    def _start(self):
+        """Loads the libraries once and starts the engine once per process.
+        Called with the lock held."""
+        if self._started_pid == os.getpid():
+            return self._libraries
+        if self._libraries is None:
+            library_dir = find_library_dir()
+            self.dictionary = dictionary_dir(library_dir)
+            try:
+                self._libraries = _load(library_dir)
+            except OSError as e:
+                raise _errors.VelmoraError(
+                    "cannot load the libraries in %s: %s" % (library_dir, e)
+                ) from None
+        velmora = self._libraries[0]
+        if velmora.Velmora_Initialize() != 0:
+            raise diagnose(self.dictionary)
+        self._started_pid = os.getpid()
+        return self._libraries
+
+    def summarize(self, text, structs, size, as_percent, capacity, conclusion_check=False):
+        """(summary, stripped, conclusion) for GBK `text`: the summary bytes,
+        the text as the library left it (line breaks removed), and, when
+        asked, whether the summary is the conclusion section."""
+        buffer = ctypes.create_string_buffer(text)
+        # A summary is part of the text, so len(text) + 1 bytes hold any.
+        capacity = min(capacity, len(text) + 1)
+        output = ctypes.create_string_buffer(capacity)
+        with self.lock:
+            velmora = self._start()[0]
+            if velmora.Velmora_Begin() != 0:
+                raise _errors.VelmoraError("the library has no engine")
+            for item, weight in structs:
+                velmora.Velmora_AddStruData(item, weight)
+            n = velmora.Velmora_End(buffer, output, capacity, size, 1 if as_percent else 0)
+            if n < 0:
+                raise _errors.VelmoraError("the library refused the document (it gave -1)")
+            summary = output.raw[:n]
+            stripped = buffer.value
+            conclusion = False
+            if conclusion_check:
+                conclusion = self._is_conclusion(velmora, stripped, summary)
+        return summary, stripped, conclusion
+
+    @staticmethod
+    def _is_conclusion(velmora, stripped, summary):
+        # The conclusion shortcut ignores the requested size and always runs
+        # to the end of the text; a request for 0 sentences is otherwise
+        # empty, so it returns text exactly when the shortcut applies.
+        if not summary or not stripped.endswith(summary):
+            return False
+        buffer = ctypes.create_string_buffer(stripped)
+        output = ctypes.create_string_buffer(len(stripped) + 1)
+        if velmora.Velmora_Begin() != 0:
+            return False
+        n = velmora.Velmora_End(buffer, output, len(stripped) + 1, 0, 0)
+        return n > 0 and output.raw[:n] == summary
+
+    def segment(self, text):
+        """The segmenter's tokens of GBK `text`, as byte strings."""
+        if not text:
+            return []
+        count = len(text) + 1
+        ends = (ctypes.c_int32 * count)()
+        tags = (ctypes.c_uint16 * count)()
+        with self.lock:
+            nlpe = self._start()[1]
+            if nlpe.HS_Word_Sect(text, ends, count, -1, 1, tags, 2048, 0) == 0:
+                raise _errors.VelmoraError("the segmenter refused the text (HS_Word_Sect gave 0)")
+        words = []
+        start = 0
+        for end in ends:
+            if end <= start or end > len(text):
+                break
+            words.append(text[start:end])
+            start = end
+        return words
+
+
+ENGINE = Engine()
+
+if hasattr(os, "register_at_fork"):
+    os.register_at_fork(
+        before=lambda: ENGINE.lock.acquire(),
+        after_in_parent=lambda: ENGINE.lock.release(),
+        after_in_child=ENGINE._after_fork_in_child,
+    )

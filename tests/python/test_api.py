@@ -1,0 +1,279 @@
+"""The Python API gives the command's bytes, refuses bad arguments with the
+documented exceptions, names why a dictionary did not load, and stays
+correct under threads and fork."""
+
+import concurrent.futures
+import json
+import multiprocessing
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+import warnings
+
+import support
+import velmora
+
+PYTHON = sys.executable
+
+
+def struct_file_items(name):
+    items = []
+    with open(os.path.join(support.SAMPLES, "utf8", name), encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if line.strip():
+                text, _, weight = line.partition("\t")
+                items.append((text, int(weight) if weight else 1))
+    return items
+
+
+# (command-line arguments, the same as keyword arguments)
+CONFIGURATIONS = [
+    ([], {}),
+    (["-n", "3"], {"sentences": 3}),
+    (["-p", "10"], {"percent": 10}),
+    (["-n", "20"], {"sentences": 20}),
+    (["--struct", "节水:3", "--struct", "公交"], {"struct": [("节水", 3), "公交"]}),
+    (
+        ["--struct-file", os.path.join(support.SAMPLES, "utf8", "transit.struct.tsv")],
+        {"struct": struct_file_items("transit.struct.tsv")},
+    ),
+    (["--capacity", "300"], {"capacity": 300}),
+]
+
+
+def run_module(*args, data=None, env=None):
+    r = subprocess.run(
+        [PYTHON, "-m", "velmora", *args],
+        input=data,
+        capture_output=True,
+        timeout=support.TIMEOUT,
+        env=env,
+    )
+    return r.stdout, r.stderr.decode("utf-8", "replace"), r.returncode
+
+
+class SameAsCommandTest(unittest.TestCase):
+    def test_samples_in_both_encodings(self):
+        for name in support.NAMES:
+            for args, kwargs in CONFIGURATIONS:
+                with self.subTest(name=name, args=args):
+                    text, _, status = support.cli("summarize", *args, support.sample_path(name))
+                    self.assertEqual(status, 0)
+                    got = velmora.summarize(support.sample(name).decode("utf-8"), **kwargs)
+                    self.assertEqual(got, text.decode("utf-8")[:-1])
+                    gbk, _, _ = support.cli(
+                        "summarize",
+                        "--output-encoding",
+                        "gbk",
+                        *args,
+                        support.sample_path(name, "gbk"),
+                    )
+                    got = velmora.Summarizer(**kwargs).summarize(support.sample(name, "gbk"))
+                    self.assertIsInstance(got, bytes)
+                    self.assertEqual(got, gbk[:-1])
+
+    def test_jsonl_lines_as_the_command_writes_them(self):
+        lines = [json.dumps({"id": i, "text": d}) for i, d in enumerate(support.cut_documents(300))]
+        lines += [
+            json.dumps({"id": "s", "text": d, "struct": [["节水", 4], ["公交", -2]]}, ensure_ascii=False)
+            for d in support.cut_documents(20, seed=3)
+        ]
+        lines += [
+            "",
+            "  \t",
+            '{"id":1.50e3,"text":"abc"}',
+            '{"id":{"a":[1,{"b":null}]},"text":"x","struct":[["a",1.0]]}',
+            '{"id":[],"text":"","struct":null}',
+            '{"id":7,"id":8,"text":"y"}',
+            '{"id":-0,"text":"\\u00e9\\t\\/\\b\\f\\"","struct":[]}',
+            '{"id":"x","text":"a\\u0000b"}',
+            '{"id":2,"text":"a","struct":[["b\\u0000",1]]}',
+            '{"id":3,"text":"a","struct":[["b",99999999999]]}',
+            '{"id":4,"text":"a\\ud800"}',
+            '{"id":5',
+            '{"id":6,"text":"x"} x',
+            '{"id":9,"text":"a\\x"}',
+            '{"id":10,"text":"\\u12G4"}',
+            '{"id":11,"text":"x","struct":{}}',
+            '{"text":1}',
+            "[1,2]",
+            "nul",
+            '{"id":12,"text":"x"}\r\r',
+        ]
+        data = ("\n".join(lines) + "\n").encode("utf-8") + b'{"id":13,"text":"\xff"}\n{"id":14}'
+        expected, _, expected_status = support.cli("summarize", "--jsonl", "--no-progress", data=data)
+        got, _, status = run_module("--jsonl", data=data)
+        self.assertEqual(got.decode("utf-8").splitlines(), expected.decode("utf-8").splitlines())
+        self.assertEqual(got, expected)
+        self.assertEqual((status, expected_status), (1, 1))
+
+    def test_module_text_and_json_output(self):
+        for args in (["--json"], ["--json", "-p", "40"], [], ["-n", "2"]):
+            for files in ([support.sample_path("news")], [support.sample_path(n, "gbk") for n in support.NAMES]):
+                with self.subTest(args=args, files=files):
+                    expected, _, _ = support.cli("summarize", *args, *files)
+                    got, _, status = run_module(*args, *files)
+                    self.assertEqual(status, 0)
+                    self.assertEqual(got, expected)
+
+    def test_characters_gbk_cannot_hold(self):
+        # The emoji becomes the geta mark; the euro sign is GBK's byte 0x80.
+        text = support.sample("tea").decode("utf-8").replace("。", "😀€。", 3)
+        expected, _, _ = support.cli("summarize", data=text.encode("utf-8"))
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            got = velmora.summarize(text)
+        self.assertEqual(got, expected.decode("utf-8")[:-1])
+        self.assertIn("〓€", got)
+        self.assertEqual(len(caught), 1)
+        self.assertIs(caught[0].category, velmora.VelmoraWarning)
+        self.assertIn("3 characters", str(caught[0].message))
+
+    def test_segment(self):
+        for name in support.NAMES:
+            with self.subTest(name=name):
+                expected, _, status = support.cli("segment", support.sample_path(name))
+                self.assertEqual(status, 0)
+                text = support.sample(name).decode("utf-8")
+                lines = []
+                for line in text.split("\n"):
+                    words = velmora.segment(line)
+                    self.assertEqual("".join(words), line)
+                    lines.append(" ".join(w for w in words if w.strip(" \t")))
+                self.assertEqual("\n".join(lines[:-1]) + "\n", expected.decode("utf-8"))
+                gbk = support.sample(name, "gbk")
+                self.assertEqual(b"".join(velmora.segment(gbk)), gbk)
+        self.assertEqual(velmora.segment(""), [])
+
+
+class BadInputTest(unittest.TestCase):
+    def test_arguments(self):
+        cases = [
+            (TypeError, (None,), {}),
+            (TypeError, (5,), {}),
+            (TypeError, (["text"],), {}),
+            (TypeError, ("x",), {"sentences": True}),
+            (TypeError, ("x",), {"sentences": "3"}),
+            (TypeError, ("x",), {"percent": 2.5}),
+            (ValueError, ("x",), {"sentences": 0}),
+            (ValueError, ("x",), {"sentences": 21}),
+            (ValueError, ("x",), {"percent": 0}),
+            (ValueError, ("x",), {"percent": 101}),
+            (ValueError, ("x",), {"capacity": 1}),
+            (ValueError, ("x",), {"capacity": (1 << 30) + 1}),
+            (TypeError, ("x",), {"struct": "title"}),
+            (TypeError, ("x",), {"struct": [(None, 1)]}),
+            (TypeError, ("x",), {"struct": [("a", "1")]}),
+            (ValueError, ("x",), {"struct": [("a", 1, 2)]}),
+            (ValueError, ("x",), {"struct": [("a", 1 << 31)]}),
+            (ValueError, ("x",), {"struct": ["a\0b"]}),
+            (ValueError, ("a\0b",), {}),
+            (ValueError, (b"a\0b",), {}),
+            (ValueError, (b"\xb9\xfa\xff",), {}),
+            (ValueError, (b"\xb9",), {}),
+            (ValueError, ("a\ud800b",), {}),
+        ]
+        for error, args, kwargs in cases:
+            with self.subTest(args=args, kwargs=kwargs):
+                with self.assertRaises(error):
+                    velmora.summarize(*args, **kwargs)
+        with self.assertRaisesRegex(ValueError, "offset 2"):
+            velmora.summarize(b"\xb9\xfa\xff")
+        for bad in (None, 1, "a\0"):
+            with self.assertRaises((TypeError, ValueError)):
+                velmora.segment(bad)
+
+    def test_no_summary_is_the_empty_result(self):
+        self.assertEqual(velmora.summarize("太短了。"), "")
+        self.assertEqual(velmora.summarize("太短了。".encode("gbk")), b"")
+        # 1 percent of 30 sentences rounds down to none.
+        self.assertEqual(velmora.summarize(support.sample("report", "gbk"), percent=1), b"")
+
+
+class DictionaryTest(unittest.TestCase):
+    def load_error(self, folder, pythonpath=None, library_dir=None):
+        env = dict(os.environ, VELMORA_DICT_DIR=folder)
+        if pythonpath:
+            env["PYTHONPATH"] = pythonpath
+        if library_dir:
+            env["VELMORA_LIBRARY_DIR"] = library_dir
+        _, message, status = run_module(data="全年新增节水型企业。".encode(), env=env)
+        self.assertEqual(status, 3, message)
+        return message
+
+    def test_each_cause_is_named_with_the_folder(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            missing = os.path.join(tmp, "nowhere")
+            self.assertIn("%s: folder missing" % missing, self.load_error(missing))
+            self.assertIn("%s: file missing" % tmp, self.load_error(tmp))
+            with open(os.path.join(tmp, "nlpe.dict"), "wb") as f:
+                f.write(b"not a dictionary\n" * 100)
+            self.assertIn("%s: file damaged" % tmp, self.load_error(tmp))
+
+    def test_libraries_not_found(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            message = self.load_error(tmp, pythonpath=support.SOURCE, library_dir=tmp)
+            self.assertIn("cannot find", message)
+            self.assertIn("VELMORA_LIBRARY_DIR", message)
+
+    def test_the_dictionary_beside_the_libraries_is_found_without_the_variable(self):
+        code = (
+            "import os, velmora; os.environ.pop('VELMORA_DICT_DIR', None); "
+            "velmora.summarize('x'); print(os.environ['VELMORA_DICT_DIR'])"
+        )
+        env = {k: v for k, v in os.environ.items() if k != "VELMORA_DICT_DIR"}
+        r = subprocess.run([PYTHON, "-c", code], capture_output=True, env=env, timeout=60)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertTrue(os.path.isfile(os.path.join(r.stdout.decode().strip(), "nlpe.dict")))
+
+
+def _summarize(text):
+    return velmora.summarize(text, sentences=3)
+
+
+class ConcurrencyTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.docs = support.cut_documents(120, seed=11)
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            cls.expected = [_summarize(d) for d in cls.docs]
+
+    def test_threads_share_the_one_engine(self):
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            with concurrent.futures.ThreadPoolExecutor(8) as pool:
+                got = list(pool.map(_summarize, self.docs * 3, timeout=support.TIMEOUT))
+        self.assertEqual(got, self.expected * 3)
+
+    def test_forked_children_while_a_thread_summarizes(self):
+        # A fork in the middle of another thread's call must leave the child
+        # neither deadlocked on the lock nor with a half-done engine.
+        stop = threading.Event()
+
+        def busy():
+            with warnings.catch_warnings():
+                warnings.simplefilter("ignore")
+                while not stop.is_set():
+                    _summarize(self.docs[0])
+
+        worker = threading.Thread(target=busy)
+        worker.start()
+        try:
+            with warnings.catch_warnings():
+                warnings.simplefilter("ignore")
+                for _ in range(3):
+                    with multiprocessing.get_context("fork").Pool(3) as pool:
+                        got = pool.map_async(_summarize, self.docs).get(support.TIMEOUT)
+                    self.assertEqual(got, self.expected)
+        finally:
+            stop.set()
+            worker.join(support.TIMEOUT)
+
+
+if __name__ == "__main__":
+    unittest.main()
