@@ -119,5 +119,34 @@ TEST(Engine, NodesComeZeroedFromTheHeapOrNull) {
   EXPECT_EQ(nullptr, engine->occurrenceHeads[5]);
 }
 
+// A huge document takes hundreds of MB of nodes; the next reset gives all
+// but a bounded part back to the system, and the heap accounts for every
+// byte of them in between.
+TEST(Engine, ResetAfterAHugeDocumentGivesMemoryBeyondABoundBack) {
+  std::unique_ptr<SummaryEngine> engine = newEngine();
+  const size_t emptyHeld = heapHeldBytes(engine->heap);
+  const size_t emptyInUse = heapBytesInUse(engine->heap);
+  const size_t kBound = 64u * 1024u * 1024u;
+  const int32_t kOccurrences = 6 * 1024 * 1024;  // 96 MB of nodes
+  for (int32_t serial = 1; serial <= kOccurrences; serial++) {
+    OccurrenceNode* node = engine->newOccurrence(serial);
+    ASSERT_NE(nullptr, node);
+    engine->linkOccurrence(serial % kWordTableSize, node);
+  }
+  for (int32_t i = 0; i < 3 * 1024 * 1024; i++) {  // 72 MB of word-list nodes
+    SentenceWord* word = engine->newSentenceWord();
+    ASSERT_NE(nullptr, word);
+    word->next = engine->sentences[0].words;
+    engine->sentences[0].words = word;
+  }
+  EXPECT_GT(heapHeldBytes(engine->heap), emptyHeld + 2 * kBound);
+  EXPECT_GE(heapBytesInUse(engine->heap), emptyInUse + 168u * 1024u * 1024u);
+
+  engine->reset();
+  EXPECT_LE(heapHeldBytes(engine->heap), emptyHeld + kBound);
+  EXPECT_EQ(emptyInUse, heapBytesInUse(engine->heap));
+  expectEmptyDocumentState(*engine);
+}
+
 }  // namespace
 }  // namespace velmora

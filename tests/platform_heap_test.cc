@@ -11,7 +11,10 @@ namespace {
 
 class HeapTest : public ::testing::Test {
  protected:
-  void SetUp() override { heap = heapCreate(); ASSERT_NE(nullptr, heap); }
+  void SetUp() override {
+    heap = heapCreate();
+    ASSERT_NE(nullptr, heap);
+  }
   void TearDown() override { heapDestroy(heap); }
   HeapHandle heap = nullptr;
 };
@@ -79,6 +82,57 @@ TEST_F(HeapTest, AllocationCountCapFailsTheNextAllocation) {
   EXPECT_NE(nullptr, heapAlloc(heap, 5000, false));
   EXPECT_EQ(nullptr, heapAlloc(heap, 8, false));
   EXPECT_EQ(nullptr, heapAlloc(heap, 5000, false));
+}
+
+// Region blocks: aligned, counted like heap blocks one by one (so a cap can
+// fail any one of them), all given back by one release, and the chunks
+// reused afterwards.
+TEST_F(HeapTest, RegionBlocksCountAgainstTheCapsAndGoBackTogether) {
+  HeapRegion region;
+  heapRegionInit(&region);
+  size_t base = heapBytesInUse(heap);
+  std::vector<char*> blocks;
+  for (int i = 0; i < 50000; i++) {
+    char* block = static_cast<char*>(heapRegionAlloc(heap, &region, i % 2 ? 16 : 24));
+    ASSERT_NE(nullptr, block);
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(block) % 8);
+    std::memset(block, i & 0xFF, i % 2 ? 16 : 24);
+    blocks.push_back(block);
+  }
+  for (int i = 0; i < 50000; i++) ASSERT_EQ(static_cast<char>(i & 0xFF), blocks[i][0]) << i;
+  EXPECT_EQ(base + 25000 * 16 + 25000 * 24, heapBytesInUse(heap));
+
+  heapSetLimits(heap, kHeapNoLimit, 1);
+  EXPECT_NE(nullptr, heapRegionAlloc(heap, &region, 16));
+  EXPECT_EQ(nullptr, heapRegionAlloc(heap, &region, 16));
+  heapSetLimits(heap, heapBytesInUse(heap) + 20, kHeapNoLimit);
+  EXPECT_NE(nullptr, heapRegionAlloc(heap, &region, 13));  // 16 counted
+  EXPECT_EQ(nullptr, heapRegionAlloc(heap, &region, 8));
+  heapSetLimits(heap, kHeapNoLimit, kHeapNoLimit);
+
+  heapRegionRelease(heap, &region);
+  EXPECT_EQ(base, heapBytesInUse(heap));
+  size_t held = heapHeldBytes(heap);
+  for (int i = 0; i < 50000; i++)
+    ASSERT_NE(nullptr, heapRegionAlloc(heap, &region, i % 2 ? 16 : 24));
+  EXPECT_EQ(held, heapHeldBytes(heap));  // the kept chunks served them
+  heapRegionRelease(heap, &region);
+  heapRegionRelease(heap, &region);  // nothing left: changes nothing
+  EXPECT_EQ(base, heapBytesInUse(heap));
+}
+
+TEST_F(HeapTest, RegionReleaseKeepsAtMostItsBoundOfChunks) {
+  HeapRegion region;
+  heapRegionInit(&region);
+  size_t held = heapHeldBytes(heap);
+  for (size_t bytes = 0; bytes < 3 * kHeapRegionKeepBytes; bytes += 64)
+    ASSERT_NE(nullptr, heapRegionAlloc(heap, &region, 64));
+  EXPECT_GT(heapHeldBytes(heap), held + 3 * kHeapRegionKeepBytes);
+  heapRegionRelease(heap, &region);
+  // The chunks kept, and a few bytes of bookkeeping for each.
+  EXPECT_LE(heapHeldBytes(heap), held + kHeapRegionKeepBytes + kHeapRegionKeepBytes / 64);
+  // A region left unreleased goes with the heap (see TearDown).
+  ASSERT_NE(nullptr, heapRegionAlloc(heap, &region, 64));
 }
 
 }  // namespace
