@@ -104,9 +104,10 @@ def _client_of(scheduler):
 
 def _writer(output):
     if hasattr(output, "write"):
-        if isinstance(output, io.TextIOBase):
-            return output, None
-        return _BytesWriter(output), None
+        binary = isinstance(output, (io.RawIOBase, io.BufferedIOBase)) or "b" in getattr(
+            output, "mode", ""
+        )
+        return (_BytesWriter(output) if binary else output), None
     f = open(output, "w", encoding="utf-8", newline="\n")
     return f, f
 
@@ -120,7 +121,7 @@ class _BytesWriter:
 
 
 def summarize_jsonl(paths, output, scheduler=None, partition_bytes=DEFAULT_PARTITION_BYTES,
-                    **options):
+                    timeout=None, **options):
     """Summarizes JSONL shards as `velmora summarize --jsonl` does, each
     block of lines in a worker, and writes the result lines to `output` (a
     path or a file object) in input order: shard by shard, line by line.
@@ -128,7 +129,8 @@ def summarize_jsonl(paths, output, scheduler=None, partition_bytes=DEFAULT_PARTI
     Workers read the shards themselves, so every worker must see them at
     the same path. `scheduler`: a distributed.Client, a scheduler address
     ("tcp://host:8786"), a local scheduler name ("processes", "threads",
-    "sync"), or None for the current client or Dask's default. Returns
+    "sync"), or None for the current client or Dask's default. With a
+    client, `timeout` bounds the wait for each block, in seconds. Returns
     {"documents": lines written, "errors": lines that failed}.
     """
     Summarizer(**options)
@@ -144,7 +146,7 @@ def summarize_jsonl(paths, output, scheduler=None, partition_bytes=DEFAULT_PARTI
         if client is not None:
             futures = client.compute(tasks)
             for future in futures:
-                text, lines, failed = future.result()
+                text, lines, failed = future.result(timeout)
                 future.release()
                 stream.write(text)
                 documents += lines
