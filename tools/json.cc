@@ -1,5 +1,6 @@
 #include "tools/json.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "tools/text.h"
@@ -194,8 +195,6 @@ class Parser {
     }
     out->append(s_, run, pos_ - run);
     pos_++;  // closing quote
-    size_t bad;
-    if (!IsUtf8(out->data(), out->size(), &bad)) return Fail("string is not valid UTF-8");
     return true;
   }
 
@@ -251,21 +250,43 @@ class Parser {
 }  // namespace
 
 const JsonValue* JsonValue::Find(const std::string& key) const {
-  for (const auto& member : members) {
-    if (member.first == key) return &member.second;
+  for (size_t i = members.size(); i-- > 0;) {
+    if (members[i].first == key) return &members[i].second;
   }
   return nullptr;
 }
 
 bool ParseJson(const std::string& input, JsonValue* value, std::string* error) {
   *value = JsonValue();
+  // Checked whole, so the offset is the bad byte's; escapes decode to
+  // valid UTF-8 (lone surrogates are refused), so strings stay valid.
+  size_t bad = 0;
+  if (!IsUtf8(input.data(), input.size(), &bad)) {
+    *error = "not valid UTF-8 at byte " + std::to_string(bad);
+    return false;
+  }
   return Parser(input).Parse(value, error);
 }
 
 void WriteJsonString(const std::string& s, std::string* out) {
   *out += '"';
-  for (char c : s) {
+  for (size_t i = 0; i < s.size(); i++) {
+    char c = s[i];
     unsigned char u = static_cast<unsigned char>(c);
+    size_t bad = 0;
+    if (u >= 0x80) {
+      // A valid sequence is copied whole; each byte that starts none is
+      // written as U+FFFD, so the output stays UTF-8 whatever came in.
+      size_t length = u < 0xE0 ? 2 : u < 0xF0 ? 3 : 4;
+      length = std::min(length, s.size() - i);
+      if (IsUtf8(s.data() + i, length, &bad)) {
+        out->append(s, i, length);
+        i += length - 1;
+      } else {
+        *out += "\xEF\xBF\xBD";
+      }
+      continue;
+    }
     if (c == '"') {
       *out += "\\\"";
     } else if (c == '\\') {

@@ -1,6 +1,8 @@
 // velmora: the command-line host of the summarizer library.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,37 +25,54 @@ const int kExitSetup = 3;
 
 void Error(const std::string& message) { std::fprintf(stderr, "velmora: %s\n", message.c_str()); }
 
-// Structured data from --struct and --struct-file, as GBK.
-bool LoadStructs(const Options& o, std::vector<GbkStruct>* out) {
-  std::vector<StructText> texts = o.structs;
+// Structured data from --struct and --struct-file, as GBK. Each --struct
+// argument and each struct file is one input, read in one encoding. Notes
+// about replaced characters only when `notes` is set (a worker started
+// afresh would repeat them).
+bool LoadStructs(const Options& o, bool notes, std::vector<GbkStruct>* out) {
+  std::vector<std::pair<StructText, Encoding>> texts;
+  for (const StructText& t : o.structs) texts.push_back({t, o.input_encoding});
   for (const std::string& file : o.struct_files) {
-    std::string body, error;
+    std::string body, error, whole;
     if (!ReadWholeFile(file, &body, &error)) {
       Error(file + ": cannot read the struct file: " + error);
       return false;
     }
-    if (!ParseStructFile(file, body, &texts, &error)) {
+    // Decided on the whole file, never line by line: a short GBK keyword is
+    // often well-formed UTF-8.
+    size_t replaced = 0;
+    Encoding used;
+    if (!ToGbk(body, o.input_encoding, &whole, &replaced, &used, &error)) {
+      Error(file + ": " + error);
+      return false;
+    }
+    std::vector<StructText> lines;
+    if (!ParseStructFile(file, body, &lines, &error)) {
       Error(error);
       return false;
     }
+    for (const StructText& t : lines) texts.push_back({t, used});
   }
-  for (const StructText& t : texts) {
+  for (const auto& t : texts) {
     GbkStruct s;
     size_t replaced = 0;
     Encoding used;
     std::string error;
-    if (!ToGbk(t.text, o.input_encoding, &s.text, &replaced, &used, &error)) {
-      Error(t.origin + ": " + error);
+    if (!ToGbk(t.first.text, t.second, &s.text, &replaced, &used, &error)) {
+      Error(t.first.origin + ": " + error);
       return false;
     }
-    s.weight = t.weight;
+    if (notes && replaced > 0)
+      Error(t.first.origin + ": " + std::to_string(replaced) +
+            " characters that GBK cannot hold were replaced by \"〓\"");
+    s.weight = t.first.weight;
     out->push_back(s);
   }
   return true;
 }
 
 // Everything but `headers`, which depends on the inputs.
-bool MakeSettings(const Options& o, SummarizeSettings* s) {
+bool MakeSettings(const Options& o, bool notes, SummarizeSettings* s) {
   s->size = o.size;
   s->as_percent = o.as_percent;
   s->capacity = o.capacity;
@@ -61,7 +80,7 @@ bool MakeSettings(const Options& o, SummarizeSettings* s) {
   s->output_encoding = o.output_encoding;
   s->json = o.json;
   s->jsonl = o.jsonl;
-  return LoadStructs(o, &s->structs);
+  return LoadStructs(o, notes, &s->structs);
 }
 
 // A worker's work: an encoded task to an encoded result.
@@ -98,7 +117,7 @@ bool ReadWorkerSetup(const std::string& setup, SummarizeSettings* s) {
     Error("worker: bad settings: " + error);
     return false;
   }
-  if (!MakeSettings(o, s)) return false;
+  if (!MakeSettings(o, false, s)) return false;
   s->headers = setup[0] == '1';
   return true;
 }
@@ -124,7 +143,7 @@ int RunWorker() {
 
 int RunSummarize(const Options& o, const std::vector<std::string>& args) {
   SummarizeSettings s;
-  if (!MakeSettings(o, &s)) return kExitUsage;
+  if (!MakeSettings(o, true, &s)) return kExitUsage;
 
   std::string error;
   if (!StartLibrary(&error)) {
@@ -172,9 +191,7 @@ int RunSummarize(const Options& o, const std::vector<std::string>& args) {
     auto lost = [&](const std::string& bytes, const std::string& why) {
       Task task;
       DecodeTask(bytes, &task);
-      task.kind = Task::kError;
-      task.payload = why;
-      return EncodeResult(SummarizeTask(task, s));
+      return EncodeResult(FailedTask(task, why, s));
     };
     auto emit_bytes = [&](const std::string& bytes) {
       Result r;
@@ -184,23 +201,31 @@ int RunSummarize(const Options& o, const std::vector<std::string>& args) {
       }
       emit(r);
     };
-    if (!RunInWorkers(jobs, WorkerSetup(s.headers, args), next, work, emit_bytes, lost, &error)) {
+    auto note = [&](const std::string& message) {
       progress.Clear();
-      Error(error);
-      StopLibrary();
-      return kExitSetup;
-    }
+      Error("--jobs: " + message);
+    };
+    WorkerPlan plan;
+    plan.jobs = jobs;
+    plan.setup = WorkerSetup(s.headers, args);
+    RunInWorkers(plan, next, work, emit_bytes, lost, note);
   }
   progress.Finish();
   StopLibrary();
-  if (std::fflush(stdout) != 0 || output_broken) {
-    Error("cannot write the output");
-    return kExitFailed;
-  }
-  return any_failed ? kExitFailed : 0;
+  return any_failed || output_broken ? kExitFailed : 0;
 }
 
-int Main(int argc, char** argv) {
+// Standard output is checked once at the end, whatever the command: a full
+// disk or a closed stream never ends in success.
+int CheckOutput(int status) {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+  Error(std::string("cannot write the output") + (errno != 0 ? ": " : "") +
+        (errno != 0 ? std::strerror(errno) : ""));
+  return status == 0 ? kExitFailed : status;
+}
+
+int Run(int argc, char** argv) {
   Options options;
   std::string error;
   std::vector<std::string> args = Utf8Arguments(argc, argv);
@@ -242,4 +267,4 @@ int Main(int argc, char** argv) {
 
 }  // namespace velmora_cli
 
-int main(int argc, char** argv) { return velmora_cli::Main(argc, argv); }
+int main(int argc, char** argv) { return velmora_cli::CheckOutput(velmora_cli::Run(argc, argv)); }

@@ -8,14 +8,16 @@ namespace velmora_cli {
 
 namespace {
 
-// A whole decimal integer in [low, high].
+// A whole decimal integer in [low, high]: an optional '-' and digits, nothing
+// else (no '+', no spaces, no point).
 bool ParseInteger(const std::string& text, long long low, long long high, long long* value) {
-  if (text.empty() || text.size() > 19) return false;
-  char* end = nullptr;
+  size_t digits = text.compare(0, 1, "-") == 0 ? 1 : 0;
+  if (text.size() == digits || text.size() > 19 ||
+      text.find_first_not_of("0123456789", digits) != std::string::npos)
+    return false;
   errno = 0;
-  long long v = std::strtoll(text.c_str(), &end, 10);
-  if (errno != 0 || end != text.c_str() + text.size() || v < low || v > high) return false;
-  if (text[0] == '+' || text[0] == ' ') return false;
+  long long v = std::strtoll(text.c_str(), nullptr, 10);
+  if (errno != 0 || v < low || v > high) return false;
   *value = v;
   return true;
 }
@@ -94,7 +96,9 @@ bool Apply(const std::string& name, const std::string& value, Options* o, std::s
       *error = "--struct needs a text";
       return false;
     }
-    o->structs.push_back(ParseStructArgument(value));
+    StructText text;
+    if (!ParseStructArgument(value, &text, error)) return false;
+    o->structs.push_back(text);
   } else if (name == "--struct-file") {
     o->struct_files.push_back(value);
   } else if (name == "--capacity") {
@@ -132,16 +136,28 @@ bool Apply(const std::string& name, const std::string& value, Options* o, std::s
 
 }  // namespace
 
-StructText ParseStructArgument(const std::string& argument) {
-  StructText s{argument, kDefaultStructWeight, "--struct"};
+bool ParseWeight(const std::string& text, int32_t* weight) {
+  long long v = 0;
+  if (!ParseInteger(text, INT32_MIN, INT32_MAX, &v)) return false;
+  *weight = static_cast<int32_t>(v);
+  return true;
+}
+
+bool ParseStructArgument(const std::string& argument, StructText* out, std::string* error) {
+  *out = StructText{argument, kDefaultStructWeight, "--struct"};
   size_t colon = argument.rfind(':');
-  long long weight;
-  if (colon != std::string::npos && colon > 0 &&
-      ParseInteger(argument.substr(colon + 1), INT32_MIN, INT32_MAX, &weight)) {
-    s.text = argument.substr(0, colon);
-    s.weight = static_cast<int32_t>(weight);
+  if (colon == std::string::npos || colon == 0) return true;
+  std::string weight = argument.substr(colon + 1);
+  // Only what looks like a number is meant as a weight: "http://..." is text.
+  if (!weight.empty() && std::string("+-.0123456789 \t").find(weight[0]) == std::string::npos)
+    return true;
+  if (!ParseWeight(weight, &out->weight)) {
+    *error = "--struct '" + argument + "': invalid weight '" + weight +
+             "' (want TEXT:INTEGER, a whole number in the 32-bit range)";
+    return false;
   }
-  return s;
+  out->text = argument.substr(0, colon);
+  return true;
 }
 
 bool ParseStructFile(const std::string& name, const std::string& body, std::vector<StructText>* out,
@@ -162,12 +178,13 @@ bool ParseStructFile(const std::string& name, const std::string& body, std::vect
       out->push_back(StructText{line, kDefaultStructWeight, origin});
       continue;
     }
-    long long weight;
-    if (!ParseInteger(line.substr(tab + 1), INT32_MIN, INT32_MAX, &weight)) {
-      *error = origin + ": invalid weight '" + line.substr(tab + 1) + "' (want TEXT<TAB>INTEGER)";
+    int32_t weight;
+    if (!ParseWeight(line.substr(tab + 1), &weight)) {
+      *error = origin + ": invalid weight '" + line.substr(tab + 1) +
+               "' (want TEXT<TAB>INTEGER, a whole number in the 32-bit range)";
       return false;
     }
-    out->push_back(StructText{line.substr(0, tab), static_cast<int32_t>(weight), origin});
+    out->push_back(StructText{line.substr(0, tab), weight, origin});
   }
   return true;
 }

@@ -44,9 +44,16 @@ const int32_t kDefaultStructWeight = 1;
 // with a message in *error.
 bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error);
 
-// Splits "TEXT[:WEIGHT]"; without a valid integer after the last ':' the whole
-// argument is the text.
-StructText ParseStructArgument(const std::string& argument);
+// A structured-data weight, wherever it is given (--struct, a struct file, a
+// JSONL "struct" item): an optional '-' and decimal digits in the 32-bit
+// range; "+3", "3.0", " 3" and "99999999999" are refused.
+bool ParseWeight(const std::string& text, int32_t* weight);
+
+// Splits "TEXT[:WEIGHT]" at the last ':'. What follows it is a weight when it
+// is empty or starts like a number (a digit, sign, point or space), and must
+// then pass ParseWeight; otherwise (or with no ':') the whole argument is the
+// text, with the default weight. False with *error on a bad weight.
+bool ParseStructArgument(const std::string& argument, StructText* out, std::string* error);
 
 // Reads a struct file body: one "TEXT<TAB>WEIGHT" a line (a line without a
 // tab has the default weight; blank lines are skipped). False with *error

@@ -75,10 +75,10 @@ int RunSegment(const Options& options) {
     }
     size_t bad = 0;
     std::string converted = FromGbk(out, options.output_encoding, &bad);
-    std::fwrite(converted.data(), 1, converted.size(), stdout);
+    // A failed write ends the command; the caller reports it.
+    if (std::fwrite(converted.data(), 1, converted.size(), stdout) != converted.size()) return 1;
   }
-  std::fflush(stdout);
-  return status;
+  return std::fflush(stdout) == 0 ? status : 1;
 }
 
 }  // namespace velmora_cli

@@ -8,6 +8,7 @@
 
 #include "platform/cli/host.h"
 #include "tools/json.h"
+#include "tools/options.h"
 #include "velmora.h"
 
 namespace velmora_cli {
@@ -50,9 +51,28 @@ Result Failure(const Document& doc, const std::string& why, const SummarizeSetti
   return r;
 }
 
+// The id of a JSONL object, when it has one.
+void TakeId(const JsonValue& line, Document* doc) {
+  if (const JsonValue* id = line.Find("id")) {
+    doc->id = *id;
+    doc->has_id = true;
+  }
+}
+
+// A JSON string holds any character, but the library reads NUL-terminated
+// text: a "\u0000" would cut it short unseen.
+bool RefuseNul(const std::string& text, const char* what, std::string* error) {
+  size_t at = text.find('\0');
+  if (at == std::string::npos) return true;
+  *error = std::string(what) + " holds a NUL character (\\u0000) at byte " + std::to_string(at) +
+           " of its UTF-8 text, which a document cannot contain";
+  return false;
+}
+
 // Fills *doc from a JSONL line: {"id": any, "text": string,
-// "struct": [[string, integer], ...]}.
-bool ReadJsonLine(const std::string& line, Document* doc, std::string* error) {
+// "struct": [[string, integer], ...]}. *replaced counts the characters of its
+// structured data that GBK cannot hold.
+bool ReadJsonLine(const std::string& line, Document* doc, size_t* replaced, std::string* error) {
   JsonValue v;
   if (!ParseJson(line, &v, error)) {
     *error = "invalid JSON: " + *error;
@@ -62,15 +82,13 @@ bool ReadJsonLine(const std::string& line, Document* doc, std::string* error) {
     *error = "the line is not a JSON object";
     return false;
   }
-  if (const JsonValue* id = v.Find("id")) {
-    doc->id = *id;
-    doc->has_id = true;
-  }
+  TakeId(v, doc);
   const JsonValue* text = v.Find("text");
   if (text == nullptr || text->type != JsonValue::kString) {
     *error = "no \"text\" string";
     return false;
   }
+  if (!RefuseNul(text->text, "\"text\"", error)) return false;
   doc->raw = text->text;
   doc->encoding = Encoding::kUtf8;
   const JsonValue* structs = v.Find("struct");
@@ -85,39 +103,73 @@ bool ReadJsonLine(const std::string& line, Document* doc, std::string* error) {
       *error = "\"struct\" is not an array of [text, weight] pairs";
       return false;
     }
-    const std::string& w = pair.items[1].text;
-    char* end = nullptr;
-    long long weight = std::strtoll(w.c_str(), &end, 10);
-    if (end != w.c_str() + w.size() || weight < INT32_MIN || weight > INT32_MAX) {
-      *error = "struct weight " + w + " is not a 32-bit integer";
+    GbkStruct s;
+    if (!ParseWeight(pair.items[1].text, &s.weight)) {
+      *error = "struct weight " + pair.items[1].text + " is not a whole number in the 32-bit range";
       return false;
     }
-    GbkStruct s;
-    size_t replaced = 0;
+    if (!RefuseNul(pair.items[0].text, "a struct text", error)) return false;
     Encoding used;
-    if (!ToGbk(pair.items[0].text, Encoding::kUtf8, &s.text, &replaced, &used, error)) {
+    if (!ToGbk(pair.items[0].text, Encoding::kUtf8, &s.text, replaced, &used, error)) {
       *error = "struct text: " + *error;
       return false;
     }
-    s.weight = static_cast<int32_t>(weight);
     doc->structs.push_back(s);
   }
   return true;
 }
 
+// One request through the exports: Begin, every structured text, End on a
+// copy of the GBK document. The summary buffer is no larger than the
+// document can fill. *stripped is the text as End left it. Returns End's
+// result.
+int32_t Request(const std::string& gbk, const std::vector<GbkStruct>& shared, const Document& doc,
+                int32_t capacity, int32_t size, bool percent, std::string* summary,
+                std::string* stripped) {
+  summary->clear();
+  if (Velmora_Begin() != 0) return -1;
+  for (const GbkStruct& item : shared) Velmora_AddStruData(item.text.c_str(), item.weight);
+  for (const GbkStruct& item : doc.structs) Velmora_AddStruData(item.text.c_str(), item.weight);
+  std::vector<char> text(gbk.begin(), gbk.end());
+  text.push_back('\0');
+  int32_t buffer = SummaryBufferSize(capacity, gbk.size());
+  std::vector<char> output(static_cast<size_t>(buffer), '\0');
+  int32_t n = Velmora_End(text.data(), output.data(), buffer, size, percent ? 1 : 0);
+  if (n > 0) summary->assign(output.data(), static_cast<size_t>(n));
+  if (stripped != nullptr) stripped->assign(text.data());
+  return n;
+}
+
+// Why a document got an empty summary, found by asking again without what
+// may have caused it: the summary buffer, then the rounding of -p.
+std::string WhyEmpty(const std::string& gbk, const SummarizeSettings& s, const Document& doc) {
+  std::string ignored;
+  int32_t whole = SummaryBufferSize(INT32_MAX, gbk.size());
+  if (s.capacity < whole) {
+    int32_t n = Request(gbk, s.structs, doc, whole, s.size, s.as_percent, &ignored, nullptr);
+    if (n > 0)
+      return "empty summary: its first sentence does not fit --capacity " +
+             std::to_string(s.capacity) + " (the whole summary needs " + std::to_string(n + 1) +
+             " bytes with its NUL); give a larger --capacity";
+  }
+  if (s.as_percent && Request(gbk, s.structs, doc, whole, 1, false, &ignored, nullptr) > 0)
+    return "empty summary: " + std::to_string(s.size) +
+           " percent of this document's sentences rounds down to none; give a larger -p, or -n";
+  return "empty summary (no conclusion section, and no sentence of 41 to 1023 GBK bytes ending "
+         "in the document's full stop)";
+}
+
 // The conclusion shortcut ignores the requested size, and a summary of 0
 // sentences is otherwise empty: so a second request for 0 sentences returns
 // text exactly when the shortcut applies.
-bool IsConclusion(const std::string& stripped, const std::string& summary, int32_t capacity) {
+bool IsConclusion(const std::string& stripped, const std::string& summary) {
   if (summary.empty() || stripped.size() < summary.size() ||
       stripped.compare(stripped.size() - summary.size(), summary.size(), summary) != 0)
     return false;  // the shortcut's extract always runs to the end
-  std::vector<char> text(stripped.begin(), stripped.end());
-  text.push_back('\0');
-  std::vector<char> out(static_cast<size_t>(capacity), '\0');
-  if (Velmora_Begin() != 0) return false;
-  int32_t n = Velmora_End(text.data(), out.data(), capacity, 0, 0);
-  return n > 0 && std::string(out.data(), static_cast<size_t>(n)) == summary;
+  std::string again;
+  int32_t n =
+      Request(stripped, std::vector<GbkStruct>(), Document(), INT32_MAX, 0, false, &again, nullptr);
+  return n > 0 && again == summary;
 }
 
 std::string ReplacedNote(const std::string& name, size_t count, const char* what) {
@@ -152,11 +204,30 @@ bool StartLibrary(std::string* error) {
 
 void StopLibrary() { Velmora_ShutDown(); }
 
+Result FailedTask(const Task& task, const std::string& why, const SummarizeSettings& s) {
+  Document doc;
+  doc.name = task.name;
+  JsonValue line;
+  std::string ignored;
+  if (task.kind == Task::kJsonLine && ParseJson(task.payload, &line, &ignored) &&
+      line.type == JsonValue::kObject)
+    TakeId(line, &doc);
+  return Failure(doc, why, s);
+}
+
+int32_t SummaryBufferSize(int32_t capacity, size_t text_bytes) {
+  // A summary is part of the text (sentences or the conclusion section),
+  // so text_bytes + 1 holds any summary with its NUL.
+  return text_bytes < static_cast<size_t>(capacity) ? static_cast<int32_t>(text_bytes) + 1
+                                                    : capacity;
+}
+
 Result SummarizeTask(const Task& task, const SummarizeSettings& s) {
   Document doc;
   doc.name = task.name;
   doc.encoding = s.input_encoding;
   std::string error;
+  size_t struct_replaced = 0;
   switch (task.kind) {
     case Task::kError:
       return Failure(doc, task.payload, s);
@@ -168,7 +239,8 @@ Result SummarizeTask(const Task& task, const SummarizeSettings& s) {
       doc.raw = task.payload;
       break;
     case Task::kJsonLine:
-      if (!ReadJsonLine(task.payload, &doc, &error)) return Failure(doc, error, s);
+      if (!ReadJsonLine(task.payload, &doc, &struct_replaced, &error))
+        return Failure(doc, error, s);
       break;
   }
   Result result;
@@ -181,18 +253,14 @@ Result SummarizeTask(const Task& task, const SummarizeSettings& s) {
   if (replaced > 0)
     result.message +=
         ReplacedNote(doc.name, replaced, "characters that GBK cannot hold were replaced by \"〓\"");
+  if (struct_replaced > 0)
+    result.message += ReplacedNote(doc.name, struct_replaced,
+                                   "characters of its structured data that GBK cannot hold were "
+                                   "replaced by \"〓\"");
 
-  // The exports, in the documented order.
-  if (Velmora_Begin() != 0) return Failure(doc, "the library has no engine", s);
-  for (const GbkStruct& item : s.structs) Velmora_AddStruData(item.text.c_str(), item.weight);
-  for (const GbkStruct& item : doc.structs) Velmora_AddStruData(item.text.c_str(), item.weight);
-  std::vector<char> text(gbk.begin(), gbk.end());
-  text.push_back('\0');
-  std::vector<char> output(static_cast<size_t>(s.capacity), '\0');
-  int32_t n = Velmora_End(text.data(), output.data(), s.capacity, s.size, s.as_percent ? 1 : 0);
-  if (n < 0) return Failure(doc, "the library refused the document (Velmora_End gave -1)", s);
-  std::string summary(output.data(), static_cast<size_t>(n));
-  std::string stripped(text.data());
+  std::string summary, stripped;
+  int32_t n = Request(gbk, s.structs, doc, s.capacity, s.size, s.as_percent, &summary, &stripped);
+  if (n < 0) return Failure(doc, "the library refused the document (it gave -1)", s);
 
   size_t bad = 0;
   std::string converted = FromGbk(summary, s.output_encoding, &bad);
@@ -203,14 +271,11 @@ Result SummarizeTask(const Task& task, const SummarizeSettings& s) {
     if (s.headers) result.output = "==> " + doc.name + " <==\n";
     result.output += converted + "\n";
     if (summary.empty())
-      result.message += "velmora: " + doc.name +
-                        ": empty summary (no conclusion section, and no sentence of 41 to 1023 "
-                        "GBK bytes ending in the document's full stop)\n";
+      result.message += "velmora: " + doc.name + ": " + WhyEmpty(gbk, s, doc) + "\n";
     return result;
   }
 
-  SummaryFacts facts =
-      DescribeSummary(gbk, stripped, summary, IsConclusion(stripped, summary, s.capacity));
+  SummaryFacts facts = DescribeSummary(gbk, stripped, summary, IsConclusion(stripped, summary));
   std::string& out = result.output;
   out = "{";
   if (doc.has_id) {

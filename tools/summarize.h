@@ -39,6 +39,14 @@ void StopLibrary();
 // its message.
 Result SummarizeTask(const Task& task, const SummarizeSettings& settings);
 
+// The failed Result of a task that never got summarized (its worker died),
+// with the task's JSONL id when the line has one.
+Result FailedTask(const Task& task, const std::string& why, const SummarizeSettings& settings);
+
+// The summary buffer for a document of `text_bytes` GBK bytes: `capacity`,
+// but never more than any summary of that text can fill with its NUL.
+int32_t SummaryBufferSize(int32_t capacity, size_t text_bytes);
+
 // What can be told about a summary from the exports alone (summary.cc).
 struct SummaryFacts {
   bool conclusion = false;  // the document's conclusion section

@@ -63,6 +63,15 @@ Task ErrorTask(const std::string& name, const std::string& message) {
   return t;
 }
 
+// Why a path that status() could not follow is not there: a loop of
+// symbolic links is not a missing file.
+std::string WhyNotThere(const std::error_code& ec) {
+  if (!ec || ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory)
+    return "no such file or directory";
+  if (ec == std::errc::too_many_symbolic_link_levels) return "a loop of symbolic links";
+  return ec.message();
+}
+
 }  // namespace
 
 std::string EncodeTask(const Task& task) {
@@ -116,17 +125,24 @@ TaskSource::TaskSource(const std::vector<std::string>& inputs, bool jsonl) : jso
     fs::path path = fs::u8path(name);
     fs::file_status status = fs::status(path, ec);
     if (ec || !fs::exists(status)) {
-      planned_.push_back(ErrorTask(name, "no such file or directory"));
+      planned_.push_back(ErrorTask(name, WhyNotThere(ec)));
       continue;
     }
     if (fs::is_directory(status)) {
       several_ = true;
-      std::vector<std::string> found;
+      // Each *.txt entry, with why it cannot be read when it is a link
+      // that leads nowhere (dangling, or a loop): reported in its place.
+      std::vector<std::pair<std::string, std::string>> found;
       fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec);
       for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (!IsTextFile(it->path())) continue;
         std::error_code file_ec;
-        if (it->is_regular_file(file_ec) && IsTextFile(it->path()))
-          found.push_back(it->path().u8string());
+        fs::file_status target = fs::status(it->path(), file_ec);
+        if (!file_ec && fs::is_regular_file(target)) {
+          found.push_back({it->path().u8string(), std::string()});
+        } else if (file_ec || !fs::exists(target)) {
+          found.push_back({it->path().u8string(), WhyNotThere(file_ec)});
+        }
       }
       if (ec) {
         planned_.push_back(ErrorTask(name, "cannot list the directory: " + ec.message()));
@@ -137,7 +153,12 @@ TaskSource::TaskSource(const std::vector<std::string>& inputs, bool jsonl) : jso
         continue;
       }
       std::sort(found.begin(), found.end());
-      for (const std::string& file : found) {
+      for (const auto& entry : found) {
+        const std::string& file = entry.first;
+        if (!entry.second.empty()) {
+          planned_.push_back(ErrorTask(file, entry.second));
+          continue;
+        }
         Task t;
         t.kind = Task::kFile;
         t.name = file;
@@ -165,26 +186,23 @@ TaskSource::TaskSource(const std::vector<std::string>& inputs, bool jsonl) : jso
   if (jsonl_) known_documents_ = -1;
 }
 
-TaskSource::~TaskSource() {
-  if (lines_ != nullptr && !lines_are_stdin_) std::fclose(lines_);
-}
+TaskSource::~TaskSource() { CloseLines(); }
 
 bool TaskSource::NextLine(Task* task) {
   std::string line;
+  size_t size = 0;
   for (;;) {
-    line.clear();
-    char buffer[65536];
-    bool got = false;
-    while (std::fgets(buffer, sizeof(buffer), lines_) != nullptr) {
-      got = true;
-      line += buffer;
-      if (!line.empty() && line.back() == '\n') break;
+    if (!lines_->Next(&line, &size)) {
+      if (!lines_->Failed()) return false;
+      *task = ErrorTask(lines_name_, "cannot read after line " + std::to_string(line_number_) +
+                                         ": " + std::strerror(errno));
+      return true;
     }
-    if (!got) return false;
     line_number_++;
-    uint64_t size = line.size();
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    // A byte-order mark some editors put first is no part of the JSON.
+    if (line_number_ == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     task->kind = Task::kJsonLine;
     task->name = lines_name_ + ":" + std::to_string(line_number_);
     task->payload = line;
@@ -193,12 +211,19 @@ bool TaskSource::NextLine(Task* task) {
   }
 }
 
+void TaskSource::CloseLines() {
+  if (lines_file_ != nullptr && !lines_are_stdin_) std::fclose(lines_file_);
+  lines_file_ = nullptr;
+  lines_.reset();
+}
+
 bool TaskSource::Next(Task* task) {
   for (;;) {
     if (lines_ != nullptr) {
-      if (NextLine(task)) return true;
-      if (!lines_are_stdin_) std::fclose(lines_);
-      lines_ = nullptr;
+      bool got = NextLine(task);
+      if (got && task->kind == Task::kJsonLine) return true;
+      CloseLines();  // at the end, or after a read error (in *task)
+      if (got) return true;
     }
     if (next_ >= planned_.size()) return false;
     const Task& planned = planned_[next_++];
@@ -210,11 +235,12 @@ bool TaskSource::Next(Task* task) {
       lines_name_ = planned.name;
       line_number_ = 0;
       lines_are_stdin_ = planned.name == "-";
-      lines_ = lines_are_stdin_ ? stdin : OpenForReading(planned.payload);
-      if (lines_ == nullptr) {
+      lines_file_ = lines_are_stdin_ ? stdin : OpenForReading(planned.payload);
+      if (lines_file_ == nullptr) {
         *task = ErrorTask(planned.name, std::strerror(errno));
         return true;
       }
+      lines_.reset(new LineReader(lines_file_));
       continue;
     }
     *task = planned;

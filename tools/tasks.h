@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/line_reader.h"
+
 namespace velmora_cli {
 
 struct Task {
@@ -53,12 +55,16 @@ class TaskSource {
   bool Several() const { return several_; }
 
  private:
+  // The next non-blank JSONL line, or a kError task for a read error; false
+  // at the end of the current input.
   bool NextLine(Task* task);
+  void CloseLines();
 
   std::vector<Task> planned_;  // expanded inputs, in order
   size_t next_ = 0;
   bool jsonl_;
-  std::FILE* lines_ = nullptr;  // open JSONL input
+  std::FILE* lines_file_ = nullptr;  // open JSONL input
+  std::unique_ptr<LineReader> lines_;
   bool lines_are_stdin_ = false;
   std::string lines_name_;
   int64_t line_number_ = 0;

@@ -1,5 +1,7 @@
 #include "tools/text.h"
 
+#include <stdint.h>
+
 #include <cstring>
 
 #include "platform/cli/convert.h"
@@ -29,7 +31,96 @@ std::string DecodeLenient(const std::string& in, CodePage page, size_t* replaced
   return out;
 }
 
+const char kUtf8Bom[] = "\xEF\xBB\xBF";
+
+// The value --encoding takes for `encoding`.
+const char* OptionValue(Encoding encoding) {
+  return encoding == Encoding::kUtf8 ? "utf-8" : encoding == Encoding::kGbk ? "gbk" : "gb18030";
+}
+
+// Offset of the first byte that is not text in `encoding`; raw.size() when
+// there is none. A code page this system lacks reads nothing.
+size_t FirstBadByte(const std::string& raw, Encoding encoding) {
+  size_t bad = 0;
+  if (encoding == Encoding::kUtf8) return IsUtf8(raw.data(), raw.size(), &bad) ? raw.size() : bad;
+  CodePage page = encoding == Encoding::kGbk ? CodePage::kGbk : CodePage::kGb18030;
+  if (!CodePageAvailable(page)) return 0;
+  std::string ignored;
+  return DecodeCodePage(raw, page, &ignored, &bad) ? raw.size() : bad;
+}
+
+// Whether valid UTF-8 reads as Chinese: at least half of its non-ASCII
+// characters are CJK ideographs or CJK, general or full-width punctuation.
+// GBK bytes that happen to be valid UTF-8 decode mostly to U+0080..U+07FF.
+bool ReadsAsChinese(const std::string& utf8) {
+  size_t chinese = 0, other = 0;
+  for (size_t i = 0; i < utf8.size();) {
+    unsigned char lead = static_cast<unsigned char>(utf8[i]);
+    if (lead < 0x80) {
+      i++;
+      continue;
+    }
+    size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    uint32_t code = lead & (0xFFu >> (length + 1));
+    for (size_t k = 1; k < length && i + k < utf8.size(); k++)
+      code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
+    i += length;
+    bool cjk = (code >= 0x2000 && code <= 0x206F) || (code >= 0x3000 && code <= 0x303F) ||
+               (code >= 0x3400 && code <= 0x9FFF) || (code >= 0xFF00 && code <= 0xFFEF);
+    (cjk ? chinese : other)++;
+  }
+  return chinese >= other;
+}
+
+// The refusal of input that is not valid in the encoding given, with the
+// encoding it does read as, if any.
+std::string NotValidIn(const std::string& raw, Encoding encoding, size_t bad) {
+  std::string message =
+      std::string("not valid ") + EncodingName(encoding) + " (bad byte " + Offset(bad) + ")";
+  Encoding fits = DetectEncoding(raw);
+  if (fits != Encoding::kAuto && fits != encoding)
+    return message + "; it reads as " + EncodingName(fits) + ": give --encoding " +
+           OptionValue(fits);
+  return message + "; repair it, or give its encoding with --encoding";
+}
+
+// The refusal of input that is text in no encoding `auto` knows: named by the
+// encoding it reads furthest in.
+std::string NotTextInAny(const std::string& raw) {
+  const Encoding candidates[] = {Encoding::kUtf8, Encoding::kGbk, Encoding::kGb18030};
+  Encoding best = Encoding::kUtf8;
+  size_t furthest = 0;
+  for (Encoding e : candidates) {
+    size_t bad = FirstBadByte(raw, e);
+    if (bad > furthest || e == Encoding::kUtf8) {
+      furthest = bad;
+      best = e;
+    }
+  }
+  std::string nor, options;
+  for (Encoding e : candidates) {
+    if (e == best || !EncodingAvailable(e)) continue;
+    nor += std::string(nor.empty() ? "" : " or ") + EncodingName(e);
+    options += std::string(options.empty() ? "" : " or ") + "--encoding " + OptionValue(e);
+  }
+  return std::string("not valid ") + EncodingName(best) + " (bad byte " + Offset(furthest) +
+         "), nor " + nor + ": repair it, or give its encoding with " + options;
+}
+
 }  // namespace
+
+Encoding DetectEncoding(const std::string& raw) {
+  size_t bad = 0;
+  if (IsUtf8(raw.data(), raw.size(), &bad)) {
+    if (raw.compare(0, 3, kUtf8Bom) == 0 || ReadsAsChinese(raw) ||
+        FirstBadByte(raw, Encoding::kGbk) < raw.size())
+      return Encoding::kUtf8;
+    return Encoding::kGbk;
+  }
+  if (FirstBadByte(raw, Encoding::kGbk) == raw.size()) return Encoding::kGbk;
+  if (FirstBadByte(raw, Encoding::kGb18030) == raw.size()) return Encoding::kGb18030;
+  return Encoding::kAuto;
+}
 
 bool ParseEncoding(const std::string& name, Encoding* encoding) {
   std::string lower;
@@ -114,32 +205,29 @@ bool ToGbk(const std::string& raw, Encoding encoding, std::string* gbk, size_t* 
     *error = "not a text file (NUL byte " + Offset(at) + "; UTF-16 input is not supported)";
     return false;
   }
-  size_t bad = 0;
-  bool guessed = encoding == Encoding::kAuto;
-  if (guessed) encoding = IsUtf8(raw.data(), raw.size(), &bad) ? Encoding::kUtf8 : Encoding::kGbk;
-  *used = encoding;
-  gbk->clear();
-  if (encoding == Encoding::kGbk) {
-    // Passed through as it is, once it is known to be GBK throughout.
-    std::string ignored;
-    if (!DecodeCodePage(raw, CodePage::kGbk, &ignored, &bad)) {
-      *error = std::string(guessed ? "neither UTF-8 nor GBK (bad GBK byte "
-                                   : "not valid GBK (bad byte ") +
-               Offset(bad) + "); give the right --encoding";
+  if (encoding == Encoding::kAuto) {
+    encoding = DetectEncoding(raw);
+    if (encoding == Encoding::kAuto) {
+      *error = NotTextInAny(raw);
       return false;
     }
-    *gbk = raw;
+  }
+  *used = encoding;
+  gbk->clear();
+  size_t bad = FirstBadByte(raw, encoding);
+  if (bad < raw.size()) {
+    *error = NotValidIn(raw, encoding, bad);
+    return false;
+  }
+  if (encoding == Encoding::kGbk) {
+    *gbk = raw;  // known to be GBK throughout
     return true;
   }
   std::string utf8;
   if (encoding == Encoding::kUtf8) {
-    if (!IsUtf8(raw.data(), raw.size(), &bad)) {
-      *error = "not valid UTF-8 (bad byte " + Offset(bad) + "); give the right --encoding";
-      return false;
-    }
-    utf8 = raw.compare(0, 3, "\xEF\xBB\xBF") == 0 ? raw.substr(3) : raw;
+    utf8 = raw.compare(0, 3, kUtf8Bom) == 0 ? raw.substr(3) : raw;
   } else if (!DecodeCodePage(raw, CodePage::kGb18030, &utf8, &bad)) {
-    *error = "not valid GB18030 (bad byte " + Offset(bad) + "); give the right --encoding";
+    *error = NotValidIn(raw, encoding, bad);
     return false;
   }
   if (!EncodeCodePage(utf8, CodePage::kGbk, kGbkReplacement, gbk, replaced)) {

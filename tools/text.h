@@ -28,11 +28,19 @@ bool IsUtf8(const char* data, size_t size, size_t* bad_offset);
 // (U+3013). Neither "?" nor "？", which would end the sentence around it.
 extern const char kGbkReplacement[];
 
-// Converts a document (or a structured-data text) to GBK. kAuto reads valid
-// UTF-8 as UTF-8 and anything else as GBK; a UTF-8 byte-order mark is
-// dropped. Characters GBK cannot hold become kGbkReplacement, counted in
-// *replaced. Fails, with a message in *error, on NUL bytes and on bytes that
-// are not text in the input encoding. *used tells the encoding read.
+// The encoding `auto` settles on for a whole input: UTF-8 when it is valid
+// UTF-8, unless it is valid GBK too and reads as Chinese only in GBK (short
+// GBK texts are often well-formed UTF-8 that decodes to Latin, Cyrillic or
+// Arabic letters); else GBK, else GB18030. kAuto when it is none of them.
+Encoding DetectEncoding(const std::string& raw);
+
+// Converts a document (or a structured-data text) to GBK. kAuto decides with
+// DetectEncoding on the whole of `raw`; a UTF-8 byte-order mark is dropped.
+// Characters GBK cannot hold become kGbkReplacement, counted in *replaced.
+// Fails, with a message in *error, on NUL bytes and on bytes that are not
+// text in the input encoding: the message names the encoding, the offset of
+// the first bad byte and the --encoding to give instead. *used tells the
+// encoding read.
 bool ToGbk(const std::string& raw, Encoding encoding, std::string* gbk, size_t* replaced,
            Encoding* used, std::string* error);
 

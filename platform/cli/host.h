@@ -14,7 +14,9 @@ namespace velmora_cli {
 std::vector<std::string> Utf8Arguments(int argc, char** argv);
 
 // Binary standard streams, so no byte of a document or summary is translated;
-// on a Windows console, UTF-8 output when `utf8_console` is set.
+// on a Windows console, UTF-8 output when `utf8_console` is set. A standard
+// stream that is closed at start is opened on the null device for reading
+// only, so writes to it fail visibly and no file or pipe takes its number.
 void PrepareStdio(bool utf8_console);
 
 bool StderrIsTerminal();

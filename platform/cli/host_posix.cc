@@ -31,7 +31,19 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
 }
 
-void PrepareStdio(bool) {}
+void PrepareStdio(bool) {
+  // A standard stream started closed gets /dev/null opened read-only in its
+  // place: writes to it then fail (and are reported) instead of landing in
+  // whatever file or pipe would otherwise reuse the number.
+  for (int fd = 0; fd <= 2; fd++) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int null = open("/dev/null", O_RDONLY);
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
+  }
+}
 
 bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 

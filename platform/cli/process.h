@@ -17,22 +17,37 @@ using Emit = std::function<void(const std::string& result)>;
 // Result for a task whose worker died.
 using Lost = std::function<std::string(const std::string& task, const std::string& why)>;
 
+// A line for standard error about the workers themselves.
+using Note = std::function<void(const std::string& message)>;
+
 // True when RunInWorkers can run more than one worker on this system.
 bool WorkersSupported();
 
-// Runs `work` over all tasks in `jobs` worker processes, handing results to
-// `emit` in task order. A task whose worker dies gets the result of `lost`,
-// and a new worker takes its place. Returns false, with *error, when no
-// worker can be started.
+struct WorkerPlan {
+  int jobs = 1;
+  // What a worker started afresh needs to rebuild its settings (see below).
+  std::string setup;
+  // Worker processes that may be started in all, replacements included; -1:
+  // no limit. Tests use it to stand for a system that refuses new processes.
+  int start_limit = -1;
+};
+
+// Runs `work` over all tasks in `plan.jobs` worker processes, handing results
+// to `emit` in task order. Nothing is lost and the batch never stops early:
+// - a task whose worker dies while holding it gets the result of `lost`;
+// - a worker found dead while idle is replaced and the task it was about to
+//   get goes to another worker;
+// - a worker that cannot be started or replaced leaves the others to do the
+//   work, and when none is left this process runs `work` itself;
+// each of these gets a line through `note`.
 //
 // Where there is fork (POSIX), the workers are forked from this process,
 // which must be single-threaded and have flushed its streams; `setup` is not
 // used. Elsewhere (Windows) each worker is this program started again with
 // kWorkerArgument as its only argument: it must call ServeAsWorker, which
-// receives `setup` (whatever the worker needs to rebuild its settings)
-// before the tasks.
-bool RunInWorkers(int jobs, const std::string& setup, const NextTask& next, const Work& work,
-                  const Emit& emit, const Lost& lost, std::string* error);
+// receives `setup` before the tasks.
+void RunInWorkers(const WorkerPlan& plan, const NextTask& next, const Work& work, const Emit& emit,
+                  const Lost& lost, const Note& note);
 
 // The first and only argument of a program started as a worker.
 extern const char kWorkerArgument[];

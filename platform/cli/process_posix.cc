@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <deque>
 #include <map>
 #include <vector>
 
@@ -56,12 +57,19 @@ bool ReadFrame(int fd, std::string* bytes) {
 }
 
 struct Worker {
-  pid_t pid = -1;
+  pid_t pid = -1;  // -1: no process in this slot
   int to_child = -1;
   int from_child = -1;
   bool busy = false;
   uint64_t task_index = 0;
   std::string task;  // kept for the result of a lost task
+};
+
+// A task taken from the source, with its place in the output.
+struct Pending {
+  uint64_t index;
+  std::string task;
+  int handovers;  // failed attempts to hand it to a worker
 };
 
 // Answers tasks until the input ends; false when the output breaks.
@@ -128,6 +136,173 @@ std::string Reap(Worker* w) {
   return why;
 }
 
+// The pool: worker slots, the tasks not yet handed out, the results not yet
+// emitted.
+class Pool {
+ public:
+  Pool(const WorkerPlan& plan, const NextTask& next, const Work& work, const Emit& emit,
+       const Lost& lost, const Note& note)
+      : plan_(plan), next_(next), work_(work), emit_(emit), lost_(lost), note_(note) {}
+
+  void Run() {
+    workers_.resize(static_cast<size_t>(plan_.jobs));
+    for (size_t i = 0; i < workers_.size(); i++) Start(i);
+    for (;;) {
+      HandOut();
+      if (Live() == 0) RunOneHere();
+      if (!WaitForResults()) break;
+      EmitReady();
+    }
+    EmitReady();
+    for (Worker& w : workers_) {
+      if (w.pid > 0) Reap(&w);
+    }
+  }
+
+ private:
+  // A new worker in `slot`; false (noted) when none can be had.
+  bool Start(size_t slot) {
+    std::string error;
+    if (plan_.start_limit >= 0 && starts_ >= plan_.start_limit) {
+      error = "cannot start a worker process: no more may be started";
+    } else {
+      starts_++;
+      if (Spawn(&workers_, slot, work_, &error)) return true;
+    }
+    workers_[slot] = Worker();
+    Tell(error + "; going on with " + std::to_string(Live()) + " of " + std::to_string(plan_.jobs) +
+         " workers");
+    return false;
+  }
+
+  void Tell(const std::string& message) {
+    if (message != last_note_) note_(message);
+    last_note_ = message;
+  }
+
+  int Live() const {
+    int n = 0;
+    for (const Worker& w : workers_) n += w.pid > 0 ? 1 : 0;
+    return n;
+  }
+
+  // The next task: one given back first, else a new one from the source.
+  bool Take(Pending* p) {
+    if (!retry_.empty()) {
+      *p = retry_.front();
+      retry_.pop_front();
+      return true;
+    }
+    if (exhausted_ || !next_(&p->task)) {
+      exhausted_ = true;
+      return false;
+    }
+    p->index = taken_++;
+    p->handovers = 0;
+    return true;
+  }
+
+  // An idle worker has nothing to say: readable or hung up means it died.
+  static bool DiedIdle(const Worker& w) {
+    pollfd p{w.from_child, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+  }
+
+  void HandOut() {
+    for (size_t i = 0; i < workers_.size(); i++) {
+      Worker& w = workers_[i];
+      if (w.pid <= 0 || w.busy) continue;
+      if (DiedIdle(w)) {
+        Reap(&w);
+        if (!Start(i)) continue;
+      }
+      Pending p;
+      if (!Take(&p)) return;
+      if (!WriteFrame(w.to_child, p.task)) {
+        // The worker never got the task: give it back, or, when handing it
+        // over keeps failing (which no task causes), do it here.
+        Reap(&w);
+        if (++p.handovers < 3) {
+          retry_.push_front(p);
+        } else {
+          Tell(
+              "worker processes keep dying before taking a document; summarizing it in this "
+              "process");
+          done_[p.index] = work_(p.task);
+        }
+        Start(i);
+        i--;  // the slot again, with its new worker or none
+        continue;
+      }
+      w.busy = true;
+      w.task_index = p.index;
+      w.task.swap(p.task);
+    }
+  }
+
+  // With no worker left, this process does the next task itself.
+  void RunOneHere() {
+    Pending p;
+    if (!Take(&p)) return;
+    Tell("no worker process left; summarizing the rest in this process");
+    done_[p.index] = work_(p.task);
+  }
+
+  // Waits until some busy worker answers or dies; false when nothing is left
+  // to wait for or to do.
+  bool WaitForResults() {
+    std::vector<pollfd> polls;
+    std::vector<size_t> slots;
+    for (size_t i = 0; i < workers_.size(); i++) {
+      if (!workers_[i].busy) continue;
+      polls.push_back(pollfd{workers_[i].from_child, POLLIN, 0});
+      slots.push_back(i);
+    }
+    if (polls.empty()) return !done_.empty() || !retry_.empty() || !exhausted_;
+    if (poll(polls.data(), polls.size(), -1) < 0) {
+      if (errno == EINTR) return true;
+      // Cannot wait on the workers: they count as dead.
+      for (pollfd& p : polls) p.revents = POLLERR;
+    }
+    for (size_t k = 0; k < polls.size(); k++) {
+      if (polls[k].revents == 0) continue;
+      Worker& w = workers_[slots[k]];
+      std::string result;
+      if (polls[k].revents != POLLERR && ReadFrame(w.from_child, &result)) {
+        done_[w.task_index] = result;
+        w.busy = false;
+      } else {
+        done_[w.task_index] = lost_(w.task, Reap(&w));
+        Start(slots[k]);
+      }
+      w.task.clear();
+    }
+    return true;
+  }
+
+  void EmitReady() {
+    while (!done_.empty() && done_.begin()->first == emitted_) {
+      emit_(done_.begin()->second);
+      done_.erase(done_.begin());
+      emitted_++;
+    }
+  }
+
+  const WorkerPlan& plan_;
+  const NextTask& next_;
+  const Work& work_;
+  const Emit& emit_;
+  const Lost& lost_;
+  const Note& note_;
+  std::vector<Worker> workers_;
+  std::deque<Pending> retry_;
+  std::map<uint64_t, std::string> done_;
+  uint64_t taken_ = 0, emitted_ = 0;
+  bool exhausted_ = false;
+  int starts_ = 0;
+  std::string last_note_;
+};
+
 }  // namespace
 
 const char kWorkerArgument[] = "--worker-process";
@@ -141,78 +316,15 @@ bool ServeAsWorker(const Setup& setup) {
   return Serve(0, 1, work);
 }
 
-bool RunInWorkers(int jobs, const std::string&, const NextTask& next, const Work& work,
-                  const Emit& emit, const Lost& lost, std::string* error) {
+void RunInWorkers(const WorkerPlan& plan, const NextTask& next, const Work& work, const Emit& emit,
+                  const Lost& lost, const Note& note) {
   // A dead worker must show as a failed write, not kill this process.
   struct sigaction ignore, saved;
   std::memset(&ignore, 0, sizeof(ignore));
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &saved);
-
-  std::vector<Worker> workers(static_cast<size_t>(jobs));
-  bool ok = true;
-  for (size_t i = 0; i < workers.size() && ok; i++) ok = Spawn(&workers, i, work, error);
-
-  std::map<uint64_t, std::string> done;
-  uint64_t handed_out = 0, emitted = 0;
-  bool more = ok;
-  while (ok) {
-    // Hand a task to every free worker.
-    for (size_t i = 0; i < workers.size() && more; i++) {
-      Worker& w = workers[i];
-      if (w.busy) continue;
-      std::string task;
-      if (!next(&task)) {
-        more = false;
-        break;
-      }
-      w.busy = true;
-      w.task_index = handed_out++;
-      w.task = task;
-      if (!WriteFrame(w.to_child, task)) {
-        done[w.task_index] = lost(task, Reap(&w));
-        if (!Spawn(&workers, i, work, error)) ok = false;
-      }
-    }
-    std::vector<pollfd> polls;
-    std::vector<size_t> slots;
-    for (size_t i = 0; i < workers.size(); i++) {
-      if (!workers[i].busy) continue;
-      polls.push_back(pollfd{workers[i].from_child, POLLIN, 0});
-      slots.push_back(i);
-    }
-    if (polls.empty() && done.empty()) break;
-    if (!polls.empty()) {
-      if (poll(polls.data(), polls.size(), -1) < 0 && errno != EINTR) {
-        *error = std::string("poll failed: ") + std::strerror(errno);
-        ok = false;
-        break;
-      }
-      for (size_t k = 0; k < polls.size(); k++) {
-        if (polls[k].revents == 0) continue;
-        Worker& w = workers[slots[k]];
-        std::string result;
-        if (ReadFrame(w.from_child, &result)) {
-          done[w.task_index] = result;
-          w.busy = false;
-        } else {
-          done[w.task_index] = lost(w.task, Reap(&w));
-          if (!Spawn(&workers, slots[k], work, error)) ok = false;
-        }
-        w.task.clear();
-      }
-    }
-    while (!done.empty() && done.begin()->first == emitted) {
-      emit(done.begin()->second);
-      done.erase(done.begin());
-      emitted++;
-    }
-  }
-  for (Worker& w : workers) {
-    if (w.pid > 0) Reap(&w);
-  }
+  Pool(plan, next, work, emit, lost, note).Run();
   sigaction(SIGPIPE, &saved, nullptr);
-  return ok;
 }
 
 }  // namespace velmora_cli

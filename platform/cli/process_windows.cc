@@ -8,7 +8,9 @@
 // back in the same turn: it always waits on the worker holding the oldest
 // task, so the output keeps the input order without buffering results. A
 // worker that finishes early waits for its turn (at worst blocked writing its
-// result), which never keeps the oldest one from finishing.
+// result), which never keeps the oldest one from finishing. A task is handed
+// only to a worker that is still running and takes it whole; one that cannot
+// be handed to any worker, with none left, runs in the parent.
 #include <stdint.h>
 #include <windows.h>
 
@@ -71,12 +73,10 @@ bool ReadFrame(HANDLE h, std::string* bytes) {
 }
 
 struct Worker {
-  HANDLE process = nullptr;
+  HANDLE process = nullptr;  // null: no process in this slot
   HANDLE to_child = nullptr;
   HANDLE from_child = nullptr;
-  std::string task;    // kept for the result of a lost task
-  bool known = false;  // the task was lost when handed over: its result
-  std::string result;  // is already here
+  std::string task;  // kept for the result of a lost task
 };
 
 void Close(HANDLE* h) {
@@ -206,51 +206,105 @@ bool ServeAsWorker(const Setup& setup) {
   return true;
 }
 
-bool RunInWorkers(int jobs, const std::string& setup, const NextTask& next, const Work&,
-                  const Emit& emit, const Lost& lost, std::string* error) {
+void RunInWorkers(const WorkerPlan& plan, const NextTask& next, const Work& work, const Emit& emit,
+                  const Lost& lost, const Note& note) {
   const std::wstring exe = ExecutablePath();
-  if (exe.empty()) {
-    *error = "cannot find the path of this program to start workers: " + LastError();
-    return false;
-  }
-  std::vector<Worker> workers(static_cast<size_t>(jobs));
-  bool ok = true;
-  for (size_t i = 0; i < workers.size() && ok; i++) ok = Spawn(exe, setup, &workers[i], error);
-
-  std::deque<size_t> turn;  // workers holding a task, oldest task first
-  auto hand = [&](size_t i, const std::string& task) {
-    Worker& w = workers[i];
-    w.task = task;
-    w.known = false;
-    if (!WriteFrame(w.to_child, task)) {
-      w.result = lost(task, Reap(&w));
-      w.known = true;
-      if (!Spawn(exe, setup, &w, error)) ok = false;
-    }
-    turn.push_back(i);
+  std::vector<Worker> workers(static_cast<size_t>(plan.jobs));
+  std::vector<bool> holding(workers.size(), false);  // the slot's worker has a task
+  int starts = 0;
+  std::string last_note;
+  auto tell = [&](const std::string& message) {
+    if (message != last_note) note(message);
+    last_note = message;
   };
-  std::string task;
-  for (size_t i = 0; i < workers.size() && ok && next(&task); i++) hand(i, task);
-  while (!turn.empty()) {
-    Worker& w = workers[turn.front()];
-    std::string result;
-    if (w.known) {
-      result.swap(w.result);
-    } else if (!ReadFrame(w.from_child, &result)) {
-      result = lost(w.task, Reap(&w));
-      if (ok && !Spawn(exe, setup, &w, error)) ok = false;
+  auto live = [&]() {
+    int n = 0;
+    for (const Worker& w : workers) n += w.process != nullptr ? 1 : 0;
+    return n;
+  };
+  // A new worker in slot i; false (noted) when none can be had.
+  auto start = [&](size_t i) {
+    std::string error;
+    if (exe.empty()) {
+      error = "cannot find the path of this program to start workers: " + LastError();
+    } else if (plan.start_limit >= 0 && starts >= plan.start_limit) {
+      error = "cannot start a worker process: no more may be started";
+    } else {
+      starts++;
+      if (Spawn(exe, plan.setup, &workers[i], &error)) return true;
     }
-    w.task.clear();
-    w.known = false;
-    emit(result);
-    size_t i = turn.front();
+    workers[i] = Worker();
+    tell(error + "; going on with " + std::to_string(live()) + " of " + std::to_string(plan.jobs) +
+         " workers");
+    return false;
+  };
+  for (size_t i = 0; i < workers.size(); i++) start(i);
+
+  // Tasks in output order: each held by a worker, or with its result here.
+  struct Turn {
+    size_t slot;
+    bool known;
+    std::string result;
+  };
+  std::deque<Turn> turn;
+  bool more = true;
+  // Hands `task` to a free worker; a worker found dead while idle, or that
+  // cannot take the task, is replaced and the task offered again.
+  auto hand = [&](const std::string& task) {
+    for (int attempt = 0; attempt < 3; attempt++) {
+      size_t i = 0;
+      while (i < workers.size() && (workers[i].process == nullptr || holding[i])) i++;
+      if (i == workers.size()) break;
+      Worker& w = workers[i];
+      if (WaitForSingleObject(w.process, 0) == WAIT_OBJECT_0 || !WriteFrame(w.to_child, task)) {
+        Reap(&w);
+        start(i);
+        continue;
+      }
+      w.task = task;
+      holding[i] = true;
+      turn.push_back(Turn{i, false, std::string()});
+      return;
+    }
+    // No worker takes it (none free is left, or they die before taking
+    // a task): this process does it.
+    tell("no worker process could take a document; summarizing it in this process");
+    turn.push_back(Turn{0, true, work(task)});
+  };
+  auto free_slot = [&]() {
+    for (size_t i = 0; i < workers.size(); i++) {
+      if (workers[i].process != nullptr && !holding[i]) return true;
+    }
+    return false;
+  };
+  for (;;) {
+    std::string task;
+    while (more && free_slot()) {
+      if (!(more = next(&task))) break;
+      hand(task);
+    }
+    if (turn.empty()) {
+      if (!more || !next(&task)) break;
+      // No worker left: this process does the task itself.
+      tell("no worker process left; summarizing the rest in this process");
+      turn.push_back(Turn{0, true, work(task)});
+    }
+    Turn t = std::move(turn.front());
     turn.pop_front();
-    if (ok && next(&task)) hand(i, task);
+    if (!t.known) {
+      Worker& w = workers[t.slot];
+      holding[t.slot] = false;
+      if (!ReadFrame(w.from_child, &t.result)) {
+        t.result = lost(w.task, Reap(&w));
+        start(t.slot);
+      }
+      w.task.clear();
+    }
+    emit(t.result);
   }
 
   for (Worker& w : workers) Close(&w.to_child);  // all end together
   for (Worker& w : workers) Reap(&w);
-  return ok;
 }
 
 }  // namespace velmora_cli

@@ -29,6 +29,15 @@ const char kEmoji[] = "\xF0\x9F\x98\x80";        // U+1F600, not in GBK
 const char kExtB[] = "\xF0\xA0\x80\x80";         // U+20000, not in GBK
 const char kGb18030ExtB[] = "\x95\x32\x82\x36";  // U+20000 in GB18030
 
+const char kGbkValidUtf8[] = "\xC4\xBF\xC7\xB0\xCF\xB5\xCD\xB3";  // 目前系统
+
+// 900 bytes of UTF-8 Chinese text.
+std::string LongUtf8() {
+  std::string text;
+  for (int i = 0; i < 100; i++) text += kUtf8Text;
+  return text;
+}
+
 struct ToGbkCase {
   const char* label;
   std::string input;
@@ -53,11 +62,24 @@ TEST(ToGbkTest, ConvertsReplacesAndRefuses) {
        2, ""},
       {"gb18030", std::string(kGbkText) + kGb18030ExtB, Encoding::kGb18030, true,
        std::string(kGbkText) + "\xA1\xFE", 1, ""},
+      // 目前 and 系统 in GBK are also well-formed UTF-8 ("Ŀǰϵͳ"): still GBK.
+      {"short gbk", kGbkValidUtf8, Encoding::kAuto, true, kGbkValidUtf8, 0, ""},
+      {"auto gb18030", std::string(kGbkText) + kGb18030ExtB, Encoding::kAuto, true,
+       std::string(kGbkText) + "\xA1\xFE", 1, ""},
       {"nul", std::string("ab\0c", 4), Encoding::kAuto, false, "", 0, "NUL byte at offset 2"},
-      {"bad utf8", "ab\xC0\x80", Encoding::kUtf8, false, "", 0, "not valid UTF-8"},
+      {"bad utf8", "ab\xC0\x80\xFF", Encoding::kUtf8, false, "", 0,
+       "not valid UTF-8 (bad byte at offset 2); repair it"},
       {"surrogate", "\xED\xA0\x80", Encoding::kUtf8, false, "", 0, "not valid UTF-8"},
+      {"gbk as utf8", kGbkText, Encoding::kUtf8, false, "", 0,
+       "not valid UTF-8 (bad byte at offset 0); it reads as GBK: give --encoding gbk"},
+      {"utf8 as gbk", std::string(kUtf8Text) + "\n", Encoding::kGbk, false, "", 0,
+       "); it reads as UTF-8: give --encoding utf-8"},
       {"bad gbk", "\xD6\xD0\xFF", Encoding::kGbk, false, "", 0, "bad byte at offset 2"},
-      {"neither", "\xFF\xFE", Encoding::kAuto, false, "", 0, "neither UTF-8 nor GBK"},
+      {"neither", "\xFF\xFE", Encoding::kAuto, false, "", 0,
+       "not valid UTF-8 (bad byte at offset 0), nor GBK"},
+      // One bad byte late in UTF-8: named as UTF-8, at its own offset.
+      {"late bad utf8", LongUtf8() + "\xFF" + kUtf8Text, Encoding::kAuto, false, "", 0,
+       "not valid UTF-8 (bad byte at offset 900), nor GBK"},
       {"cut gbk", "\xD6\xD0\xCE", Encoding::kGbk, false, "", 0, "offset 2"},
   };
   for (const ToGbkCase& c : cases) {
@@ -261,7 +283,47 @@ std::string TestWork(const std::string& task) {
   if (task == "crash") *static_cast<volatile int*>(nullptr) = 1;
   if (task == "big") return std::string(3 << 20, 'b');  // more than a pipe holds
   if (task.compare(0, 4, "slow") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  if (task == "end-soon") {
+    // Answers, then the worker dies while idle.
+    std::thread([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      std::_Exit(0);
+    }).detach();
+  }
   return worker_setup + ":" + task;
+}
+
+struct Batch {
+  std::vector<std::string> results;
+  std::vector<std::string> notes;
+};
+
+// Runs `tasks` through RunInWorkers; `pause_after` makes the source wait
+// before the task that follows it. Work done in this process gives the same
+// results as in a worker: the notes tell them apart.
+Batch RunBatch(const std::vector<std::string>& tasks, int jobs, int start_limit,
+               const std::string& pause_after = std::string()) {
+  worker_setup = "set";  // forked workers share it; others receive it
+  WorkerPlan plan;
+  plan.jobs = jobs;
+  plan.setup = "set";
+  plan.start_limit = start_limit;
+  size_t handed = 0;
+  Batch batch;
+  RunInWorkers(
+      plan,
+      [&](std::string* task) {
+        if (handed == tasks.size()) return false;
+        if (handed > 0 && tasks[handed - 1] == pause_after)
+          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        *task = tasks[handed++];
+        return true;
+      },
+      TestWork, [&](const std::string& result) { batch.results.push_back(result); },
+      [](const std::string& task, const std::string& why) { return "lost " + task + ": " + why; },
+      [&](const std::string& note) { batch.notes.push_back(note); });
+  worker_setup.clear();
+  return batch;
 }
 
 TEST(WorkersTest, ResultsInOrderAndDeadWorkersReplaced) {
@@ -270,33 +332,56 @@ TEST(WorkersTest, ResultsInOrderAndDeadWorkersReplaced) {
   const std::vector<std::string> tasks = {"slow0", "1",   "2", "die",  "4",  "die",   "die", "die",
                                           "8",     "big", "",  "slow", "12", "crash", "14"};
   for (int jobs : {1, 3}) {
-    worker_setup = "set";  // forked workers share it; others receive it
-    size_t handed = 0;
-    std::vector<std::string> results;
-    std::string error;
-    ASSERT_TRUE(RunInWorkers(
-        jobs, "set",
-        [&](std::string* task) {
-          if (handed == tasks.size()) return false;
-          *task = tasks[handed++];
-          return true;
-        },
-        TestWork, [&](const std::string& result) { results.push_back(result); },
-        [](const std::string& task, const std::string& why) { return "lost " + task + ": " + why; },
-        &error))
-        << error;
-    worker_setup.clear();
-    ASSERT_EQ(results.size(), tasks.size()) << jobs;
+    Batch batch = RunBatch(tasks, jobs, -1);
+    ASSERT_EQ(batch.results.size(), tasks.size()) << jobs;
     for (size_t i = 0; i < tasks.size(); i++) {
       if (tasks[i] == "die" || tasks[i] == "crash") {
-        EXPECT_EQ(results[i].rfind("lost " + tasks[i] + ": the worker process ", 0), 0u)
-            << results[i];
+        EXPECT_EQ(batch.results[i].rfind("lost " + tasks[i] + ": the worker process ", 0), 0u)
+            << batch.results[i];
       } else if (tasks[i] == "big") {
-        EXPECT_EQ(results[i], std::string(3 << 20, 'b')) << jobs;
+        EXPECT_EQ(batch.results[i], std::string(3 << 20, 'b')) << jobs;
       } else {
-        EXPECT_EQ(results[i], "set:" + tasks[i]) << jobs;
+        EXPECT_EQ(batch.results[i], "set:" + tasks[i]) << jobs;
       }
     }
+    EXPECT_TRUE(batch.notes.empty()) << batch.notes[0];
+  }
+}
+
+// Workers that cannot be replaced: the batch goes on in those still alive,
+// then in this process, and nothing is lost but what died with a worker.
+TEST(WorkersTest, WorkersThatCannotBeReplacedLeaveTheWorkToOthers) {
+  struct Case {
+    int jobs, start_limit;
+    std::vector<std::string> tasks;
+  };
+  const Case cases[] = {
+      {3, 3, {"slow", "die", "2", "3", "die", "5", "6", "die", "8", "9", "10"}},
+      {2, 1, {"0", "1", "die", "3", "4"}},  // the second worker never starts
+      {2, 0, {"0", "1", "2"}},              // no worker at all
+  };
+  for (const Case& c : cases) {
+    Batch batch = RunBatch(c.tasks, c.jobs, c.start_limit);
+    ASSERT_EQ(batch.results.size(), c.tasks.size()) << c.jobs << "/" << c.start_limit;
+    for (size_t i = 0; i < c.tasks.size(); i++) {
+      const std::string& r = batch.results[i];
+      EXPECT_EQ(r.rfind(c.tasks[i] == "die" ? "lost die: " : "set:" + c.tasks[i], 0), 0u) << r;
+    }
+    // The last worker gone, this process does the rest, and says so.
+    ASSERT_FALSE(batch.notes.empty());
+    EXPECT_NE(batch.notes.back().find("in this process"), std::string::npos) << batch.notes.back();
+  }
+}
+
+// A worker that died while idle is found before it gets a task, and the task
+// goes to its replacement instead of failing.
+TEST(WorkersTest, WorkerDeadWhileIdleIsReplacedBeforeItsNextTask) {
+  for (int jobs : {1, 2}) {
+    Batch batch = RunBatch({"end-soon", "after", "more"}, jobs, -1, "end-soon");
+    ASSERT_EQ(batch.results.size(), 3u);
+    EXPECT_EQ(batch.results[0], "set:end-soon");
+    EXPECT_EQ(batch.results[1], "set:after");
+    EXPECT_EQ(batch.results[2], "set:more");
   }
 }
 

@@ -132,7 +132,7 @@ cmp -s "$work/out" "$work/seq" || fail "files: -j 3 changes the output"
 # Input that is no text, or not in the encoding given.
 printf '\377\376\375' >"$work/binary.txt"
 run "not gbk" 1 summarize "$work/binary.txt"
-expect_err "not gbk" "neither UTF-8 nor GBK"
+expect_err "not gbk" "not valid UTF-8 (bad byte at offset 0), nor GBK or GB18030: repair it, or give its encoding with --encoding gbk or --encoding gb18030"
 run "not utf8" 1 summarize --encoding utf-8 "$samples/gbk/tea.txt"
 expect_err "not utf8" "not valid UTF-8 (bad byte at offset"
 
