@@ -1,16 +1,30 @@
 # Installation and packaging:
-#   bin/      velmora (the command), nlpe-cut, the DLLs on Windows, and
-#             system/, the dictionary folder the library looks for beside the
-#             host executable
+#   bin/      velmora (the command), nlpe-cut, the DLLs on Windows
 #   lib/      libVelmora.so and libNLPE.so, or the import libraries on Windows;
-#             cmake/Velmora (find_package(Velmora) -> Velmora::Velmora) and
-#             pkgconfig/velmora.pc
+#             cmake/Velmora (find_package(Velmora) -> Velmora::Velmora,
+#             VELMORA_DICT_DIR, velmora_copy_dictionary()) and
+#             pkgconfig/velmora.pc (with a dictdir variable)
 #   include/  velmora.h
+#   share/velmora/system/
+#             the dictionary folder; the installed commands find it there by
+#             themselves, other hosts name it in VELMORA_DICT_DIR or copy it
+#             beside their executable
 # `cpack` in the build folder makes a .tar.gz, or with MinGW a .zip.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(VELMORA_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Velmora)
+set(VELMORA_DICT_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/velmora/system)
+
+# The installed commands look for the dictionary at this path from their
+# own folder when there is no "system" beside them.
+file(RELATIVE_PATH velmora_bin_to_dict /x/${CMAKE_INSTALL_BINDIR} /x/${VELMORA_DICT_INSTALL_DIR})
+foreach(target velmora_cli_platform nlpe-cut)
+  if(TARGET ${target})
+    target_compile_definitions(${target} PRIVATE
+      VELMORA_INSTALLED_DICTIONARY="${velmora_bin_to_dict}")
+  endif()
+endforeach()
 
 if(NOT WIN32)
   # Installed files find each other by relative paths, so the tree can move.
@@ -38,13 +52,30 @@ foreach(tool velmora nlpe-cut)
   endif()
 endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/include/velmora.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-# The dictionary goes beside the command; a program of your own needs a copy
-# of system/ beside its own executable.
-install(DIRECTORY ${VELMORA_BIN_DIR}/system DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY ${VELMORA_BIN_DIR}/system/
+        DESTINATION ${VELMORA_DICT_INSTALL_DIR})
 
 install(EXPORT VelmoraTargets NAMESPACE Velmora:: DESTINATION ${VELMORA_CMAKE_DIR})
+# The package's paths are relative to its own folder, so the tree can move.
+file(RELATIVE_PATH velmora_config_to_dict /x/${VELMORA_CMAKE_DIR} /x/${VELMORA_DICT_INSTALL_DIR})
 file(WRITE ${CMAKE_BINARY_DIR}/VelmoraConfig.cmake
-  "include(\${CMAKE_CURRENT_LIST_DIR}/VelmoraTargets.cmake)\n")
+"include(\${CMAKE_CURRENT_LIST_DIR}/VelmoraTargets.cmake)
+
+# The dictionary folder: hand it to the library in the environment variable
+# of the same name, or copy it beside a host with velmora_copy_dictionary().
+get_filename_component(VELMORA_DICT_DIR
+  \"\${CMAKE_CURRENT_LIST_DIR}/${velmora_config_to_dict}\" ABSOLUTE)
+
+# Copies the dictionary folder to system/ beside TARGET's executable after
+# every build, where the library looks when VELMORA_DICT_DIR is not set.
+function(velmora_copy_dictionary target)
+  add_custom_command(TARGET \${target} POST_BUILD
+    COMMAND \${CMAKE_COMMAND} -E copy_directory \"\${VELMORA_DICT_DIR}\"
+            \"$<TARGET_FILE_DIR:\${target}>/system\"
+    COMMENT \"Copying the Velmora dictionary beside \${target}\"
+    VERBATIM)
+endfunction()
+")
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/VelmoraConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/VelmoraConfig.cmake
@@ -57,6 +88,7 @@ file(WRITE ${CMAKE_BINARY_DIR}/velmora.pc
 "prefix=\${pcfiledir}/${velmora_pc_to_prefix}
 libdir=\${prefix}/${CMAKE_INSTALL_LIBDIR}
 includedir=\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}
+dictdir=\${prefix}/${VELMORA_DICT_INSTALL_DIR}
 
 Name: Velmora
 Description: Extractive summaries of GBK-encoded Chinese documents
@@ -77,3 +109,12 @@ else()
   set(CPACK_GENERATOR TGZ)
 endif()
 include(CPack)
+
+# The install checked end to end: a temporary prefix, the installed command,
+# and tiny C hosts built against the package with CMake and pkg-config.
+if(VELMORA_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING AND NOT WIN32 AND TARGET velmora)
+  add_test(NAME velmora_install_test
+    COMMAND sh ${CMAKE_SOURCE_DIR}/tests/install/install_test.sh ${CMAKE_BINARY_DIR}
+            ${CMAKE_SOURCE_DIR} ${CMAKE_COMMAND} ${CMAKE_C_COMPILER})
+  set_tests_properties(velmora_install_test PROPERTIES TIMEOUT 600)
+endif()

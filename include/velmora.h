@@ -25,10 +25,12 @@ extern "C" {
 #endif
 
 /* Creates the engine (once; a repeated call keeps it and its state) and loads
- * the segmentation dictionary from the folder "system" beside the host
- * executable. Returns 0 on success; -1 when the engine cannot be created,
- * the executable's folder cannot be found or is too long, or the dictionary
- * fails to load (the engine, once created, stays usable). */
+ * the segmentation dictionary from the folder named by the environment
+ * variable VELMORA_DICT_DIR when it is set and not empty, else from the
+ * folder "system" beside the host executable. Returns 0 on success; -1 when
+ * the engine cannot be created, the folder cannot be found or its path is
+ * unusable, or the dictionary fails to load (the engine, once created, stays
+ * usable). */
 VELMORA_API int32_t Velmora_Initialize(void);
 
 /* Destroys the engine and everything it holds. Always returns 0. */

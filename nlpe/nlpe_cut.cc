@@ -4,18 +4,29 @@
 //
 // Reads FILE (or stdin), one output line per input line. UTF-8 input is
 // converted to GBK for cutting and the tokens are printed as the original
-// UTF-8 bytes. The dictionary comes from DIR, by default the folder
-// "system" beside this program. --bench reports the dictionary load time
-// and the cutting throughput on stderr. Uses only the two exports.
+// UTF-8 bytes. The dictionary comes from DIR, by default the folder the
+// library would use (VELMORA_DICT_DIR, else "system" beside this program),
+// or the installed one (share/velmora/system) when neither is there.
+// --bench reports the dictionary load time and the cutting throughput on
+// stderr. Uses only the two exports.
 #include <stdio.h>
 #include <string.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "nlpe/dictionary_check.h"
 #include "nlpe/gbk_utf8.h"
 #include "nlpe/nlpe.h"
+#include "platform/exe_path.h"
+
+// Where an install puts the dictionary, relative to this program's folder.
+#ifndef VELMORA_INSTALLED_DICTIONARY
+#define VELMORA_INSTALLED_DICTIONARY "../share/velmora/system"
+#endif
 
 namespace {
 
@@ -30,11 +41,30 @@ bool ReadAll(FILE* f, std::string* out) {
   return !ferror(f);
 }
 
-std::string DefaultDictDir(const char* argv0) {
-  std::string exe(argv0 ? argv0 : "");
-  size_t slash = exe.find_last_of("/\\");
-  if (slash == std::string::npos) return "system";
-  return exe.substr(0, slash + 1) + "system";
+bool IsFolder(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec);
+}
+
+// The variable's folder, else "system" beside this program, else the
+// installed folder when only that one exists. Empty when the variable is
+// unusable or the program's path cannot be had.
+std::string DefaultDictDir() {
+  char path[velmora::kPathBufferSize];
+  switch (velmora::environmentPath("VELMORA_DICT_DIR", path, sizeof path)) {
+    case velmora::kPathFound:
+      return path;
+    case velmora::kPathUnusable:
+      return std::string();
+    case velmora::kPathAbsent:
+      break;
+  }
+  if (velmora::executablePath(path, sizeof path) == 0) return std::string();
+  std::string folder(path);
+  folder.resize(folder.rfind(velmora::kPathSeparator) + 1);
+  std::string beside = folder + "system";
+  std::string installed = folder + VELMORA_INSTALLED_DICTIONARY;
+  return !IsFolder(beside) && IsFolder(installed) ? installed : beside;
 }
 
 int Usage() {
@@ -46,7 +76,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
   bool utf8 = true, bench = false;
-  std::string dict_dir = DefaultDictDir(argv[0]);
+  std::string dict_dir = DefaultDictDir();
   const char* input = nullptr;
   for (int i = 1; i < argc; i++) {
     if (strcmp(argv[i], "--encoding") == 0 && i + 1 < argc) {
@@ -72,9 +102,21 @@ int main(int argc, char** argv) {
   }
 
   Clock::time_point t0 = Clock::now();
-  if (Dict_Init(dict_dir.c_str(), 100, 200, 1048576, 4) != 1) {
-    fprintf(stderr, "nlpe-cut: cannot load the dictionary from %s\n", dict_dir.c_str());
+  if (dict_dir.empty()) {
+    fprintf(stderr,
+            "nlpe-cut: no dictionary folder: VELMORA_DICT_DIR is unusable or this "
+            "program's folder is unknown; pass --dict DIR\n");
     return 1;
+  }
+  if (Dict_Init(dict_dir.c_str(), 100, 200, 1048576, 4) != 1) {
+    fprintf(stderr, "nlpe-cut: %s\n",
+            nlpe::DescribeDictionaryProblem(nlpe::DiagnoseDictionary(dict_dir), dict_dir).c_str());
+    return 1;
+  }
+  std::string left_out = nlpe::UserDictionaryProblem(dict_dir);
+  if (!left_out.empty()) {
+    fprintf(stderr, "nlpe-cut: warning: user.dict left out (%s) in %s\n", left_out.c_str(),
+            dict_dir.c_str());
   }
   double load_seconds = Seconds(Clock::now() - t0);
 

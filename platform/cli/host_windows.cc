@@ -11,6 +11,11 @@
 #include "platform/cli/host.h"
 #include "platform/cli/windows_strings.h"
 
+// Where an install puts the dictionary, relative to the command's folder.
+#ifndef VELMORA_INSTALLED_DICTIONARY
+#define VELMORA_INSTALLED_DICTIONARY "../share/velmora/system"
+#endif
+
 namespace velmora_cli {
 
 namespace {
@@ -100,7 +105,19 @@ std::string DictionaryDirectory() {
   DWORD n = GetEnvironmentVariableW(L"VELMORA_DICT_DIR", named, 32768);
   if (n > 0 && n < 32768) return ToUtf8(named, static_cast<int>(n));
   std::string folder = ExecutableDirectory();
-  return folder.empty() ? folder : folder + "\\" + "system";
+  if (folder.empty()) return folder;
+  std::string beside = folder + "\\system";
+  std::string installed = folder + "\\" + VELMORA_INSTALLED_DICTIONARY;
+  for (char& c : installed) c = c == '/' ? '\\' : c;
+  DWORD besideAttributes = GetFileAttributesW(ToWide(beside).c_str());
+  DWORD installedAttributes = GetFileAttributesW(ToWide(installed).c_str());
+  auto isFolder = [](DWORD a) {
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  };
+  if (isFolder(besideAttributes) || !isFolder(installedAttributes)) return beside;
+  // An installed command: the variable tells the library, and the workers.
+  SetEnvironmentVariableW(L"VELMORA_DICT_DIR", ToWide(installed).c_str());
+  return installed;
 }
 
 }  // namespace velmora_cli

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "nlpe/dictionary_check.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -397,6 +399,75 @@ TEST_F(DictFileTest, UnusableUserDictionaryIsLeftOut) {
   }
   fs::permissions(dir_ / "user.dict", fs::perms::owner_all);
 #endif
+}
+
+// After a failed load the check names the cause, and its message names the
+// folder; user.dict problems are named after a load that succeeded.
+TEST_F(DictFileTest, CheckNamesWhyALoadFailed) {
+  struct Case {
+    const char* what;
+    std::function<std::string()> prepare;  // gives the folder to load
+    nlpe::DictionaryProblem problem;
+  } cases[] = {
+      {"no folder", [&] { return (dir_ / "absent").string(); }, nlpe::kFolderMissing},
+      {"a file for a folder",
+       [&] {
+         Write("plain", "x");
+         return (dir_ / "plain").string();
+       },
+       nlpe::kFolderMissing},
+      {"no nlpe.dict", [&] { return Dir(); }, nlpe::kFileMissing},
+      {"nlpe.dict a folder",
+       [&] {
+         fs::create_directory(dir_ / "nlpe.dict");
+         return Dir();
+       },
+       nlpe::kFileUnreadable},
+      {"damaged",
+       [&] {
+         fs::remove(dir_ / "nlpe.dict");
+         Write("nlpe.dict", dict_.substr(0, 100));
+         return Dir();
+       },
+       nlpe::kFileDamaged},
+#ifndef _WIN32
+      {"a FIFO",
+       [&] {
+         fs::remove(dir_ / "nlpe.dict");
+         mkfifo((dir_ / "nlpe.dict").c_str(), 0600);
+         return Dir();
+       },
+       nlpe::kFileUnreadable},
+      {"a name longer than the system takes",
+       [&] { return (dir_ / std::string(300, 'n')).string(); }, nlpe::kPathTooLong},
+      {"a path longer than the system takes",
+       [&] {
+         std::string deep = Dir();
+         while (deep.size() < 4100) deep += "/" + std::string(50, 'd');
+         return deep;
+       },
+       nlpe::kPathTooLong},
+#endif
+  };
+  for (const Case& c : cases) {
+    std::string folder = c.prepare();
+    EXPECT_EQ(0, Init(folder)) << c.what;
+    EXPECT_EQ(c.problem, nlpe::DiagnoseDictionary(folder)) << c.what;
+    EXPECT_NE(std::string::npos, nlpe::DescribeDictionaryProblem(c.problem, folder).find(folder))
+        << c.what;
+  }
+
+  fs::remove_all(dir_);
+  fs::create_directories(dir_);
+  Write("nlpe.dict", dict_);
+  EXPECT_EQ("", nlpe::UserDictionaryProblem(Dir()));
+  Write("user.dict", "\xD4\xC6\xBC\xC6\xCB\xE3\n");
+  EXPECT_EQ("", nlpe::UserDictionaryProblem(Dir()));
+  fs::resize_file(dir_ / "user.dict", (std::uintmax_t(64) << 20) + 1);
+  EXPECT_EQ("larger than 64 MB", nlpe::UserDictionaryProblem(Dir()));
+  fs::remove(dir_ / "user.dict");
+  fs::create_directory(dir_ / "user.dict");
+  EXPECT_EQ("not a regular file", nlpe::UserDictionaryProblem(Dir()));
 }
 
 TEST_F(DictFileTest, UserDictionaryChangesCuts) {

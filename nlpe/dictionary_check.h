@@ -1,0 +1,34 @@
+// Telling a host why the dictionary in a folder did not load, and whether
+// its user.dict was left out. Looks at the files from outside, by the same
+// rules as the loader; it never loads them.
+#ifndef NLPE_DICTIONARY_CHECK_H_
+#define NLPE_DICTIONARY_CHECK_H_
+
+#include <string>
+
+namespace nlpe {
+
+enum DictionaryProblem {
+  kPathTooLong,     // the folder + "/nlpe.dict" exceeds the system's path limit
+  kFolderMissing,   // nothing there, or not a folder
+  kFileMissing,     // the folder has no nlpe.dict
+  kFileUnreadable,  // nlpe.dict is not a regular file, or cannot be opened
+  kFileDamaged,     // nlpe.dict is there and readable: its contents failed
+};
+
+// The cause of a failed load from `folder` (UTF-8), checked in the order
+// of the enum; the first that holds is the answer. Call it only after a
+// load failed: a sound dictionary reads as damaged.
+DictionaryProblem DiagnoseDictionary(const std::string& folder);
+
+// One line naming the cause and the folder (or file) that was tried.
+std::string DescribeDictionaryProblem(DictionaryProblem problem, const std::string& folder);
+
+// Why folder/user.dict is left out by a load that succeeded ("not a regular
+// file", "cannot be read", "larger than 64 MB"), or empty when it is absent
+// or used.
+std::string UserDictionaryProblem(const std::string& folder);
+
+}  // namespace nlpe
+
+#endif  // NLPE_DICTIONARY_CHECK_H_

@@ -1,0 +1,67 @@
+#!/bin/sh
+# Installs the build into a temporary prefix and uses it as a user would:
+# the installed commands without VELMORA_DICT_DIR, then tiny C hosts built
+# against the package with find_package + velmora_copy_dictionary and with
+# pkg-config.
+#   install_test.sh BUILD_DIR SOURCE_DIR CMAKE C_COMPILER
+build=$(cd "$1" && pwd) source=$(cd "$2" && pwd) cmake=$3 cc=$4
+work=$(mktemp -d "${TMPDIR:-/tmp}/velmora_install.XXXXXX") || exit 1
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+doc=$source/samples/gbk/report.txt
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+unset VELMORA_DICT_DIR
+
+"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log" >&2; echo "FAIL: cmake --install" >&2; exit 1; }
+[ -f "$prefix/share/velmora/system/nlpe.dict" ] || fail "no share/velmora/system/nlpe.dict"
+[ ! -e "$prefix/bin/system" ] || fail "a dictionary folder in bin/"
+
+# The installed commands find the installed dictionary by themselves, also
+# when called through PATH from another folder.
+out=$(cd "$work" && PATH="$prefix/bin:$PATH" velmora summarize -n 2 "$doc" 2>"$work/err") ||
+  fail "installed velmora: $(cat "$work/err")"
+[ -n "$out" ] || fail "installed velmora: empty summary"
+out=$(echo "abc" | "$prefix/bin/velmora" segment 2>"$work/err") ||
+  fail "installed velmora segment: $(cat "$work/err")"
+out=$(cd "$work" && echo "abc" | PATH="$prefix/bin:$PATH" nlpe-cut 2>"$work/err") ||
+  fail "installed nlpe-cut: $(cat "$work/err")"
+[ "$out" = "abc" ] || fail "installed nlpe-cut: got '$out'"
+
+# The variable wins over the installed folder; a wrong one is named.
+VELMORA_DICT_DIR=$work/nowhere "$prefix/bin/velmora" summarize "$doc" >/dev/null 2>"$work/err"
+[ $? = 3 ] || fail "wrong VELMORA_DICT_DIR: want exit status 3"
+grep -q "dictionary folder not found: $work/nowhere" "$work/err" ||
+  fail "wrong VELMORA_DICT_DIR: message was: $(cat "$work/err")"
+
+# find_package: VELMORA_DICT_DIR and velmora_copy_dictionary().
+"$cmake" -S "$source/tests/install/host" -B "$work/host-cmake" -DCMAKE_C_COMPILER="$cc" \
+  -DCMAKE_PREFIX_PATH="$prefix" >"$work/cmake.log" 2>&1 &&
+  "$cmake" --build "$work/host-cmake" >>"$work/cmake.log" 2>&1 ||
+  { cat "$work/cmake.log" >&2; fail "find_package host: build"; }
+[ "$(cat "$work/host-cmake/dictdir.txt" 2>/dev/null)" = "$prefix/share/velmora/system" ] ||
+  fail "VELMORA_DICT_DIR from the package: $(cat "$work/host-cmake/dictdir.txt" 2>/dev/null)"
+[ -f "$work/host-cmake/system/nlpe.dict" ] || fail "velmora_copy_dictionary: no system/ beside"
+"$work/host-cmake/host" "$doc" >/dev/null || fail "find_package host: summary"
+
+# pkg-config: the dictdir variable, handed over in VELMORA_DICT_DIR.
+export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+dictdir=$(pkg-config --variable=dictdir velmora) || fail "pkg-config: no velmora package"
+[ -f "$dictdir/nlpe.dict" ] || fail "pkg-config dictdir: no nlpe.dict in '$dictdir'"
+mkdir "$work/host-pc"
+# shellcheck disable=SC2046
+"$cc" -o "$work/host-pc/host" "$source/tests/install/host/host.c" \
+  $(pkg-config --cflags --libs velmora) -Wl,-rpath,"$(pkg-config --variable=libdir velmora)" ||
+  fail "pkg-config host: build"
+"$work/host-pc/host" "$doc" >/dev/null 2>&1 && fail "pkg-config host: loaded without a dictionary"
+VELMORA_DICT_DIR=$dictdir "$work/host-pc/host" "$doc" >/dev/null || fail "pkg-config host: summary"
+
+if [ $failures -gt 0 ]; then
+  echo "$failures failures" >&2
+  exit 1
+fi
+echo "install checks passed"
