@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#ifdef _WIN32
+#include <process.h>
+#endif
 #include <filesystem>
 #include <string>
 
@@ -204,6 +207,51 @@ TEST(DictionaryPath, LongFolderFromTheVariableLoads) {
   host.ShutDown();
   fs::remove_all(deep);
   EXPECT_EQ(0, result) << named;
+}
+#endif
+
+// Run with the real sources: the variable, else "system" beside this
+// program. The test below runs it again from a copy of this program.
+TEST(DictionaryPath, RealSourcesLoadTheDictionary) {
+  SummarizerHost host;
+  EXPECT_EQ(0, host.Initialize());
+  host.ShutDown();
+}
+
+#ifdef _WIN32
+// A folder whose name the ANSI code page cannot spell (Chinese, under a
+// Western code page) works from the variable and beside the executable.
+TEST(DictionaryPath, FolderOutsideTheAnsiCodePage) {
+  namespace fs = std::filesystem;
+  std::string real = realDictionaryDirectory();
+  ASSERT_FALSE(real.empty());
+  // ci dian ce shi (dictionary test)
+  fs::path base =
+      fs::temp_directory_path() / fs::u8path("\xE8\xAF\x8D\xE5\x85\xB8\xE6\xB5\x8B\xE8\xAF\x95");
+  fs::remove_all(base);
+  fs::create_directories(base / "system");
+  fs::copy_file(fs::path(real) / "nlpe.dict", base / "system" / "nlpe.dict");
+
+  _wputenv_s(L"VELMORA_DICT_DIR", (base / "system").wstring().c_str());
+  char path[kPathBufferSize];
+  EXPECT_EQ(kPathFound, environmentPath(kDictionaryVariable, path, sizeof(path)));
+  SummarizerHost host;
+  EXPECT_EQ(0, host.Initialize()) << path;
+  host.ShutDown();
+  _wputenv_s(L"VELMORA_DICT_DIR", L"");
+
+  // This program, copied into that folder (a Chinese file name as well).
+  char self[kPathBufferSize];
+  ASSERT_GT(executablePath(self, sizeof(self)), 0u);
+  fs::path copy = base / fs::u8path("\xE4\xB8\xBB\xE6\x9C\xBA.exe");  // zhu ji (host)
+  fs::copy_file(self, copy);
+  fs::copy_file(fs::path(self).parent_path() / "NLPE.dll", base / "NLPE.dll");
+  std::wstring program = copy.wstring();
+  intptr_t status =
+      _wspawnl(_P_WAIT, program.c_str(), program.c_str(),
+               L"--gtest_filter=DictionaryPath.RealSourcesLoadTheDictionary", nullptr);
+  EXPECT_EQ(0, status);
+  fs::remove_all(base);
 }
 #endif
 

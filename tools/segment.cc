@@ -5,6 +5,7 @@
 
 #include "nlpe/nlpe.h"
 #include "platform/cli/host.h"
+#include "tools/summarize.h"
 #include "tools/tasks.h"
 
 namespace velmora_cli {
@@ -36,13 +37,11 @@ std::string CutLine(const std::string& line) {
 }  // namespace
 
 int RunSegment(const Options& options) {
-  std::string dictionary = DictionaryDirectory();
-  if (dictionary.empty() || Dict_Init(dictionary.c_str(), 100, 200, 1048576, 4) == 0) {
-    std::fprintf(stderr,
-                 "velmora: the segmenter could not load its dictionary from %s (expected the "
-                 "folder 'system' beside the executable, holding nlpe.dict; rebuild or "
-                 "reinstall)\n",
-                 dictionary.empty() ? "the executable's folder (not found)" : dictionary.c_str());
+  // The library loads the segmenter's dictionary by its own rules (the
+  // variable, Windows short names); the engine it builds goes unused.
+  std::string error;
+  if (!StartLibrary(&error)) {
+    std::fprintf(stderr, "velmora: %s\n", error.c_str());
     return 3;
   }
   std::vector<std::string> inputs = options.inputs;

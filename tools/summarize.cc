@@ -1,11 +1,13 @@
 #include "tools/summarize.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
+#include "nlpe/dictionary_check.h"
 #include "platform/cli/host.h"
 #include "tools/json.h"
 #include "tools/options.h"
@@ -186,18 +188,16 @@ bool StartLibrary(std::string* error) {
         "'system' must be";
     return false;
   }
-  std::error_code ec;
-  if (!std::filesystem::is_directory(std::filesystem::u8path(dictionary), ec)) {
-    *error = "dictionary folder not found: " + dictionary +
-             " (the library reads its segmentation dictionary, nlpe.dict, from the folder "
-             "'system' beside the executable; rebuild or reinstall)";
+  if (Velmora_Initialize() != 0) {
+    *error = nlpe::DescribeDictionaryProblem(nlpe::DiagnoseDictionary(dictionary), dictionary) +
+             " (the dictionary folder is VELMORA_DICT_DIR when set, else 'system' beside the "
+             "executable; rebuild or reinstall)";
     return false;
   }
-  if (Velmora_Initialize() != 0) {
-    *error = "the library could not load its dictionary from " + dictionary +
-             " (expected nlpe.dict there, built from jieba's dictionary; it is missing or "
-             "damaged: rebuild or reinstall)";
-    return false;
+  std::string left_out = nlpe::UserDictionaryProblem(dictionary);
+  if (!left_out.empty()) {
+    std::fprintf(stderr, "velmora: warning: user.dict in %s left out: %s\n", dictionary.c_str(),
+                 left_out.c_str());
   }
   return true;
 }

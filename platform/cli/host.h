@@ -28,6 +28,8 @@ std::string ExecutableDirectory();
 // The folder where the library and the segmenter read the dictionary, UTF-8:
 // the environment variable VELMORA_DICT_DIR when set and not empty, else the
 // folder "system" beside the executable; empty when that folder is unknown.
+// An installed command with no "system" beside it uses the installed folder
+// (share/velmora/system) and sets VELMORA_DICT_DIR to it for its process.
 std::string DictionaryDirectory();
 
 // Reads the whole file named `path` (UTF-8). On failure returns false with

@@ -1,11 +1,17 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/cli/host.h"
+
+// Where an install puts the dictionary, relative to the command's folder.
+#ifndef VELMORA_INSTALLED_DICTIONARY
+#define VELMORA_INSTALLED_DICTIONARY "../share/velmora/system"
+#endif
 
 namespace velmora_cli {
 
@@ -83,7 +89,15 @@ std::string DictionaryDirectory() {
   const char* named = std::getenv("VELMORA_DICT_DIR");
   if (named != nullptr && named[0] != '\0') return named;
   std::string folder = ExecutableDirectory();
-  return folder.empty() ? folder : folder + "/" + "system";
+  if (folder.empty()) return folder;
+  std::string beside = folder + "/system";
+  std::string installed = folder + "/" + VELMORA_INSTALLED_DICTIONARY;
+  struct stat info;
+  if (stat(beside.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return beside;
+  if (stat(installed.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return beside;
+  // An installed command: the variable tells the library, and the workers.
+  setenv("VELMORA_DICT_DIR", installed.c_str(), 1);
+  return installed;
 }
 
 }  // namespace velmora_cli
