@@ -231,6 +231,38 @@ class DictionaryTest(unittest.TestCase):
         self.assertTrue(os.path.isfile(os.path.join(r.stdout.decode().strip(), "nlpe.dict")))
 
 
+class InstallTest(unittest.TestCase):
+    def test_import_from_an_installed_tree_with_nothing_set(self):
+        build = os.environ.get("VELMORA_TEST_BUILD")
+        if not build:
+            self.skipTest("no build folder given")
+        with tempfile.TemporaryDirectory() as prefix:
+            subprocess.run(
+                [os.environ["VELMORA_TEST_CMAKE"], "--install", build, "--prefix", prefix],
+                check=True,
+                capture_output=True,
+                timeout=support.TIMEOUT,
+            )
+            env = {
+                k: v for k, v in os.environ.items() if not k.startswith("VELMORA_") and k != "PYTHONPATH"
+            }
+            env["PYTHONPATH"] = os.path.join(prefix, os.environ["VELMORA_TEST_PYTHON_DIR"])
+            code = "import sys, velmora; print(velmora.__file__); print(velmora.summarize(sys.stdin.read()))"
+            r = subprocess.run(
+                [PYTHON, "-c", code],
+                input=support.sample("news"),
+                capture_output=True,
+                env=env,
+                cwd=prefix,
+                timeout=support.TIMEOUT,
+            )
+            self.assertEqual(r.returncode, 0, r.stderr)
+            where, summary = r.stdout.decode("utf-8").split("\n", 1)
+            self.assertTrue(where.startswith(prefix), where)
+            expected, _, _ = support.cli("summarize", support.sample_path("news"))
+            self.assertEqual(summary, expected.decode("utf-8"))
+
+
 def _summarize(text):
     return velmora.summarize(text, sentences=3)
 

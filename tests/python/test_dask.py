@@ -68,8 +68,10 @@ class DaskTest(unittest.TestCase):
             n_workers=3,
             threads_per_worker=1,
             processes=True,
+            # Every server of the cluster, HTTP ones included, on loopback.
             host="127.0.0.1",
-            dashboard_address=None,
+            dashboard_address="127.0.0.1:0",
+            worker_dashboard_address="127.0.0.1:0",
             silence_logs=50,
         )
         cls.client = distributed.Client(cls.cluster, timeout=60)
@@ -129,6 +131,19 @@ class DaskTest(unittest.TestCase):
         deadline = time.monotonic() + 60
         while len(self.client.scheduler_info()["workers"]) < 3 and time.monotonic() < deadline:
             time.sleep(0.2)
+
+    def test_the_cluster_listens_on_loopback_only(self):
+        import psutil
+
+        me = psutil.Process()
+        pids = {p.pid for p in me.children(recursive=True)} | {me.pid}
+        listening = [
+            c.laddr.ip
+            for c in psutil.net_connections("inet")
+            if c.status == psutil.CONN_LISTEN and c.pid in pids
+        ]
+        self.assertTrue(listening)
+        self.assertEqual(set(listening), {"127.0.0.1"})
 
     def test_bag_of_texts(self):
         docs = support.cut_documents(200, seed=5)
