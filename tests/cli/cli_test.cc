@@ -16,6 +16,8 @@
 #include "platform/cli/host.h"
 #include "platform/cli/process.h"
 #include "tools/json.h"
+#include "tools/line_reader.h"
+#include "tools/options.h"
 #include "tools/summarize.h"
 #include "tools/text.h"
 
@@ -130,6 +132,99 @@ TEST(JsonTest, ParsesLinesAndRefusesBadOnes) {
   for (const char* text : bad) EXPECT_FALSE(ParseJson(text, &v, &error)) << text;
   std::string deep(100, '[');
   EXPECT_FALSE(ParseJson(deep + std::string(100, ']'), &v, &error));
+}
+
+TEST(JsonTest, LastDuplicateKeyCountsAndOutputStaysUtf8) {
+  JsonValue v;
+  std::string error;
+  ASSERT_TRUE(ParseJson(R"({"id":1,"text":"a","id":2})", &v, &error)) << error;
+  EXPECT_EQ(v.Find("id")->text, "2");
+  EXPECT_FALSE(ParseJson("{\"text\":\"ab\xFF\"}", &v, &error));
+  EXPECT_EQ(error, "not valid UTF-8 at byte 11");
+
+  // Each byte that starts no UTF-8 character becomes U+FFFD; valid ones stay.
+  std::string out;
+  WriteJsonString("a\xFF\xE4\xB8\xAD\xE4\xB8z\x80", &out);
+  EXPECT_EQ(out, "\"a\xEF\xBF\xBD\xE4\xB8\xAD\xEF\xBF\xBD\xEF\xBF\xBDz\xEF\xBF\xBD\"");
+}
+
+TEST(WeightTest, OneParserForEveryWeight) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int32_t weight;
+  };
+  const Case cases[] = {{"3", true, 3},
+                        {"-2", true, -2},
+                        {"0", true, 0},
+                        {"2147483647", true, INT32_MAX},
+                        {"-2147483648", true, INT32_MIN},
+                        {"+3", false, 0},
+                        {"3.0", false, 0},
+                        {"99999999999", false, 0},
+                        {"2147483648", false, 0},
+                        {" 3", false, 0},
+                        {"\t3", false, 0},
+                        {"3 ", false, 0},
+                        {"", false, 0},
+                        {"-", false, 0},
+                        {"1e3", false, 0}};
+  for (const Case& c : cases) {
+    int32_t weight = 0;
+    EXPECT_EQ(ParseWeight(c.text, &weight), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(weight, c.weight) << c.text;
+    }
+    StructText arg;
+    std::string error;
+    EXPECT_EQ(ParseStructArgument(std::string("k:") + c.text, &arg, &error), c.ok) << c.text;
+    std::string file_error;
+    std::vector<StructText> lines;
+    bool tab = std::string(c.text).find('\t') != std::string::npos;  // a file splits at it
+    EXPECT_EQ(ParseStructFile("f", std::string("k\t") + c.text, &lines, &file_error), c.ok || tab)
+        << c.text;
+  }
+  // Text after the last ':' that does not start like a number is text.
+  StructText arg;
+  std::string error;
+  ASSERT_TRUE(ParseStructArgument("http://example.org", &arg, &error));
+  EXPECT_EQ(arg.text, "http://example.org");
+  EXPECT_EQ(arg.weight, 1);
+  ASSERT_TRUE(ParseStructArgument("a:b:7", &arg, &error));
+  EXPECT_EQ(arg.text, "a:b");
+  EXPECT_EQ(arg.weight, 7);
+}
+
+TEST(LineReaderTest, EveryByteInItsOwnLine) {
+  std::filesystem::path path = std::filesystem::temp_directory_path() / "velmora_lines.jsonl";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << std::string("a\0b\n\nc\r\nlast", 12);
+  }
+  std::FILE* file = OpenForReading(path.u8string());
+  ASSERT_NE(file, nullptr);
+  LineReader reader(file);
+  std::vector<std::string> lines;
+  std::vector<size_t> sizes;
+  std::string line;
+  size_t size = 0;
+  while (reader.Next(&line, &size)) {
+    lines.push_back(line);
+    sizes.push_back(size);
+  }
+  EXPECT_FALSE(reader.Failed());
+  std::fclose(file);
+  std::filesystem::remove(path);
+  EXPECT_EQ(lines, (std::vector<std::string>{std::string("a\0b", 3), "", "c\r", "last"}));
+  EXPECT_EQ(sizes, (std::vector<size_t>{4, 1, 3, 4}));
+}
+
+TEST(SummaryBufferTest, NeverMoreThanTheTextCanFill) {
+  EXPECT_EQ(SummaryBufferSize(32768, 100), 101);
+  EXPECT_EQ(SummaryBufferSize(1 << 30, 0), 1);
+  EXPECT_EQ(SummaryBufferSize(50, 100), 50);
+  EXPECT_EQ(SummaryBufferSize(101, 100), 101);
+  EXPECT_EQ(SummaryBufferSize(INT32_MAX, size_t{3} << 31), INT32_MAX);
 }
 
 TEST(DescribeSummaryTest, FindsSentencesAndOnlyCertainOffsets) {

@@ -172,6 +172,134 @@ if [ -f "$(dirname "$velmora")/system/nlpe.dict" ]; then
   [ $? = 3 ] || fail "damaged dictionary: segment wants exit status 3"
 fi
 
+# --- Hostile input: every record gets its result or its own error line ---
+
+# JSONL: a raw NUL byte stays in its line; a byte-order mark before the first
+# line, duplicate keys (the last counts) and \u0000 in the text.
+{
+  printf '\357\273\277{"id":1,"text":"\347\224\262\343\200\202"}\n'
+  printf '{"id":2,"text":"a\000b"}\n'
+  printf '{"id":3,"id":33,"text":"x","text":"\347\224\262"}\n'
+  printf '{"id":4,"text":"a\\u0000b"}\n'
+  printf '{"id":5,"text":"\347\224\262"}'  # no final line break
+} >"$work/hostile.jsonl"
+run "hostile jsonl" 1 summarize --jsonl "$work/hostile.jsonl"
+ids=$(sed 's/^{"id":\([0-9a-z]*\),.*/\1/' "$work/out" | tr '\n' ' ')
+[ "$ids" = "1 null 33 4 5 " ] || fail "hostile jsonl: ids $ids"
+grep -q "\"source\":\"$work/hostile.jsonl:2\",\"error\":\"invalid JSON" "$work/out" ||
+  fail "hostile jsonl: NUL line not reported in its place: $(cat "$work/out")"
+expect_err "hostile jsonl" 'hostile.jsonl:4: "text" holds a NUL character (\\u0000) at byte 1'
+
+# Structured-data weights: one parser for --struct and struct files.
+for weight in +3 3.0 99999999999 " 3" ""; do
+  run "struct weight '$weight'" 2 summarize --struct "公交:$weight" "$samples/utf8/tea.txt"
+  expect_err "struct weight '$weight'" "invalid weight '$weight'"
+  printf '公交\t%s\n' "$weight" >"$work/w.tsv"
+  run "struct file weight '$weight'" 2 summarize --struct-file "$work/w.tsv" "$samples/utf8/tea.txt"
+  expect_err "struct file weight '$weight'" "invalid weight '$weight'"
+done
+run "struct text with colon" 0 summarize --struct "http://example.org" "$samples/utf8/tea.txt"
+run "struct replaced" 0 summarize --struct "😀公交:2" "$samples/utf8/tea.txt"
+expect_err "struct replaced" '^velmora: --struct: 1 characters that GBK cannot hold were replaced'
+
+# A GBK struct file is read as GBK, even when its words are well-formed UTF-8
+# (同时 in GBK is "ͬʱ"): the same summary as from the UTF-8 file.
+printf '同时\t9\n' >"$work/s-utf8.tsv"
+iconv -f UTF-8 -t GBK "$work/s-utf8.tsv" >"$work/s-gbk.tsv"
+run "struct utf8" 0 summarize -n 1 --struct-file "$work/s-utf8.tsv" "$samples/utf8/transit.txt"
+cp "$work/out" "$work/struct-utf8"
+run "struct gbk" 0 summarize -n 1 --struct-file "$work/s-gbk.tsv" "$samples/utf8/transit.txt"
+cmp -s "$work/out" "$work/struct-utf8" || fail "struct gbk: another summary than from UTF-8"
+[ -s "$work/err" ] && fail "struct gbk: $(cat "$work/err")"
+
+# A bad byte late in a UTF-8 file is named as UTF-8, at its offset.
+{ cat "$samples/utf8/report.txt"; printf '\377'; } >"$work/late.txt"
+run "late bad byte" 1 summarize "$work/late.txt"
+expect_err "late bad byte" "not valid UTF-8 (bad byte at offset $(wc -c <"$samples/utf8/report.txt")), nor GBK"
+
+# JSON output is UTF-8 even for a file name that is not.
+bad_name="$work/$(printf 'bad\377name.txt')"
+cp "$samples/utf8/tea.txt" "$bad_name"
+run "bad file name" 0 summarize --json "$bad_name"
+iconv -f UTF-8 -t UTF-8 "$work/out" >/dev/null 2>&1 || fail "bad file name: JSON is not UTF-8"
+expect_out "bad file name" 'bad�name.txt'
+rm "$bad_name"
+
+# An empty summary says why.
+run "capacity too small" 0 summarize --capacity 10 "$samples/utf8/tea.txt"
+expect_err "capacity too small" "its first sentence does not fit --capacity 10"
+run "percent rounds down" 0 summarize -p 1 "$samples/utf8/tea.txt"
+expect_err "percent rounds down" "1 percent of this document's sentences rounds down to none"
+
+# A loop of symbolic links is not a missing file.
+ln -s "$work/loop.txt" "$work/loop.txt"
+run "symlink loop" 1 summarize "$work/loop.txt"
+expect_err "symlink loop" "loop.txt: a loop of symbolic links"
+mkdir "$work/loopdir"
+ln -s "$work/loop.txt" "$work/loopdir/in.txt"
+run "symlink loop in a folder" 1 summarize "$work/loopdir"
+expect_err "symlink loop in a folder" "in.txt: a loop of symbolic links"
+
+# The summary buffer is no larger than the document: a huge --capacity needs
+# no gigabyte (a memory limit proves it where one can be set: not under
+# AddressSanitizer) and changes nothing.
+if (ulimit -v 400000 && "$velmora" --version) >/dev/null 2>&1; then
+  "$velmora" summarize "$samples/utf8/report.txt" >"$work/default" 2>/dev/null
+  (ulimit -v 400000 && exec "$velmora" summarize --capacity 1073741824 "$samples/utf8/report.txt") \
+    >"$work/out" 2>"$work/err" || fail "huge capacity: $(cat "$work/err")"
+  cmp -s "$work/out" "$work/default" || fail "huge capacity: another summary"
+fi
+
+# Output that cannot be written (a full disk, a closed stream) is an error,
+# whatever the command.
+for args in "segment $samples/utf8/tea.txt" "summarize $samples/utf8/tea.txt" \
+  "summarize --json $samples/utf8/tea.txt" "summarize --jsonl --jobs 2 $work/in.jsonl" \
+  "--version" "summarize --help"; do
+  # shellcheck disable=SC2086
+  "$velmora" $args >/dev/full 2>"$work/err"
+  status=$?
+  [ $status = 1 ] || fail "$args >/dev/full: exit status $status, want 1"
+  expect_err "$args >/dev/full" "cannot write the output"
+  # shellcheck disable=SC2086
+  "$velmora" $args >&- 2>"$work/err"
+  status=$?
+  [ $status = 1 ] || fail "$args >&-: exit status $status, want 1"
+  expect_err "$args >&-" "cannot write the output"
+done
+
+# Workers killed at random during a batch: every id once, in order; a
+# document lost with its worker gets an error line with its id.
+python3 -c '
+import json, sys
+text = open(sys.argv[1], encoding="utf-8").read() * 8
+for i in range(300):
+    print(json.dumps({"id": i, "text": text}))
+' "$samples/utf8/report.txt" >"$work/kill.jsonl"
+"$velmora" summarize --jsonl --jobs 4 --no-progress "$work/kill.jsonl" >"$work/out" 2>"$work/err" &
+batch=$!
+kills=0
+while kill -0 $batch 2>/dev/null && [ $kills -lt 40 ]; do
+  workers=$(awk -v parent=$batch '$4 == parent { print $1 }' /proc/[0-9]*/stat 2>/dev/null)
+  if [ -n "$workers" ]; then
+    count=$(echo "$workers" | wc -l)
+    pick=$(($(od -An -N2 -tu2 /dev/urandom) % count + 1))
+    victim=$(echo "$workers" | sed -n "${pick}p")
+    kill -9 "$victim" 2>/dev/null && kills=$((kills + 1))
+  fi
+  sleep 0.02
+done
+wait $batch
+[ "${VERBOSE:-0}" = 1 ] && echo "killed $kills workers"
+status=$?
+[ $status = 0 ] || [ $status = 1 ] || fail "killed workers: exit status $status"
+python3 -c '
+import json, sys
+ids = [json.loads(line)["id"] for line in open(sys.argv[1], encoding="utf-8")]
+sys.exit(0 if ids == list(range(300)) else "ids: %r" % ids)
+' "$work/out" || fail "killed workers: ids not each once in order ($kills kills)"
+grep '"error"' "$work/out" | grep -qv 'killed by signal 9' &&
+  fail "killed workers: an error other than a killed worker: $(grep '"error"' "$work/out" | head -3)"
+
 if [ $failures -gt 0 ]; then
   echo "$failures failures" >&2
   exit 1
