@@ -9,6 +9,7 @@ offsets in the text. A line that cannot be used gives {"id", "source",
 its messages, so a batch gives the same bytes whichever of the two ran it.
 """
 
+import json
 import re
 
 from . import _gbk
@@ -214,12 +215,7 @@ class _Parser:
                 self.fail("expected ',' or '}'")
 
 
-def parse(data):
-    """The value of one JSON text (bytes); ValueError("... at byte N")."""
-    try:
-        data.decode("utf-8")
-    except UnicodeDecodeError as e:
-        raise ValueError("not valid UTF-8 at byte %d" % e.start) from None
+def _exact(data):
     p = _Parser(data)
     try:
         v = p.value(0)
@@ -229,6 +225,49 @@ def parse(data):
     except _Failure as e:
         raise ValueError("%s at byte %d" % (e, p.pos)) from None
     return v
+
+
+def _refuse_constant(name):
+    raise ValueError(name)
+
+
+_SURROGATE = re.compile("[\ud800-\udfff]")
+
+
+def _plain(v, depth):
+    """Whether a value from json.loads is one the exact reader gives too:
+    no lone surrogates, no nesting past the limit."""
+    if depth > _MAX_DEPTH:
+        return False
+    if isinstance(v, str):
+        return isinstance(v, Number) or _SURROGATE.search(v) is None
+    if isinstance(v, Object):
+        return all(_SURROGATE.search(k) is None and _plain(x, depth + 1) for k, x in v)
+    if isinstance(v, list):
+        return all(_plain(x, depth + 1) for x in v)
+    return True
+
+
+def parse(data):
+    """The value of one JSON text (bytes); ValueError("... at byte N")."""
+    try:
+        text = data.decode("utf-8")
+    except UnicodeDecodeError as e:
+        raise ValueError("not valid UTF-8 at byte %d" % e.start) from None
+    # Python's reader is fast and agrees on every text it takes, except
+    # those it lets through that ours refuses; anything else goes to ours,
+    # which gives the command's value or message.
+    try:
+        v = json.loads(
+            text,
+            object_pairs_hook=Object,
+            parse_int=Number,
+            parse_float=Number,
+            parse_constant=_refuse_constant,
+        )
+    except (ValueError, RecursionError):
+        return _exact(data)
+    return v if _plain(v, 0) else _exact(data)
 
 
 _STRING_ESCAPES = {i: "\\u%04x" % i for i in range(0x20)}
@@ -291,10 +330,9 @@ class _CharIndex:
         k = 0
         while k < len(self.breaks) and self.breaks[k] <= offset + k:
             k += 1
-        o = offset + k
-        before = _gbk.count_characters(self.original[:o])
-        through = _gbk.count_characters(self.original[: o + 1])
-        return before - 1 if through == before else before
+        # Through the byte at o: a character start followed by nothing or a
+        # lone lead byte counts one, as does a whole two-byte character.
+        return _gbk.count_characters(self.original[: offset + k + 1]) - 1
 
 
 def describe(original, stripped, summary, conclusion):
