@@ -2,11 +2,16 @@
 // Begin alone, the segmenter's throughput, Dict_Init, engine construction.
 //
 //   velmora_bench --corpus=PATH [Google Benchmark flags]
+//   velmora_bench --corpus=PATH --ratios
+//
+// --ratios prints the cost of a 5 KB and of a 1 MB document's Begin + End
+// over the segmenter's on the same text, and nothing else.
 //
 // PATH is a GBK text file (news-style prose); documents of each size are cut
 // from it at run time. Figures and commands: docs/performance.md.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -172,6 +177,71 @@ void BM_InitializeShutDown(benchmark::State& state) {
 }
 BENCHMARK(BM_InitializeShutDown)->Unit(benchmark::kMillisecond);
 
+// The per-document cost against the segmenter's on the same text: Begin +
+// End of one document over one HS_Word_Sect call as a request makes it.
+// Both are timed in alternating rounds and the fastest round of each
+// counts, which keeps the ratio steady on a busy machine.
+double beginEndOverSegment(size_t bytes, int perRound, int rounds, double* beginEndMs,
+                           double* segmentMs) {
+  size_t length = 0;
+  std::vector<char> text = documentBuffer(bytes, &length);
+  SummarizerHost host;
+  if (host.Initialize() != 0) return -1.0;
+  std::vector<int32_t> boundaries(length + 1, 0);
+  std::vector<uint16_t> tags(length + 1, 0xFFFF);
+  int32_t entryCount = static_cast<int32_t>(length + 1);
+  char output[4096];
+  double bestBeginEnd = 1e300;
+  double bestSegment = 1e300;
+  typedef std::chrono::steady_clock Clock;
+  for (int round = 0; round < rounds; round++) {
+    Clock::time_point start = Clock::now();
+    for (int i = 0; i < perRound; i++) {
+      int32_t result =
+          HS_Word_Sect(text.data(), boundaries.data(), entryCount, -1, 1, tags.data(), 2048, 0);
+      benchmark::DoNotOptimize(result);
+    }
+    Clock::time_point middle = Clock::now();
+    for (int i = 0; i < perRound; i++) {
+      host.Begin();
+      int32_t result = host.End(text.data(), output, sizeof(output), 5, 0);
+      benchmark::DoNotOptimize(result);
+    }
+    Clock::time_point end = Clock::now();
+    double segment = std::chrono::duration<double, std::milli>(middle - start).count() / perRound;
+    double beginEnd = std::chrono::duration<double, std::milli>(end - middle).count() / perRound;
+    if (segment < bestSegment) bestSegment = segment;
+    if (beginEnd < bestBeginEnd) bestBeginEnd = beginEnd;
+  }
+  host.ShutDown();
+  *beginEndMs = bestBeginEnd;
+  *segmentMs = bestSegment;
+  return bestBeginEnd / bestSegment;
+}
+
+int printRatios() {
+  struct Size {
+    const char* name;
+    size_t bytes;
+    int perRound;
+    int rounds;
+    double target;
+  };
+  const Size sizes[] = {{"5 KB", 5u << 10, 200, 30, 3.0}, {"1 MB", 1u << 20, 2, 20, 1.6}};
+  for (const Size& size : sizes) {
+    double beginEnd = 0.0;
+    double segment = 0.0;
+    double ratio = beginEndOverSegment(size.bytes, size.perRound, size.rounds, &beginEnd, &segment);
+    if (ratio < 0.0) {
+      std::fprintf(stderr, "velmora_bench: Initialize failed\n");
+      return 1;
+    }
+    std::printf("%s: Begin+End %.3f ms, HS_Word_Sect %.3f ms, ratio %.2f (target <= %.1f)\n",
+                size.name, beginEnd, segment, ratio, size.target);
+  }
+  return 0;
+}
+
 }  // namespace
 }  // namespace bench
 }  // namespace velmora
@@ -180,17 +250,21 @@ int main(int argc, char** argv) {
   using namespace velmora;
   // Take --corpus=PATH out before the library sees the flags.
   std::string path;
+  bool ratios = false;
   int kept = 1;
   for (int i = 1; i < argc; i++) {
     if (std::strncmp(argv[i], "--corpus=", 9) == 0) {
       path = argv[i] + 9;
+    } else if (std::strcmp(argv[i], "--ratios") == 0) {
+      ratios = true;
     } else {
       argv[kept++] = argv[i];
     }
   }
   argc = kept;
   if (path.empty() || !bench::readCorpus(path, &bench::corpus)) {
-    std::fprintf(stderr, "usage: velmora_bench --corpus=GBK_TEXT_FILE [benchmark flags]\n");
+    std::fprintf(stderr,
+                 "usage: velmora_bench --corpus=GBK_TEXT_FILE [--ratios | benchmark flags]\n");
     return 2;
   }
   if (executablePath(bench::dictionaryFolder, sizeof(bench::dictionaryFolder)) == 0 ||
@@ -198,6 +272,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "velmora_bench: cannot find the folder beside the executable\n");
     return 2;
   }
+  if (ratios) return bench::printRatios();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
   benchmark::RunSpecifiedBenchmarks();

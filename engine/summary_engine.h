@@ -23,17 +23,36 @@
 
 namespace velmora {
 
+// What the counting pass of one request learned about its word tokens, in
+// text order: each token's slot, so that the weighing pass need not look
+// every word up again, and whether it got an occurrence node, so that every
+// word's spread can be computed in two sequential sweeps instead of walking
+// each list.
+struct TokenSlots {
+  int32_t* entries;  // a slot, kNoSlot, or a slot | kNoNode
+  int32_t capacity;
+  int32_t count;
+  int32_t firstSerial;  // occurrenceSerial before the pass
+  bool overflowed;      // not every word token is here (too many, or no segmentation)
+  bool slotsMoved;      // a count fell to 0 or below: lookups may differ now
+  bool listsFresh;      // no occurrence list existed before the pass
+};
+const int32_t kNoSlot = -1;             // the token's walk gave up
+const int32_t kNoNode = 1 << 30;        // counted, but no node was made
+const int32_t kSlotMask = kNoNode - 1;  // the slot without the flag
+
 class SummaryEngine : public WordStore {
  public:
-  // Builds the heap, the occurrence heads and the sentence array, then
-  // clears the document state. When any of them cannot be had, usable() is
+  // Builds the heap, the occurrence heads, the sentence array and the
+  // spread sums, then clears the document state. When any of them cannot be had, usable() is
   // false and the engine must be destroyed unused.
   explicit SummaryEngine(size_t heapLimitBytes = kHeapNoLimit,
                          size_t heapAllocations = kHeapNoLimit);
   ~SummaryEngine() override;
 
   bool usable() const {
-    return heap != nullptr && occurrenceHeads != nullptr && sentences != nullptr;
+    return heap != nullptr && occurrenceHeads != nullptr && sentences != nullptr &&
+           spreadSums != nullptr;
   }
 
   // --- engine state (engine/) ---
@@ -52,9 +71,10 @@ class SummaryEngine : public WordStore {
   // Segments `text` and counts every word token (3 to 63 bytes) with
   // `weight`, giving each counted token the next occurrence serial and a
   // node in its word's occurrence list. False when text is null or the
-  // segmentation fails; then nothing is counted.
+  // segmentation fails; then nothing is counted. `slots`, when given, gets
+  // every word token's slot (its `entries` and `capacity` set by the caller).
   bool segmentAndCount(const char* text, int32_t entryCount, int32_t* boundaries,
-                       uint16_t* tagBuffer, int32_t weight);
+                       uint16_t* tagBuffer, int32_t weight, TokenSlots* slots = nullptr);
   // Enters the words of a structured-data text with `weight`, up to the
   // limit of 251 new words since the last reset.
   void addStructuredWords(const char* text, int32_t weight);
@@ -73,10 +93,16 @@ class SummaryEngine : public WordStore {
   // Index of the 1- or 2-byte `token` among the delimiters, or -1.
   static int32_t findDelimiter(const char* token);
 
-  // Cuts the text into sentence records and weighs their words.
-  void splitAndWeigh(const char* text, int32_t entryCount, const int32_t* boundaries);
+  // Cuts the text into sentence records and weighs their words. With the
+  // `slots` of the counting pass over the same boundaries, the words are
+  // not looked up again and their spreads come from two sweeps; the results
+  // are the same.
+  void splitAndWeigh(const char* text, int32_t entryCount, const int32_t* boundaries,
+                     const TokenSlots* slots = nullptr);
   // Attaches a word token to the open record and offers it to the lists.
   void weighWord(const char* token);
+  // The same for a token whose slot is known (-1: not in the table).
+  void weighSlot(int32_t slot);
   void offerTopWord(int32_t slot, int32_t count, double spread);
 
   void countListHits();
@@ -109,10 +135,27 @@ class SummaryEngine : public WordStore {
   uint32_t spreadPass[kWordTableSize];
   double spreadCache[kWordTableSize];
   uint32_t passNumber;
+  // Scoring's bits of the slots in countTop and spreadTop; all clear
+  // outside countListHits.
+  uint32_t listedBits[2][kWordTableSize / 32];
 
  private:
   double wordSpread(int32_t slot);
+  // Fills the spread cache of every slot with a list for the running pass,
+  // from the counting pass's token slots.
+  void sweepSpreads(const TokenSlots& slots);
   HeapRegion sentenceWordRegion;
+
+  // Per-slot sums of the sweeps, valid only for listed slots during one;
+  // from the heap, so that the engine object stays small enough to be
+  // reused by the allocator when hosts build engines again and again.
+  struct SpreadSums {
+    int64_t nodes;
+    int64_t serialSum;
+    double mean;
+    double spread;
+  };
+  SpreadSums* spreadSums;
 };
 
 }  // namespace velmora

@@ -10,12 +10,14 @@ WordStore::WordStore(size_t heapLimitBytes, size_t heapAllocations)
       usedSlotCount(0),
       segmenter{nullptr, nullptr},
       walkNumber(0),
-      useNumber(1),
       listedSlotCount(0) {
   // The one full clear: from here on only what a document wrote is cleared.
-  std::memset(wordTable, 0, sizeof(wordTable));
+  for (WordEntry& entry : wordTable) {
+    entry.count = 0;
+    entry.text[0] = '\0';
+  }
   std::memset(walkMark, 0, sizeof(walkMark));
-  std::memset(usedMark, 0, sizeof(usedMark));
+  std::memset(usedBits, 0, sizeof(usedBits));
   heapRegionInit(&occurrenceRegion);
   heap = heapCreate();
   if (heap == nullptr) return;
@@ -46,24 +48,20 @@ uint32_t WordStore::beginWalk() const {
 }
 
 void WordStore::noteUsed(int32_t slot) {
-  if (usedMark[slot] == useNumber) return;
-  usedMark[slot] = useNumber;
+  uint32_t bit = 1u << (slot & 31);
+  if ((usedBits[slot >> 5] & bit) != 0) return;
+  usedBits[slot >> 5] |= bit;
   usedSlots[usedSlotCount++] = slot;
 }
 
 void WordStore::forgetWords() {
   for (int32_t i = 0; i < usedSlotCount; i++) {
-    WordEntry& entry = wordTable[usedSlots[i]];
-    entry.count = 0;
-    entry.text[0] = '\0';
+    int32_t slot = usedSlots[i];
+    wordTable[slot].count = 0;
+    wordTable[slot].text[0] = '\0';
+    usedBits[slot >> 5] = 0;
   }
   usedSlotCount = 0;
-  useNumber++;
-  if (useNumber == 0) {
-    // The numbers wrapped: forget every old mark.
-    std::memset(usedMark, 0, sizeof(usedMark));
-    useNumber = 1;
-  }
 }
 
 OccurrenceNode* WordStore::newOccurrence(int32_t serial) {

@@ -40,6 +40,10 @@ class WordStore {
   // Frees every occurrence list (all nodes at once) and sets every head to
   // null.
   void releaseOccurrences();
+  // Whether any head is set; the slots whose head is set, each once.
+  bool hasOccurrenceLists() const { return listedSlotCount != 0; }
+  int32_t listedSlotTotal() const { return listedSlotCount; }
+  int32_t listedSlot(int32_t i) const { return listedSlots[i]; }
 
   // Empties every slot written since the last call (count 0, empty text).
   // The constructor leaves every slot empty.
@@ -70,15 +74,19 @@ class WordStore {
   // so a walk that comes back to a slot it has visited repeats itself until
   // the probe limit, with the same outcome. Marking the slots of the current
   // walk lets it stop there: a table with few free slots left costs a few
-  // hundred probes per unknown word instead of 262144.
+  // hundred probes per unknown word instead of 262144. The first
+  // kUnmarkedMisses slots of a walk go unmarked: a walk that goes round
+  // among them is caught on its next round, with the same outcome, and the
+  // short walks of ordinary text never touch the marks.
+  static const int32_t kUnmarkedMisses = 8;
   uint32_t beginWalk() const;
   mutable uint32_t walkMark[kWordTableSize];
   mutable uint32_t walkNumber;
 
-  // usedMark[s] == useNumber: slot s is on usedSlots.
+  // Bit s of usedBits: slot s is on usedSlots. A bitmap, so that the marks
+  // of a whole document stay in the processor's cache.
   void noteUsed(int32_t slot);
-  uint32_t usedMark[kWordTableSize];
-  uint32_t useNumber;
+  uint32_t usedBits[kWordTableSize / 32];
 
   // Slots whose head is set, each once, and the region of their nodes.
   int32_t listedSlots[kWordTableSize];

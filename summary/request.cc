@@ -51,10 +51,16 @@ int32_t SummaryEngine::summarize(char* text, char* output, int32_t capacity, int
   std::memset(tagBuffer, 0xFF, sizeof(uint16_t) * entries);
 
   int32_t entryCount = length + 1;
+  // The tags are not read after segmentation, so their memory holds the
+  // slots of the word tokens: each takes at least 3 bytes of the text, so
+  // the entryCount / 2 entries that fit there are enough for real text.
+  TokenSlots slots;
+  slots.entries = reinterpret_cast<int32_t*>(tagBuffer);
+  slots.capacity = entryCount / 2;
   // When segmentation fails the boundaries stay 0 and the passes find no
   // token; the request goes on.
-  segmentAndCount(text, entryCount, boundaries, tagBuffer, 1);
-  splitAndWeigh(text, entryCount, boundaries);
+  segmentAndCount(text, entryCount, boundaries, tagBuffer, 1, &slots);
+  splitAndWeigh(text, entryCount, boundaries, &slots);
   scoreSentences();
 
   int32_t n = summarySize;

@@ -10,28 +10,47 @@ namespace {
 // Positions that no word has filled hold 0 and must never match slot 0.
 const double kListedThreshold = 0.00001;
 
-bool isListed(const TopTenList& list, int32_t slot) {
+// Sets (or clears) the bit of every filled position's slot.
+void markListed(const TopTenList& list, uint32_t* bits, bool set) {
   for (int32_t i = 0; i < kTopTenSize; i++) {
-    if (list.positions[i].value > kListedThreshold && list.positions[i].slot == slot) return true;
+    const TopTenPosition& position = list.positions[i];
+    if (position.value <= kListedThreshold) continue;
+    // A slot outside the table is never a word's slot: no word matches it.
+    if (position.slot < 0 || position.slot >= kWordTableSize) continue;
+    uint32_t bit = 1u << (position.slot & 31);
+    if (set) {
+      bits[position.slot >> 5] |= bit;
+    } else {
+      bits[position.slot >> 5] &= ~bit;
+    }
   }
-  return false;
+}
+
+bool isMarked(const uint32_t* bits, int32_t slot) {
+  if (slot < 0 || slot >= kWordTableSize) return false;
+  return (bits[slot >> 5] & (1u << (slot & 31))) != 0;
 }
 
 }  // namespace
 
 void SummaryEngine::countListHits() {
+  // One bit per listed slot makes "is this word listed" one load.
+  markListed(countTop, listedBits[0], true);
+  markListed(spreadTop, listedBits[1], true);
   for (int32_t r = 0; r < sentenceCount; r++) {
     SentenceRecord& record = sentences[r];
     int32_t countHits = 0;
     int32_t spreadHits = 0;
     for (const SentenceWord* word = record.words; word != nullptr; word = word->next) {
-      if (isListed(countTop, word->slot)) countHits++;
-      if (isListed(spreadTop, word->slot)) spreadHits++;
+      if (isMarked(listedBits[0], word->slot)) countHits++;
+      if (isMarked(listedBits[1], word->slot)) spreadHits++;
       record.weightSum += word->weight;
     }
     record.countTopHits = countHits;
     record.spreadTopHits = spreadHits;
   }
+  markListed(countTop, listedBits[0], false);
+  markListed(spreadTop, listedBits[1], false);
 }
 
 void SummaryEngine::scoreSentences() {

@@ -97,7 +97,8 @@ int32_t SummaryEngine::findDelimiter(const char* token) {
   return -1;
 }
 
-void SummaryEngine::splitAndWeigh(const char* text, int32_t entryCount, const int32_t* boundaries) {
+void SummaryEngine::splitAndWeigh(const char* text, int32_t entryCount, const int32_t* boundaries,
+                                  const TokenSlots* slots) {
   // Records from an earlier request may have filled the array (no reset in
   // between); then there is no open record to fill.
   if (sentenceCount < 0 || sentenceCount >= kMaxSentences) return;
@@ -106,9 +107,15 @@ void SummaryEngine::splitAndWeigh(const char* text, int32_t entryCount, const in
   int32_t expected = kFullStops[style].delimiterIndex;
 
   PassScope scope(*this);
+  // The counting pass's slots stand for lookups only when it recorded every
+  // word token and no slot was emptied since; its nodes stand for the lists
+  // when there were none before it.
+  const bool knownSlots = slots != nullptr && !slots->overflowed && !slots->slotsMoved;
+  if (slots != nullptr && !slots->overflowed && slots->listsFresh) sweepSpreads(*slots);
 
   char token[kMaxWordLength + 1];
   int32_t sentenceStart = 0;
+  int32_t wordIndex = 0;  // word tokens so far: the index into slots
   for (int32_t i = 0; i < entryCount; i++) {
     int32_t end = boundaries[i];
     if (end == 0) return;
@@ -116,6 +123,11 @@ void SummaryEngine::splitAndWeigh(const char* text, int32_t entryCount, const in
     if (end < 0 || start < 0 || start >= end) continue;
     int32_t length = end - start;
     if (length > kMaxWordLength) continue;
+    if (length >= kMinWordLength && knownSlots && wordIndex < slots->count) {
+      int32_t entry = slots->entries[wordIndex++];
+      weighSlot(entry == kNoSlot ? -1 : (entry & kSlotMask));
+      continue;
+    }
     int32_t n = 0;
     while (n < length && text[start + n] != '\0') {
       token[n] = text[start + n];

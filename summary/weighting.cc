@@ -50,16 +50,64 @@ double SummaryEngine::wordSpread(int32_t slot) {
   return spread;
 }
 
+// The same sums over every list at once. Nodes were made in serial order,
+// one per entry without kNoNode, so a forward sweep over the entries gives
+// each word's node count and serial sum, and a backward sweep meets each
+// word's serials newest first, as its list runs: the additions happen in
+// the same order as in wordSpread and give the same doubles.
+void SummaryEngine::sweepSpreads(const TokenSlots& slots) {
+  const int32_t listed = listedSlotTotal();
+  for (int32_t i = 0; i < listed; i++) {
+    SpreadSums& sums = spreadSums[listedSlot(i)];
+    sums.nodes = 0;
+    sums.serialSum = 0;
+    sums.spread = 0.0;
+  }
+  int32_t serial = slots.firstSerial;
+  for (int32_t i = 0; i < slots.count; i++) {
+    int32_t entry = slots.entries[i];
+    if (entry == kNoSlot) continue;
+    serial++;
+    if ((entry & kNoNode) != 0) continue;
+    spreadSums[entry].nodes++;
+    spreadSums[entry].serialSum += static_cast<int64_t>(serial);
+  }
+  for (int32_t i = 0; i < listed; i++) {
+    SpreadSums& sums = spreadSums[listedSlot(i)];
+    sums.mean = static_cast<double>(sums.serialSum) / static_cast<double>(sums.nodes);
+  }
+  for (int32_t i = slots.count - 1; i >= 0; i--) {
+    int32_t entry = slots.entries[i];
+    if (entry == kNoSlot) continue;
+    if ((entry & kNoNode) == 0) {
+      SpreadSums& sums = spreadSums[entry];
+      double distance = static_cast<double>(serial) - sums.mean;
+      sums.spread += distance * distance;
+    }
+    serial--;
+  }
+  for (int32_t i = 0; i < listed; i++) {
+    int32_t slot = listedSlot(i);
+    spreadPass[slot] = passNumber;
+    spreadCache[slot] = spreadSums[slot].spread;
+  }
+}
+
 void SummaryEngine::weighWord(const char* token) {
   if (sentenceCount < 0 || sentenceCount >= kMaxSentences) return;
-  int32_t slot = findWord(token);
+  weighSlot(findWord(token));
+}
+
+void SummaryEngine::weighSlot(int32_t slot) {
+  if (sentenceCount < 0 || sentenceCount >= kMaxSentences) return;
   if (slot < 0) return;
-  int32_t count = wordTable[slot].count;
-  double length = static_cast<double>(std::strlen(wordTable[slot].text));
-  double weight = static_cast<double>(count) * std::log10(length);
   SentenceRecord& open = sentences[sentenceCount];
-  // The mark says whether the word is on the open record's list already.
+  // The mark says whether the word is on the open record's list already;
+  // the weight is needed only when it is not.
   if (attachedRecord[slot] != sentenceCount + 1) {
+    int32_t count = wordTable[slot].count;
+    double length = static_cast<double>(std::strlen(wordTable[slot].text));
+    double weight = static_cast<double>(count) * std::log10(length);
     double spread = wordSpread(slot);
     SentenceWord* node = newSentenceWord();
     // With the heap exhausted the word goes unlisted; its token still counts.

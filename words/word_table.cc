@@ -10,11 +10,15 @@ namespace velmora {
 int32_t WordStore::findWord(const char* word) const {
   int32_t slot = wordHash(word, kWordTableSize);
   int32_t misses = 0;
-  uint32_t walk = beginWalk();
+  uint32_t walk = 0;
   for (;;) {
     // Back on a slot of this walk: it would only go round until the limit.
-    if (walkMark[slot] == walk) return -1;
-    walkMark[slot] = walk;
+    // Short walks, nearly all of them, are not marked (see kUnmarkedMisses).
+    if (misses >= kUnmarkedMisses) {
+      if (walk == 0) walk = beginWalk();
+      if (walkMark[slot] == walk) return -1;
+      walkMark[slot] = walk;
+    }
     const WordEntry& entry = wordTable[slot];
     if (entry.count <= 0) return -1;
     if (std::strcmp(entry.text, word) == 0) return slot;
@@ -27,10 +31,13 @@ int32_t WordStore::findWord(const char* word) const {
 AddOutcome WordStore::addWord(const char* word, int32_t weight, int32_t* slotOut) {
   int32_t slot = wordHash(word, kWordTableSize);
   int32_t misses = 0;
-  uint32_t walk = beginWalk();
+  uint32_t walk = 0;
   for (;;) {
-    if (walkMark[slot] == walk) return kGaveUp;
-    walkMark[slot] = walk;
+    if (misses >= kUnmarkedMisses) {
+      if (walk == 0) walk = beginWalk();
+      if (walkMark[slot] == walk) return kGaveUp;
+      walkMark[slot] = walk;
+    }
     WordEntry& entry = wordTable[slot];
     if (entry.count <= 0) {
       // Words reach here at most 63 bytes long; the copy stops at the NUL.
@@ -54,9 +61,18 @@ AddOutcome WordStore::addWord(const char* word, int32_t weight, int32_t* slotOut
 }
 
 bool SummaryEngine::segmentAndCount(const char* text, int32_t entryCount, int32_t* boundaries,
-                                    uint16_t* tagBuffer, int32_t weight) {
+                                    uint16_t* tagBuffer, int32_t weight, TokenSlots* slots) {
   if (text == nullptr) return false;
+  if (slots != nullptr) {
+    slots->count = 0;
+    slots->firstSerial = occurrenceSerial;
+    // Until the tokens are in, the entries stand for nothing.
+    slots->overflowed = true;
+    slots->slotsMoved = false;
+    slots->listsFresh = !hasOccurrenceLists();
+  }
   if (!segmentText(segmenter, text, boundaries, entryCount, tagBuffer)) return false;
+  if (slots != nullptr) slots->overflowed = false;
   char word[kMaxWordLength + 1];
   for (int32_t i = 0; i < entryCount; i++) {
     int32_t end = boundaries[i];
@@ -74,17 +90,27 @@ bool SummaryEngine::segmentAndCount(const char* text, int32_t entryCount, int32_
     word[n] = '\0';
     int32_t slot;
     AddOutcome outcome = addWord(word, weight, &slot);
-    if (outcome == kGaveUp) continue;
-    occurrenceSerial++;
-    int32_t serial = occurrenceSerial;
-    if (outcome == kKnownWord) {
-      // An exhausted heap costs the node only: the token stays counted and
-      // its serial stays used.
-      OccurrenceNode* node = newOccurrence(serial);
-      if (node != nullptr) linkOccurrence(slot, node);
-    } else if (occurrenceHeads[slot] == nullptr) {
-      OccurrenceNode* node = newOccurrence(serial);
-      if (node != nullptr) linkOccurrence(slot, node);
+    int32_t entry = kNoSlot;
+    if (outcome != kGaveUp) {
+      occurrenceSerial++;
+      int32_t serial = occurrenceSerial;
+      OccurrenceNode* node = nullptr;
+      // A new word in a slot that still has a list gets no node. An
+      // exhausted heap costs the node only: the token stays counted and its
+      // serial stays used.
+      if (outcome == kKnownWord || occurrenceHeads[slot] == nullptr) {
+        node = newOccurrence(serial);
+        if (node != nullptr) linkOccurrence(slot, node);
+      }
+      entry = node != nullptr ? slot : (slot | kNoNode);
+      if (wordTable[slot].count <= 0 && slots != nullptr) slots->slotsMoved = true;
+    }
+    if (slots != nullptr) {
+      if (slots->count < slots->capacity) {
+        slots->entries[slots->count++] = entry;
+      } else {
+        slots->overflowed = true;
+      }
     }
   }
   return true;
