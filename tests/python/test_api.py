@@ -103,6 +103,11 @@ class SameAsCommandTest(unittest.TestCase):
             "[1,2]",
             "nul",
             '{"id":12,"text":"x"}\r\r',
+            '{"id":' + "[" * 70 + "]" * 70 + ',"text":"deep"}',
+            '{"id":' + "[" * 60 + "]" * 60 + ',"text":"deep enough"}',
+            '{"id":NaN,"text":"x"}',
+            '{"id":15,"\\udc00":1,"text":"x"}',
+            '\ufeff{"id":16,"text":"x"}',
         ]
         data = ("\n".join(lines) + "\n").encode("utf-8") + b'{"id":13,"text":"\xff"}\n{"id":14}'
         expected, _, expected_status = support.cli("summarize", "--jsonl", "--no-progress", data=data)
