@@ -111,8 +111,10 @@ endif()
 include(CPack)
 
 # The install checked end to end: a temporary prefix, the installed command,
-# and tiny C hosts built against the package with CMake and pkg-config.
-if(VELMORA_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING AND NOT WIN32 AND TARGET velmora)
+# and tiny C hosts built against the package with CMake and pkg-config. Not
+# with sanitizers: plain hosts cannot link sanitized libraries.
+if(VELMORA_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING AND NOT WIN32 AND NOT VELMORA_SANITIZE
+   AND TARGET velmora)
   add_test(NAME velmora_install_test
     COMMAND sh ${CMAKE_SOURCE_DIR}/tests/install/install_test.sh ${CMAKE_BINARY_DIR}
             ${CMAKE_SOURCE_DIR} ${CMAKE_COMMAND} ${CMAKE_C_COMPILER})

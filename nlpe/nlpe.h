@@ -25,8 +25,10 @@ extern "C" {
  * separator; '/' or '\\'): nlpe.dict, built from jieba's data, and the
  * optional user dictionary user.dict (GBK, one "word [frequency]" per line).
  * The four numbers are accepted for compatibility and ignored (callers pass
- * 100, 200, 1048576, 4). Returns 1 on success, 0 when a file is missing,
- * unreadable or damaged. Calling it again loads anew; when that fails the
+ * 100, 200, 1048576, 4). Returns 1 on success, 0 when nlpe.dict is
+ * missing, not a regular file, unreadable or damaged. A user.dict that is
+ * not a regular file, unreadable or over 64 MB is left out. Neither file is
+ * waited on (a FIFO is refused). Calling it again loads anew; when that fails the
  * dictionary loaded before stays in use. It must not run while another
  * thread cuts. The environment
  * variable NLPE_HMM=1, read here, turns on the character HMM (off by
