@@ -38,6 +38,19 @@ VELMORA_DICT_DIR=$work/nowhere "$prefix/bin/velmora" summarize "$doc" >/dev/null
 grep -q "dictionary folder not found: $work/nowhere" "$work/err" ||
   fail "wrong VELMORA_DICT_DIR: message was: $(cat "$work/err")"
 
+mkdir "$work/empty"
+VELMORA_DICT_DIR=$work/empty "$prefix/bin/velmora" segment "$doc" >/dev/null 2>"$work/err"
+[ $? = 3 ] || fail "no nlpe.dict: want exit status 3"
+grep -q "from $work/empty: nlpe.dict is missing" "$work/err" ||
+  fail "no nlpe.dict: message was: $(cat "$work/err")"
+# A user.dict that cannot be used is left out with a warning.
+cp -r "$prefix/share/velmora/system" "$work/dict"
+mkdir "$work/dict/user.dict"
+VELMORA_DICT_DIR=$work/dict "$prefix/bin/velmora" summarize "$doc" >/dev/null 2>"$work/err" ||
+  fail "folder user.dict: $(cat "$work/err")"
+grep -q "user.dict in $work/dict left out: not a regular file" "$work/err" ||
+  fail "folder user.dict: message was: $(cat "$work/err")"
+
 # find_package: VELMORA_DICT_DIR and velmora_copy_dictionary().
 "$cmake" -S "$source/tests/install/host" -B "$work/host-cmake" -DCMAKE_C_COMPILER="$cc" \
   -DCMAKE_PREFIX_PATH="$prefix" >"$work/cmake.log" 2>&1 &&
