@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/heap.h"
 #include "tests/test_support.h"
+#include "words/word_hash.h"
 
 namespace velmora {
 namespace {
@@ -314,6 +316,96 @@ TEST(WordWeighting, ExhaustedHeapLeavesWordsUnlistedButCounted) {
   // Only A is on the list: one count hit, one spread hit (serials 1 and 3)
   // out of one in all.
   EXPECT_DOUBLE_EQ((1 + 1 + 1.0 / 2) * 2 * kLog4, engine->sentences[0].score);
+}
+
+// A word of three or more bytes whose probe walk starts where `word`'s does.
+std::string wordOnTheSameWalk(const char* word) {
+  const int32_t first = wordHash(word, kWordTableSize);
+  for (int i = 0;; i++) {
+    std::string other = "yy" + std::to_string(i);
+    if (wordHash(other.c_str(), kWordTableSize) == first) return other;
+  }
+}
+
+// A summary request hands the counting pass's slots to the weighing pass,
+// which then looks no word up and sums the spreads in two sweeps. Records,
+// word lists, weights and both lists, spreads to the last bit, must be those
+// of the plain pass: with words spread over many sentences and serials far
+// from 0, too little room for the slots, a slot emptied by structured data,
+// a second request without a reset, and a count that wraps during counting,
+// which frees a slot on another word's walk (lookups then find that word
+// elsewhere).
+TEST(WordWeighting, CountingPassSlotsGiveWhatLookupsGive) {
+  Tokens spread;
+  for (int s = 0; s < 12; s++) {
+    spread.add(kWordA, 1 + s % 3).add(kWordB, s % 2).add("xyz").fill(30);
+    if (s % 4 == 0) spread.add(kWordC).add("longer word " + std::to_string(s % 3));
+    spread.add(kStop);
+  }
+  const std::string sameWalk = wordOnTheSameWalk(kWordC);
+  Tokens wrap;
+  wrap.add(sameWalk).fill(40).add(kStop);
+  wrap.add(kWordC).add(sameWalk).fill(40).add(kStop);
+  wrap.add(sameWalk, 2).fill(40).add(kStop);
+  struct Case {
+    const char* name;
+    const Tokens& tokens;
+    int32_t structuredWeight;  // kWordC's weight before the document, 0: none
+    int32_t capacity;          // room for slots; -1: enough
+    int requests;              // summary passes without a reset between
+  };
+  const Case cases[] = {
+      {"spread", spread, 0, -1, 1},
+      {"no room", spread, 0, 5, 1},
+      {"slot emptied first", spread, -3, -1, 1},
+      {"no reset between", spread, 2, -1, 3},
+      {"count wraps", wrap, 0x7FFFFFFF, -1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<SummaryEngine> engines[2] = {newEngine(), newEngine()};
+    TokenText doc = joinTokens(c.tokens.list);
+    FakeSegmenter segmenter;
+    segmenter.ends = doc.ends;
+    for (std::unique_ptr<SummaryEngine>& engine : engines) {
+      segmenter.install(*engine);
+      int32_t slot;
+      if (c.structuredWeight != 0) engine->addWord(kWordC, c.structuredWeight, &slot);
+      // As after many requests without a reset: the means lose bits.
+      engine->occurrenceSerial = 123456789;
+    }
+    int32_t entryCount = static_cast<int32_t>(doc.text.size()) + 1;
+    for (int request = 0; request < c.requests; request++) {
+      for (int e = 0; e < 2; e++) {
+        SummaryEngine& engine = *engines[e];
+        std::vector<int32_t> boundaries(static_cast<size_t>(entryCount), 0);
+        std::vector<uint16_t> tags(static_cast<size_t>(entryCount), 0xFFFF);
+        std::vector<int32_t> room(static_cast<size_t>(entryCount), 0);
+        TokenSlots slots;
+        slots.entries = room.data();
+        slots.capacity = c.capacity < 0 ? entryCount : c.capacity;
+        engine.segmentAndCount(doc.text.c_str(), entryCount, boundaries.data(), tags.data(), 1,
+                               e == 0 ? &slots : nullptr);
+        engine.splitAndWeigh(doc.text.c_str(), entryCount, boundaries.data(),
+                             e == 0 ? &slots : nullptr);
+        engine.releaseOccurrences();
+      }
+    }
+    const SummaryEngine& withSlots = *engines[0];
+    const SummaryEngine& plain = *engines[1];
+    ASSERT_EQ(plain.sentenceCount, withSlots.sentenceCount);
+    ASSERT_GT(plain.sentenceCount, 0);
+    for (int32_t r = 0; r <= plain.sentenceCount && r < kMaxSentences; r++) {
+      const SentenceRecord& a = withSlots.sentences[r];
+      const SentenceRecord& b = plain.sentences[r];
+      EXPECT_EQ(b.start, a.start) << r;
+      EXPECT_EQ(b.end, a.end) << r;
+      EXPECT_EQ(b.tokenCount, a.tokenCount) << r;
+      EXPECT_EQ(recordWords(b), recordWords(a)) << r;
+    }
+    EXPECT_EQ(listing(plain.countTop), listing(withSlots.countTop));
+    EXPECT_EQ(listing(plain.spreadTop), listing(withSlots.spreadTop));
+  }
 }
 
 }  // namespace
