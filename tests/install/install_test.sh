@@ -15,6 +15,8 @@ fail() {
   failures=$((failures + 1))
 }
 unset VELMORA_DICT_DIR
+command -v pkg-config >/dev/null ||
+  { echo "FAIL: pkg-config is missing (Debian: apt-get install pkgconf)" >&2; exit 1; }
 
 "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
   { cat "$work/install.log" >&2; echo "FAIL: cmake --install" >&2; exit 1; }
