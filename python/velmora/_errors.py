@@ -8,8 +8,8 @@ class VelmoraError(Exception):
 class DictionaryError(VelmoraError):
     """The segmentation dictionary did not load.
 
-    `cause` is one of "folder missing", "file missing", "file damaged" and
-    "path too long"; `folder` is the folder that was tried.
+    `cause` is one of "path too long", "folder missing", "file missing",
+    "file unreadable" and "file damaged"; `folder` is the folder tried.
     """
 
     def __init__(self, cause, folder):

@@ -77,19 +77,27 @@ def dictionary_dir(library_dir):
     return os.path.join(os.path.dirname(os.path.realpath(sys.executable)), "system")
 
 
+def _path_length(path):
+    if sys.platform == "win32":
+        return len(path.encode("utf-16-le")) // 2
+    return len(os.fsencode(path))
+
+
 def diagnose(folder):
-    """DictionaryError naming why `folder` did not load."""
+    """DictionaryError naming why `folder` did not load, by the library's
+    own rules, checked in order: the path limit (MAX_PATH on Windows,
+    PATH_MAX elsewhere), the folder, nlpe.dict's presence, its readability;
+    a file that passes them all is damaged."""
     path = os.path.join(folder, DICTIONARY_FILE)
-    if not os.path.isdir(folder):
+    limit = 260 if sys.platform == "win32" else 4096
+    if _path_length(path) + 1 > limit:
+        cause = "path too long"
+    elif not os.path.isdir(folder):
         cause = "folder missing"
-    elif not os.path.isfile(path):
+    elif not os.path.lexists(path):
         cause = "file missing"
-    elif sys.platform == "win32" and len(path) >= 260:
-        cause = "path too long"
-    elif sys.platform != "win32" and not os.environ.get(DICTIONARY_VARIABLE) and len(
-        os.fsencode(folder)
-    ) >= 260:
-        cause = "path too long"
+    elif not os.path.isfile(path) or not os.access(path, os.R_OK):
+        cause = "file unreadable"
     else:
         cause = "file damaged"
     return _errors.DictionaryError(cause, folder)

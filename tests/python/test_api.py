@@ -218,6 +218,11 @@ class DictionaryTest(unittest.TestCase):
             with open(os.path.join(tmp, "nlpe.dict"), "wb") as f:
                 f.write(b"not a dictionary\n" * 100)
             self.assertIn("%s: file damaged" % tmp, self.load_error(tmp))
+            too_long = os.path.join(tmp, *(["d" * 200] * 21))
+            self.assertIn("path too long", self.load_error(too_long))
+            os.remove(os.path.join(tmp, "nlpe.dict"))
+            os.mkdir(os.path.join(tmp, "nlpe.dict"))
+            self.assertIn("%s: file unreadable" % tmp, self.load_error(tmp))
 
     def test_libraries_not_found(self):
         with tempfile.TemporaryDirectory() as tmp:
