@@ -85,7 +85,9 @@ TEST(ToGbkTest, ConvertsReplacesAndRefuses) {
       {"cut gbk", "\xD6\xD0\xCE", Encoding::kGbk, false, "", 0, "offset 2"},
   };
   for (const ToGbkCase& c : cases) {
-    if (!EncodingAvailable(c.encoding)) continue;  // GB18030 under Wine
+    bool gb18030 =
+        c.encoding == Encoding::kGb18030 || c.input.find(kGb18030ExtB) != std::string::npos;
+    if (gb18030 && !EncodingAvailable(Encoding::kGb18030)) continue;  // not under Wine
     std::string gbk, error;
     size_t replaced = 0;
     Encoding used;

@@ -1,0 +1,96 @@
+// The command's input side on any bytes: JSONL line reading, the JSON reader
+// and writer, encoding detection and conversion to GBK, weights. Each is
+// checked against what the rest of the command relies on: every byte lands
+// in exactly one line, JSON it writes is UTF-8 and reads back the same, text
+// handed to the library is GBK without NUL, and `auto` names the encoding it
+// read.
+#include <stdio.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "fuzz/fuzz_support.h"
+#include "tools/json.h"
+#include "tools/line_reader.h"
+#include "tools/options.h"
+#include "tools/text.h"
+
+namespace {
+
+using namespace velmora_cli;
+
+bool IsUtf8(const std::string& s) {
+  size_t bad = 0;
+  return velmora_cli::IsUtf8(s.data(), s.size(), &bad);
+}
+
+void CheckJson(const std::string& line) {
+  JsonValue value;
+  std::string error;
+  if (!ParseJson(line, &value, &error)) {
+    FUZZ_CHECK(error.find("at byte ") != std::string::npos);
+    return;
+  }
+  std::string written;
+  WriteJson(value, &written);
+  FUZZ_CHECK(IsUtf8(written));
+  JsonValue again;
+  FUZZ_CHECK(ParseJson(written, &again, &error));
+  std::string rewritten;
+  WriteJson(again, &rewritten);
+  FUZZ_CHECK(rewritten == written);
+}
+
+void CheckConversion(const std::string& raw) {
+  Encoding detected = DetectEncoding(raw);
+  for (Encoding e : {Encoding::kAuto, Encoding::kUtf8, Encoding::kGbk, Encoding::kGb18030}) {
+    if (!EncodingAvailable(e)) continue;
+    std::string gbk, error;
+    size_t replaced = 0;
+    Encoding used = Encoding::kAuto;
+    if (!ToGbk(raw, e, &gbk, &replaced, &used, &error)) {
+      FUZZ_CHECK(error.find("offset") != std::string::npos);
+      continue;
+    }
+    FUZZ_CHECK(gbk.find('\0') == std::string::npos);
+    FUZZ_CHECK(e == Encoding::kAuto ? used == detected : used == e);
+    size_t bad = 0;
+    FromGbk(gbk, Encoding::kUtf8, &bad);
+    FUZZ_CHECK(bad == 0);  // the library gets GBK only
+  }
+  if (raw.find('\0') == std::string::npos && IsUtf8(raw)) FUZZ_CHECK(detected != Encoding::kAuto);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string input(reinterpret_cast<const char*>(data), size);
+  if (size > 0) {
+    FILE* file = fmemopen(const_cast<char*>(input.data()), size, "rb");
+    FUZZ_CHECK(file != nullptr);
+    LineReader reader(file);
+    std::string line, joined;
+    size_t line_size = 0, total = 0;
+    while (reader.Next(&line, &line_size)) {
+      FUZZ_CHECK(line_size == line.size() || line_size == line.size() + 1);
+      joined += line;
+      if (line_size > line.size()) joined += '\n';
+      total += line_size;
+      CheckJson(line);
+      int32_t weight = 0;
+      if (ParseWeight(line, &weight)) FUZZ_CHECK(std::strtoll(line.c_str(), nullptr, 10) == weight);
+    }
+    FUZZ_CHECK(!reader.Failed());
+    FUZZ_CHECK(joined == input && total == size);
+    fclose(file);
+  }
+  std::string quoted;
+  WriteJsonString(input, &quoted);
+  JsonValue value;
+  std::string error;
+  FUZZ_CHECK(ParseJson(quoted, &value, &error));
+  if (IsUtf8(input)) FUZZ_CHECK(value.text == input);
+  CheckConversion(input);
+  return 0;
+}
