@@ -8,21 +8,15 @@ SummaryEngine::SummaryEngine(size_t heapLimitBytes, size_t heapAllocations)
     : WordStore(heapLimitBytes, heapAllocations),
       sentences(nullptr),
       sentenceCount(0),
-      passNumber(0),
-      spreadSums(nullptr) {
+      passNumber(0) {
+  // The per-slot tables start as the zeros of the engine's pages (see
+  // WordStore::operator new).
   heapRegionInit(&sentenceWordRegion);
   std::memset(&swapScratch, 0, sizeof(swapScratch));
-  std::memset(attachedRecord, 0, sizeof(attachedRecord));
-  std::memset(spreadPass, 0, sizeof(spreadPass));
-  std::memset(spreadCache, 0, sizeof(spreadCache));
-  std::memset(listedBits, 0, sizeof(listedBits));
   if (heap == nullptr || occurrenceHeads == nullptr) return;
   sentences =
       static_cast<SentenceRecord*>(heapAlloc(heap, sizeof(SentenceRecord) * kMaxSentences, true));
   if (sentences == nullptr) return;
-  spreadSums = static_cast<SpreadSums*>(
-      heapAlloc(heap, sizeof(SpreadSums) * static_cast<size_t>(kWordTableSize), false));
-  if (spreadSums == nullptr) return;
   // Start from the empty document state, so that a host that forgets the
   // first Velmora_Begin still works on cleared tables. The tables are clear
   // already; this sets the counters and lists.
@@ -31,8 +25,6 @@ SummaryEngine::SummaryEngine(size_t heapLimitBytes, size_t heapAllocations)
 
 SummaryEngine::~SummaryEngine() {
   // The word lists' region goes with the heap.
-  heapFree(heap, spreadSums);
-  spreadSums = nullptr;
   if (sentences != nullptr) {
     heapFree(heap, sentences);
     sentences = nullptr;

@@ -43,16 +43,15 @@ const int32_t kSlotMask = kNoNode - 1;  // the slot without the flag
 
 class SummaryEngine : public WordStore {
  public:
-  // Builds the heap, the occurrence heads, the sentence array and the
-  // spread sums, then clears the document state. When any of them cannot be had, usable() is
+  // Builds the heap, the occurrence heads and the sentence array, then
+  // clears the document state. When any of them cannot be had, usable() is
   // false and the engine must be destroyed unused.
   explicit SummaryEngine(size_t heapLimitBytes = kHeapNoLimit,
                          size_t heapAllocations = kHeapNoLimit);
   ~SummaryEngine() override;
 
   bool usable() const {
-    return heap != nullptr && occurrenceHeads != nullptr && sentences != nullptr &&
-           spreadSums != nullptr;
+    return heap != nullptr && occurrenceHeads != nullptr && sentences != nullptr;
   }
 
   // --- engine state (engine/) ---
@@ -146,16 +145,14 @@ class SummaryEngine : public WordStore {
   void sweepSpreads(const TokenSlots& slots);
   HeapRegion sentenceWordRegion;
 
-  // Per-slot sums of the sweeps, valid only for listed slots during one;
-  // from the heap, so that the engine object stays small enough to be
-  // reused by the allocator when hosts build engines again and again.
+  // Per-slot sums of the sweeps, valid only for listed slots during one.
   struct SpreadSums {
     int64_t nodes;
     int64_t serialSum;
     double mean;
     double spread;
   };
-  SpreadSums* spreadSums;
+  SpreadSums spreadSums[kWordTableSize];
 };
 
 }  // namespace velmora

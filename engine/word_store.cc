@@ -11,13 +11,8 @@ WordStore::WordStore(size_t heapLimitBytes, size_t heapAllocations)
       segmenter{nullptr, nullptr},
       walkNumber(0),
       listedSlotCount(0) {
-  // The one full clear: from here on only what a document wrote is cleared.
-  for (WordEntry& entry : wordTable) {
-    entry.count = 0;
-    entry.text[0] = '\0';
-  }
-  std::memset(walkMark, 0, sizeof(walkMark));
-  std::memset(usedBits, 0, sizeof(usedBits));
+  // The word table, the marks and the bits start as tableAlloc's zeros: every
+  // slot empty. From here on only what a document wrote is cleared.
   heapRegionInit(&occurrenceRegion);
   heap = heapCreate();
   if (heap == nullptr) return;
@@ -36,6 +31,18 @@ WordStore::~WordStore() {
   heapDestroy(heap);
   heap = nullptr;
 }
+
+void* WordStore::operator new(size_t size) {
+  void* block = tableAlloc(size);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+
+void* WordStore::operator new(size_t size, const std::nothrow_t&) noexcept {
+  return tableAlloc(size);
+}
+
+void WordStore::operator delete(void* block, size_t size) noexcept { tableFree(block, size); }
 
 uint32_t WordStore::beginWalk() const {
   walkNumber++;

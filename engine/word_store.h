@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "engine/records.h"
 #include "platform/heap.h"
@@ -29,6 +30,14 @@ class WordStore {
 
   WordStore(const WordStore&) = delete;
   WordStore& operator=(const WordStore&) = delete;
+
+  // Engines live in zero-filled pages from tableAlloc, touched only when a
+  // document uses them: the constructors rely on those zeros for the large
+  // tables, so an engine must always be made with new. The throwing form
+  // throws std::bad_alloc as operator new must; the library uses the other.
+  static void* operator new(size_t size);
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+  static void operator delete(void* block, size_t size) noexcept;
 
   // A new zero-filled occurrence node holding `serial`, or null when the
   // heap is exhausted. Nodes live in a region of the heap until the next

@@ -49,6 +49,15 @@ size_t heapPeakBytes(HeapHandle heap);
 // POSIX, the chunks its small blocks are carved from (free or not).
 size_t heapHeldBytes(HeapHandle heap);
 
+// Zero-filled memory for one large, long-lived object (the engine with its
+// embedded tables), straight from the system: its pages are touched only
+// when used, so a new engine costs only the pages its documents need, and a
+// worker process forked after Initialize copies none of them. On POSIX the
+// block is aligned for huge pages and asks for them. Null when the system
+// has no memory; tableFree takes the size given to tableAlloc.
+void* tableAlloc(size_t size);
+void tableFree(void* block, size_t size);
+
 // A region: small blocks taken one at a time and given back all at once,
 // for the many nodes that live exactly as long as one document or request.
 //  - heapRegionAlloc gives `size` bytes aligned for pointers and doubles,

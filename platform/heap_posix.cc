@@ -6,6 +6,8 @@
 // list so that heapDestroy can release them. Every block carries a 16-byte
 // header holding its class (or its size, for large blocks), which keeps the
 // payload 16-byte aligned.
+#include <sys/mman.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -47,7 +49,7 @@ struct LargeBlock {
   LargeBlock* prev;
   LargeBlock* next;
   size_t size;
-  size_t padding;  // keeps the header after it 16-byte aligned
+  size_t padding;  // 1: from tableAlloc; also keeps the header 16-byte aligned
 };
 static_assert(sizeof(LargeBlock) % 16 == 0, "large block record alignment");
 
@@ -94,14 +96,25 @@ HeapHandle heapCreate() {
   return heap;
 }
 
-// A block from malloc, linked into the heap's list of large blocks; not
-// counted in bytesInUse.
+// Blocks from this size on come from tableAlloc: fresh zero pages, touched
+// only where used, huge where the system allows.
+const size_t kMappedBlockSize = 1024u * 1024u;
+
+// A block from malloc (or mapped), linked into the heap's list of large
+// blocks; not counted in bytesInUse.
 static void* takeLarge(PrivateHeap* heap, size_t size, bool zeroFill) {
-  if (size > static_cast<size_t>(-1) - sizeof(LargeBlock) - kHeaderSize) return nullptr;
+  if (size > static_cast<size_t>(-1) / 2) return nullptr;
   size_t total = sizeof(LargeBlock) + kHeaderSize + size;
-  char* raw = static_cast<char*>(zeroFill ? std::calloc(1, total) : std::malloc(total));
+  bool mapped = total >= kMappedBlockSize;
+  char* raw;
+  if (mapped) {
+    raw = static_cast<char*>(tableAlloc(total));
+  } else {
+    raw = static_cast<char*>(zeroFill ? std::calloc(1, total) : std::malloc(total));
+  }
   if (raw == nullptr) return nullptr;
   LargeBlock* record = reinterpret_cast<LargeBlock*>(raw);
+  record->padding = mapped ? 1 : 0;
   record->prev = nullptr;
   record->next = heap->large;
   record->size = size;
@@ -124,8 +137,13 @@ static size_t dropLarge(PrivateHeap* heap, void* block) {
     heap->large = record->next;
   if (record->next != nullptr) record->next->prev = record->prev;
   size_t size = record->size;
-  heap->heldBytes -= sizeof(LargeBlock) + kHeaderSize + size;
-  std::free(record);
+  size_t total = sizeof(LargeBlock) + kHeaderSize + size;
+  heap->heldBytes -= total;
+  if (record->padding != 0) {
+    tableFree(record, total);
+  } else {
+    std::free(record);
+  }
   return size;
 }
 
@@ -196,7 +214,11 @@ void heapDestroy(HeapHandle heap) {
   if (heap == nullptr) return;
   for (LargeBlock* record = heap->large; record != nullptr;) {
     LargeBlock* next = record->next;
-    std::free(record);
+    if (record->padding != 0) {
+      tableFree(record, sizeof(LargeBlock) + kHeaderSize + record->size);
+    } else {
+      std::free(record);
+    }
     record = next;
   }
   for (Chunk* chunk = heap->chunks; chunk != nullptr;) {
@@ -211,6 +233,36 @@ void heapSetLimits(HeapHandle heap, size_t limitBytes, size_t allocationsLeft) {
   if (heap == nullptr) return;
   heap->limitBytes = limitBytes;
   heap->allocationsLeft = allocationsLeft;
+}
+
+namespace {
+const size_t kHugePage = 2u * 1024u * 1024u;
+
+size_t tableBytes(size_t size) { return (size + kHugePage - 1) & ~(kHugePage - 1); }
+}  // namespace
+
+void* tableAlloc(size_t size) {
+  if (size == 0 || size > static_cast<size_t>(-1) / 2) return nullptr;
+  size_t bytes = tableBytes(size);
+  // Map one huge page more than needed and trim, so the block starts on a
+  // huge-page boundary.
+  void* mapped =
+      mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
+  uintptr_t aligned = (start + kHugePage - 1) & ~static_cast<uintptr_t>(kHugePage - 1);
+  if (aligned > start) munmap(mapped, aligned - start);
+  size_t after = (start + bytes + kHugePage) - (aligned + bytes);
+  if (after > 0) munmap(reinterpret_cast<void*>(aligned + bytes), after);
+#ifdef MADV_HUGEPAGE
+  // Only a hint: without huge pages the block works the same.
+  madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+#endif
+  return reinterpret_cast<void*>(aligned);
+}
+
+void tableFree(void* block, size_t size) {
+  if (block != nullptr) munmap(block, tableBytes(size));
 }
 
 size_t heapBytesInUse(HeapHandle heap) { return heap == nullptr ? 0 : heap->bytesInUse; }

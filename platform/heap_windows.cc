@@ -90,6 +90,16 @@ void heapSetLimits(HeapHandle heap, size_t limitBytes, size_t allocationsLeft) {
   heap->allocationsLeft = allocationsLeft;
 }
 
+void* tableAlloc(size_t size) {
+  if (size == 0) return nullptr;
+  // Committed pages read as zero and get memory when first touched.
+  return VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+}
+
+void tableFree(void* block, size_t) {
+  if (block != nullptr) VirtualFree(block, 0, MEM_RELEASE);
+}
+
 size_t heapBytesInUse(HeapHandle heap) { return heap == nullptr ? 0 : heap->bytesInUse; }
 size_t heapPeakBytes(HeapHandle heap) { return heap == nullptr ? 0 : heap->peakBytes; }
 size_t heapHeldBytes(HeapHandle heap) { return heap == nullptr ? 0 : heap->heldBytes; }
