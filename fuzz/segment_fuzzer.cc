@@ -18,7 +18,7 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char folder[4096];
   FUZZ_CHECK(velmora::fuzz::dictionaryFolder(folder, sizeof(folder)));
-  FUZZ_CHECK((Dict_Init(folder, 100, 200, 1048576, 4) & 0xFF) != 0);
+  FUZZ_CHECK(nlpe::succeeded(nlpe::dictInit(folder)));
   return 0;
 }
 
@@ -51,13 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<uint16_t[]> tags(new uint16_t[entries]);
   for (size_t i = 0; i < entries; i++) {
     boundaries[i] = 0;
-    tags[i] = 0xFFFF;
+    tags[i] = nlpe::kTagFill;
   }
 
-  int32_t result =
-      HS_Word_Sect(text.data(), boundaries.get(), entryCount, -1, 1, tags.get(), 2048, 0);
+  int32_t result = nlpe::wordSect(text.data(), boundaries.get(), entryCount, tags.get());
   if (entryCount < 1) return 0;  // nothing may be written: ASan watches
-  FUZZ_CHECK((result & 0xFF) != 0);
+  FUZZ_CHECK(nlpe::succeeded(result));
 
   size_t tokens = 0;
   int32_t previous = 0;

@@ -4,9 +4,9 @@
 Reads dict.txt (UTF-8 "word freq tag" lines) and finalseg/prob_{start,trans,emit}.py
 from a jieba installation, converts the words to GBK and writes:
 
-  OUT_DIR/nlpe.dict            the binary dictionary (layout: dict_format.h)
+  OUT_DIR/nlpe.dict            the binary dictionary (layout: dictionary.h)
   OUT_DIR/LICENSE.jieba.txt    jieba's licence notice, copied from COPYRIGHT
-  TABLE                        C++ table GBK index -> Unicode, for nlpe-cut
+  TABLE                        C++ table GBK index -> Unicode, for nlpe-cut (gbk_utf8.cc)
 
 Words GBK cannot hold, and words with characters that never occur inside a
 run of Chinese characters (letters, digits, symbols), are left out; the
@@ -36,9 +36,9 @@ def char_index(lead, trail):
 def chinese_index(ch):
     """GBK index of `ch` if NLPE treats it as a Chinese character, else None.
 
-    Must agree with IsChineseIndex() in gbk.h: a double-byte character whose
-    lead byte is outside the symbol rows 0xA1..0xA9, plus the two circle zeros
-    U+25CB and U+3007 used in Chinese numerals.
+    Must agree with classifyPair() in gbk.h (kClassChinese): a double-byte
+    character whose lead byte is outside the symbol rows 0xA1..0xA9, plus the
+    two circle zeros U+25CB and U+3007 used in Chinese numerals.
     """
     try:
         b = ch.encode("gbk")
@@ -107,7 +107,8 @@ def build_trie(words):
 
 
 def checksum(data):
-    """Fletcher-style sums over little-endian 32-bit words (see dictionary.cc)."""
+    """Fletcher-style sums over little-endian 32-bit words (checksumUpdate and
+    checksumFinish in dictionary.cc)."""
     a = 1
     b = 0
     n = len(data) // 4

@@ -16,11 +16,11 @@ namespace {
 const char kMagic[8] = {'N', 'L', 'P', 'E', 'D', 'I', 'C', 'T'};
 constexpr uint32_t kMaxNodes = 1u << 26;  // far above jieba's 0.5 million
 
-uint32_t ReadU32(const unsigned char* p) {
+uint32_t readU32(const unsigned char* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-bool HostIsLittleEndian() {
+bool hostIsLittleEndian() {
   const uint32_t one = 1;
   unsigned char b;
   memcpy(&b, &one, 1);
@@ -29,7 +29,7 @@ bool HostIsLittleEndian() {
 
 // Joins directory and file name with the separator the directory already
 // uses (backslash on Windows callers, '/' elsewhere; both work on Windows).
-std::string JoinPath(const char* directory, const char* name) {
+std::string joinPath(const char* directory, const char* name) {
   std::string path(directory);
   char sep =
       path.find('\\') != std::string::npos && path.find('/') == std::string::npos ? '\\' : '/';
@@ -39,16 +39,16 @@ std::string JoinPath(const char* directory, const char* name) {
 }
 
 // Reads `count` items of `size` bytes into `out` and folds them into the checksum.
-bool ReadSection(FILE* f, void* out, size_t size, size_t count, uint32_t sum[2]) {
+bool readSection(FILE* f, void* out, size_t size, size_t count, uint32_t sum[2]) {
   if (count == 0) return true;
   if (fread(out, size, count, f) != count) return false;
-  ChecksumUpdate(out, size * count, sum);
+  checksumUpdate(out, size * count, sum);
   return true;
 }
 
-bool ValidLogp(float v) { return isfinite(v) && v <= 0.0f; }
+bool validLogp(float v) { return isfinite(v) && v <= 0.0f; }
 
-bool ValidateTrie(const Trie& t) {
+bool validateTrie(const Trie& t) {
   const uint32_t n = static_cast<uint32_t>(t.nodes.size());
   for (uint32_t r : t.root) {
     if (r >= n) return false;
@@ -56,61 +56,60 @@ bool ValidateTrie(const Trie& t) {
   for (uint32_t i = 0; i < n; i++) {
     const Node& nd = t.nodes[i];
     if (nd.code >= kCharCount) return false;
-    if (nd.logp != kNonWord && !ValidLogp(nd.logp)) return false;
-    if (nd.child_count == 0) continue;
+    if (nd.logp != kNonWord && !validLogp(nd.logp)) return false;
+    if (nd.childCount == 0) continue;
     // Children lie after their parent: a walk only moves forward.
-    if (nd.first_child <= i || nd.first_child > n || nd.child_count > n - nd.first_child)
-      return false;
+    if (nd.firstChild <= i || nd.firstChild > n || nd.childCount > n - nd.firstChild) return false;
   }
   return true;
 }
 
-bool LoadMain(FILE* f, int64_t file_size, Dictionary* d) {
+bool loadMain(FILE* f, int64_t fileSize, Dictionary* d) {
   unsigned char h[kHeaderSize];
-  if (file_size < static_cast<int64_t>(kHeaderSize) || fread(h, 1, kHeaderSize, f) != kHeaderSize)
+  if (fileSize < static_cast<int64_t>(kHeaderSize) || fread(h, 1, kHeaderSize, f) != kHeaderSize)
     return false;
-  if (memcmp(h, kMagic, 8) != 0 || ReadU32(h + 8) != kFileVersion ||
-      ReadU32(h + 12) != kHeaderSize || ReadU32(h + 16) != static_cast<uint32_t>(kCharCount))
+  if (memcmp(h, kMagic, 8) != 0 || readU32(h + 8) != kFileVersion ||
+      readU32(h + 12) != kHeaderSize || readU32(h + 16) != static_cast<uint32_t>(kCharCount))
     return false;
-  const uint32_t node_count = ReadU32(h + 20);
-  if (node_count < 1 || node_count > kMaxNodes) return false;
-  const uint64_t expected = kHeaderSize + 4ull * kCharCount + uint64_t(sizeof(Node)) * node_count +
+  const uint32_t nodeCount = readU32(h + 20);
+  if (nodeCount < 1 || nodeCount > kMaxNodes) return false;
+  const uint64_t expected = kHeaderSize + 4ull * kCharCount + uint64_t(sizeof(Node)) * nodeCount +
                             4ull * (4 + 16 + 4ull * kCharCount);
-  if (ReadU32(h + 24) != expected || static_cast<uint64_t>(file_size) != expected) return false;
-  double log_total;
-  memcpy(&log_total, h + 32, sizeof log_total);
-  if (!isfinite(log_total) || log_total <= 0.0) return false;
+  if (readU32(h + 24) != expected || static_cast<uint64_t>(fileSize) != expected) return false;
+  double logTotal;
+  memcpy(&logTotal, h + 32, sizeof logTotal);
+  if (!isfinite(logTotal) || logTotal <= 0.0) return false;
 
   d->main.root.resize(kCharCount);
-  d->main.nodes.resize(node_count);
+  d->main.nodes.resize(nodeCount);
   std::vector<float> emit(4 * size_t(kCharCount));
   uint32_t sum[2] = {1, 0};
-  if (!ReadSection(f, d->main.root.data(), 4, kCharCount, sum) ||
-      !ReadSection(f, d->main.nodes.data(), sizeof(Node), node_count, sum) ||
-      !ReadSection(f, d->hmm_start, 4, 4, sum) || !ReadSection(f, d->hmm_trans, 4, 16, sum) ||
-      !ReadSection(f, emit.data(), 4, emit.size(), sum))
+  if (!readSection(f, d->main.root.data(), 4, kCharCount, sum) ||
+      !readSection(f, d->main.nodes.data(), sizeof(Node), nodeCount, sum) ||
+      !readSection(f, d->hmmStart, 4, 4, sum) || !readSection(f, d->hmmTrans, 4, 16, sum) ||
+      !readSection(f, emit.data(), 4, emit.size(), sum))
     return false;
-  if (ChecksumFinish(sum) != ReadU32(h + 28)) return false;
-  if (!ValidateTrie(d->main)) return false;
+  if (checksumFinish(sum) != readU32(h + 28)) return false;
+  if (!validateTrie(d->main)) return false;
 
-  for (float v : d->hmm_start)
-    if (!ValidLogp(v)) return false;
-  for (float v : d->hmm_trans)
-    if (!ValidLogp(v)) return false;
+  for (float v : d->hmmStart)
+    if (!validLogp(v)) return false;
+  for (float v : d->hmmTrans)
+    if (!validLogp(v)) return false;
   // Interleave the states so one character's four emissions share a line.
-  d->hmm_emit.resize(emit.size());
+  d->hmmEmit.resize(emit.size());
   for (int s = 0; s < 4; s++) {
     for (int i = 0; i < kCharCount; i++) {
       float v = emit[size_t(s) * kCharCount + i];
-      if (!ValidLogp(v)) return false;
-      d->hmm_emit[size_t(i) * 4 + s] = v;
+      if (!validLogp(v)) return false;
+      d->hmmEmit[size_t(i) * 4 + s] = v;
     }
   }
-  d->unknown_logp = -log_total;
+  d->unknownLogp = -logTotal;
   return true;
 }
 
-void SetCharFlags(Dictionary* d) {
+void setCharFlags(Dictionary* d) {
   // ling, circle zero, ideographic zero, yi, er, san, si, wu, liu, qi, ba,
   // jiu, shi, bai, qian, wan, yi (10^8), liang
   static const char kNumerals[] =
@@ -118,14 +117,14 @@ void SetCharFlags(Dictionary* d) {
       "\xB0\xCB\xBE\xC5\xCA\xAE\xB0\xD9\xC7\xA7\xCD\xF2\xD2\xDA\xC1\xBD";
   // nian (year), yue (month), ri (day), shi (hour), fen (minute), miao (second)
   static const char kUnits[] = "\xC4\xEA\xD4\xC2\xC8\xD5\xCA\xB1\xB7\xD6\xC3\xEB";
-  d->char_flags.assign(kCharCount, 0);
+  d->charFlags.assign(kCharCount, 0);
   for (size_t k = 0; k + 1 < sizeof kNumerals; k += 2) {
-    d->char_flags[CharIndex(static_cast<unsigned char>(kNumerals[k]),
-                            static_cast<unsigned char>(kNumerals[k + 1]))] |= kCharNumeral;
+    d->charFlags[charIndex(static_cast<unsigned char>(kNumerals[k]),
+                           static_cast<unsigned char>(kNumerals[k + 1]))] |= kCharNumeral;
   }
   for (size_t k = 0; k + 1 < sizeof kUnits; k += 2) {
-    d->char_flags[CharIndex(static_cast<unsigned char>(kUnits[k]),
-                            static_cast<unsigned char>(kUnits[k + 1]))] |= kCharUnit;
+    d->charFlags[charIndex(static_cast<unsigned char>(kUnits[k]),
+                           static_cast<unsigned char>(kUnits[k + 1]))] |= kCharUnit;
   }
 }
 
@@ -133,10 +132,10 @@ void SetCharFlags(Dictionary* d) {
 // but cannot be used: not a regular file, unreadable, larger than
 // kMaxUserDictSize or cut short while read. The caller then goes on
 // without it.
-bool ReadUserDictionary(const char* directory, std::string* text) {
+bool readUserDictionary(const char* directory, std::string* text) {
   OpenResult opened;
   int64_t size = 0;
-  FILE* f = OpenRegularFile(JoinPath(directory, "user.dict").c_str(), &opened, &size);
+  FILE* f = openRegularFile(joinPath(directory, "user.dict").c_str(), &opened, &size);
   if (opened == kNoFile) return true;
   if (f == nullptr) return false;
   bool ok = size >= 0 && size <= kMaxUserDictSize;
@@ -151,36 +150,36 @@ bool ReadUserDictionary(const char* directory, std::string* text) {
 
 }  // namespace
 
-void ChecksumUpdate(const void* data, size_t size, uint32_t state[2]) {
+void checksumUpdate(const void* data, size_t size, uint32_t state[2]) {
   const unsigned char* p = static_cast<const unsigned char*>(data);
   uint32_t a = state[0], b = state[1];
   for (size_t i = 0; i + 4 <= size; i += 4) {
-    a += ReadU32(p + i);
+    a += readU32(p + i);
     b += a;
   }
   state[0] = a;
   state[1] = b;
 }
 
-uint32_t ChecksumFinish(const uint32_t state[2]) { return state[0] ^ (state[1] << 1); }
+uint32_t checksumFinish(const uint32_t state[2]) { return state[0] ^ (state[1] << 1); }
 
-bool LoadDictionary(const char* directory, Dictionary* d) {
-  if (directory == nullptr || directory[0] == '\0' || !HostIsLittleEndian()) return false;
+bool loadDictionary(const char* directory, Dictionary* d) {
+  if (directory == nullptr || directory[0] == '\0' || !hostIsLittleEndian()) return false;
   d->hmm = false;
   OpenResult opened;
   int64_t size = 0;
-  FILE* f = OpenRegularFile(JoinPath(directory, "nlpe.dict").c_str(), &opened, &size);
+  FILE* f = openRegularFile(joinPath(directory, "nlpe.dict").c_str(), &opened, &size);
   if (f == nullptr) return false;
-  bool ok = size > 0 && LoadMain(f, size, d);
+  bool ok = size > 0 && loadMain(f, size, d);
   fclose(f);
   if (!ok) return false;
-  SetCharFlags(d);
+  setCharFlags(d);
 
   // The user dictionary only adds words: one that cannot be used is left
   // out, and the main dictionary still loads.
   d->user = Trie();
   std::string text;
-  if (ReadUserDictionary(directory, &text)) AddUserWords(text.data(), text.size(), d);
+  if (readUserDictionary(directory, &text)) addUserWords(text.data(), text.size(), d);
   return true;
 }
 

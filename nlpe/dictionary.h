@@ -28,8 +28,8 @@ namespace nlpe {
 // One trie node = one character of a word. The children of a node are
 // contiguous, sorted by code, and stored after their parent.
 struct Node {
-  uint32_t first_child;
-  uint16_t child_count;
+  uint32_t firstChild;
+  uint16_t childCount;
   uint16_t code;  // GBK index of this character
   float logp;     // log(freq / total) if a word ends here, else kNonWord
 };
@@ -49,13 +49,13 @@ struct Trie {
 
 struct Dictionary {
   Trie main;
-  Trie user;            // words from user.dict; they override main
-  double unknown_logp;  // log(1 / total): a character no word covers
-  float hmm_start[4];
-  float hmm_trans[16];
-  std::vector<float> hmm_emit;      // [index * 4 + state]
-  bool hmm;                         // join runs of single characters with the HMM
-  std::vector<uint8_t> char_flags;  // kCharNumeral | kCharUnit, by character index
+  Trie user;           // words from user.dict; they override main
+  double unknownLogp;  // log(1 / total): a character no word covers
+  float hmmStart[4];
+  float hmmTrans[16];
+  std::vector<float> hmmEmit;      // [index * 4 + state]
+  bool hmm;                        // join runs of single characters with the HMM
+  std::vector<uint8_t> charFlags;  // kCharNumeral | kCharUnit, by character index
 };
 
 // Character flags: Chinese numerals (zero..nine, ten, hundred, thousand,
@@ -71,16 +71,16 @@ constexpr int64_t kMaxUserDictSize = int64_t(64) << 20;
 // unreadable or fails any check of sizes, offsets and checksum; *dict must
 // then be discarded. A user.dict that is not a regular file, unreadable or
 // larger than kMaxUserDictSize is left out, and the result is true.
-bool LoadDictionary(const char* directory, Dictionary* dict);
+bool loadDictionary(const char* directory, Dictionary* dict);
 
 // Fletcher-style checksum over little-endian 32-bit words; `state` holds
 // the two running sums, starting as {1, 0}.
-void ChecksumUpdate(const void* data, size_t size, uint32_t state[2]);
-uint32_t ChecksumFinish(const uint32_t state[2]);
+void checksumUpdate(const void* data, size_t size, uint32_t state[2]);
+uint32_t checksumFinish(const uint32_t state[2]);
 
 // Adds the words of the GBK user dictionary text (one "word [freq] [tag]"
 // per line) to dict->user. Lines with unusable words are skipped.
-void AddUserWords(const char* text, size_t size, Dictionary* dict);
+void addUserWords(const char* text, size_t size, Dictionary* dict);
 
 }  // namespace nlpe
 

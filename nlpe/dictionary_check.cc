@@ -26,7 +26,7 @@ enum FileState { kAbsent, kNotRegular, kUnreadable, kReadable, kTooLong };
 
 // What a file is, without opening anything but a regular file (opening a
 // FIFO could wait).
-FileState Inspect(const fs::path& path) {
+FileState inspect(const fs::path& path) {
   std::error_code ec;
   fs::file_status status = fs::status(path, ec);
   if (ec == std::errc::filename_too_long) return kTooLong;
@@ -37,13 +37,13 @@ FileState Inspect(const fs::path& path) {
   return in.is_open() ? kReadable : kUnreadable;
 }
 
-std::string Join(const std::string& folder, const char* name) {
+std::string join(const std::string& folder, const char* name) {
   return (fs::u8path(folder) / name).u8string();
 }
 
 }  // namespace
 
-DictionaryProblem DiagnoseDictionary(const std::string& folder) {
+DictionaryProblem diagnoseDictionary(const std::string& folder) {
   fs::path dir = fs::u8path(folder);
   fs::path main = dir / kMainFile;
   if (main.native().size() + 1 > kPathLimit) return kPathTooLong;
@@ -51,7 +51,7 @@ DictionaryProblem DiagnoseDictionary(const std::string& folder) {
   bool isFolder = fs::is_directory(dir, ec);
   if (ec == std::errc::filename_too_long) return kPathTooLong;
   if (!isFolder) return kFolderMissing;
-  switch (Inspect(main)) {
+  switch (inspect(main)) {
     case kTooLong:
       return kPathTooLong;
     case kAbsent:
@@ -65,7 +65,7 @@ DictionaryProblem DiagnoseDictionary(const std::string& folder) {
   return kFileDamaged;
 }
 
-std::string DescribeDictionaryProblem(DictionaryProblem problem, const std::string& folder) {
+std::string describeDictionaryProblem(DictionaryProblem problem, const std::string& folder) {
   switch (problem) {
     case kPathTooLong:
       return "dictionary folder path too long for this system: " + folder;
@@ -74,18 +74,18 @@ std::string DescribeDictionaryProblem(DictionaryProblem problem, const std::stri
     case kFileMissing:
       return "could not load its dictionary from " + folder + ": " + kMainFile + " is missing";
     case kFileUnreadable:
-      return "could not load its dictionary from " + folder + ": " + Join(folder, kMainFile) +
+      return "could not load its dictionary from " + folder + ": " + join(folder, kMainFile) +
              " cannot be read (not a regular file, or no permission)";
     case kFileDamaged:
       break;
   }
-  return "could not load its dictionary from " + folder + ": " + Join(folder, kMainFile) +
+  return "could not load its dictionary from " + folder + ": " + join(folder, kMainFile) +
          " is damaged";
 }
 
-std::string UserDictionaryProblem(const std::string& folder) {
+std::string userDictionaryProblem(const std::string& folder) {
   fs::path user = fs::u8path(folder) / "user.dict";
-  switch (Inspect(user)) {
+  switch (inspect(user)) {
     case kAbsent:
       return std::string();
     case kNotRegular:

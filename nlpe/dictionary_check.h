@@ -19,15 +19,27 @@ enum DictionaryProblem {
 // The cause of a failed load from `folder` (UTF-8), checked in the order
 // of the enum; the first that holds is the answer. Call it only after a
 // load failed: a sound dictionary reads as damaged.
-DictionaryProblem DiagnoseDictionary(const std::string& folder);
+DictionaryProblem diagnoseDictionary(const std::string& folder);
 
 // One line naming the cause and the folder (or file) that was tried.
-std::string DescribeDictionaryProblem(DictionaryProblem problem, const std::string& folder);
+std::string describeDictionaryProblem(DictionaryProblem problem, const std::string& folder);
 
 // Why folder/user.dict is left out by a load that succeeded ("not a regular
 // file", "cannot be read", "larger than 64 MB"), or empty when it is absent
 // or used.
-std::string UserDictionaryProblem(const std::string& folder);
+std::string userDictionaryProblem(const std::string& folder);
+
+// The former names, still called from tools/; they go once it uses the
+// ones above.
+inline DictionaryProblem DiagnoseDictionary(const std::string& folder) {
+  return diagnoseDictionary(folder);
+}
+inline std::string DescribeDictionaryProblem(DictionaryProblem problem, const std::string& folder) {
+  return describeDictionaryProblem(problem, folder);
+}
+inline std::string UserDictionaryProblem(const std::string& folder) {
+  return userDictionaryProblem(folder);
+}
 
 }  // namespace nlpe
 

@@ -26,15 +26,15 @@ enum CharClass {
   kClassSymbol,       // rows A2, A4..A9: numbered signs, kana, Greek, boxes
 };
 
-inline bool IsLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
-inline bool IsTrailByte(unsigned char c) { return c >= 0x40 && c <= 0xFE; }
+inline bool isLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+inline bool isTrailByte(unsigned char c) { return c >= 0x40 && c <= 0xFE; }
 
-inline int CharIndex(unsigned char lead, unsigned char trail) {
+inline int charIndex(unsigned char lead, unsigned char trail) {
   return (lead - 0x81) * 191 + (trail - 0x40);
 }
 
 // Class of the valid double-byte character lead/trail.
-inline CharClass ClassifyPair(unsigned char lead, unsigned char trail) {
+inline CharClass classifyPair(unsigned char lead, unsigned char trail) {
   // Trail 0x7F pairs with its lead as callers expect, but no GBK character
   // uses it: keep it out of words.
   if (trail == 0x7F) return kClassSymbol;
@@ -56,24 +56,24 @@ inline CharClass ClassifyPair(unsigned char lead, unsigned char trail) {
 }
 
 // Class of the character starting at p (p[0] != 0) and its length in bytes.
-inline CharClass Classify(const unsigned char* p, int* len) {
+inline CharClass classify(const unsigned char* p, int* len) {
   unsigned char c = p[0];
   if (c < 0x80) {
     *len = 1;
     return kClassAscii;
   }
-  if (IsLeadByte(c) && IsTrailByte(p[1])) {
+  if (isLeadByte(c) && isTrailByte(p[1])) {
     *len = 2;
-    return ClassifyPair(c, p[1]);
+    return classifyPair(c, p[1]);
   }
   *len = 1;
   return kClassInvalid;
 }
 
-inline bool IsAsciiAlnum(unsigned char c) {
+inline bool isAsciiAlnum(unsigned char c) {
   return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
 }
-inline bool IsAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+inline bool isAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace nlpe
 

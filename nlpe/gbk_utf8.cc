@@ -20,7 +20,7 @@ struct Reverse {
   }
 };
 
-int FindGbk(uint32_t cp) {
+int findGbk(uint32_t cp) {
   static const Reverse reverse;
   if (cp > 0xFFFF) return -1;
   auto it = std::lower_bound(reverse.keys.begin(), reverse.keys.end(), cp << 16);
@@ -30,7 +30,7 @@ int FindGbk(uint32_t cp) {
 
 // Decodes one UTF-8 character at p[0..n); returns its length, or 0 when
 // the bytes are not valid UTF-8.
-int DecodeUtf8(const unsigned char* p, size_t n, uint32_t* cp) {
+int decodeUtf8(const unsigned char* p, size_t n, uint32_t* cp) {
   unsigned char c = p[0];
   int len;
   uint32_t v;
@@ -62,12 +62,12 @@ int DecodeUtf8(const unsigned char* p, size_t n, uint32_t* cp) {
 
 }  // namespace
 
-void Utf8ToGbk(const char* utf8, size_t size, std::string* gbk, std::vector<int32_t>* origin) {
+void utf8ToGbk(const char* utf8, size_t size, std::string* gbk, std::vector<int32_t>* origin) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8);
   size_t i = 0;
   while (i < size) {
     uint32_t cp;
-    int len = DecodeUtf8(p + i, size - i, &cp);
+    int len = decodeUtf8(p + i, size - i, &cp);
     int32_t at = static_cast<int32_t>(i);
     if (len == 0) {
       len = 1;
@@ -78,7 +78,7 @@ void Utf8ToGbk(const char* utf8, size_t size, std::string* gbk, std::vector<int3
       gbk->push_back(static_cast<char>(cp));
       origin->push_back(at);
     } else {
-      int idx = FindGbk(cp);
+      int idx = findGbk(cp);
       if (idx < 0) {
         gbk->push_back('?');
         origin->push_back(at);

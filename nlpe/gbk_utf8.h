@@ -15,7 +15,7 @@ namespace nlpe {
 // bytes that are not valid UTF-8 and NULs become '?'. For every GBK byte
 // appended, *origin gets the offset in `utf8` of the character it came
 // from; one more entry, utf8.size(), closes the list.
-void Utf8ToGbk(const char* utf8, size_t size, std::string* gbk, std::vector<int32_t>* origin);
+void utf8ToGbk(const char* utf8, size_t size, std::string* gbk, std::vector<int32_t>* origin);
 
 }  // namespace nlpe
 

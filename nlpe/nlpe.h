@@ -25,7 +25,7 @@ extern "C" {
  * separator; '/' or '\\'): nlpe.dict, built from jieba's data, and the
  * optional user dictionary user.dict (GBK, one "word [frequency]" per line).
  * The four numbers are accepted for compatibility and ignored (callers pass
- * 100, 200, 1048576, 4). Returns 1 on success, 0 when nlpe.dict is
+ * 100, 200, 1048576, 4: nlpe::dictInit below). Returns 1 on success, 0 when nlpe.dict is
  * missing, not a regular file, unreadable or damaged. A user.dict that is
  * not a regular file, unreadable or over 64 MB is left out. Neither file is
  * waited on (a FIFO is refused). Calling it again loads anew; when that fails the
@@ -41,7 +41,8 @@ NLPE_API int32_t Dict_Init(const char* directory, int32_t reserved1, int32_t res
  * 0, each token starts where the one before ended), and one tag per token
  * into `tagBuffer`. Never writes more than `entryCount` entries into either
  * array; a token list shorter than `entryCount` is followed by the zero the
- * caller left there. Callers pass -1, 1, 2048 and 0 for the four constants.
+ * caller left there. Callers pass -1, 1, 2048 and 0 for the four constants
+ * (nlpe::wordSect below).
  * Returns 1 on success, 0 when no dictionary is loaded or an argument is
  * unusable.
  *
@@ -60,6 +61,38 @@ NLPE_API int32_t HS_Word_Sect(const char* text, int32_t* boundaries, int32_t ent
 
 #ifdef __cplusplus
 }
+
+namespace nlpe {
+
+// The fixed arguments of the two calls. The library ignores them, but every
+// caller passes these values, so they are written down once, here.
+constexpr int32_t kDictReserved1 = 100;
+constexpr int32_t kDictReserved2 = 200;
+constexpr int32_t kDictReserved3 = 1048576;
+constexpr int32_t kDictReserved4 = 4;
+constexpr int32_t kSectReserved1 = -1;
+constexpr int32_t kSectReserved2 = 1;
+constexpr int32_t kSectReserved3 = 2048;
+constexpr int32_t kSectReserved4 = 0;
+// What a caller puts in every tagBuffer entry before cutting.
+constexpr uint16_t kTagFill = 0xFFFF;
+
+// Dict_Init with the fixed arguments; the raw result.
+inline int32_t dictInit(const char* directory) {
+  return Dict_Init(directory, kDictReserved1, kDictReserved2, kDictReserved3, kDictReserved4);
+}
+
+// HS_Word_Sect with the fixed arguments; the raw result.
+inline int32_t wordSect(const char* text, int32_t* boundaries, int32_t entryCount,
+                        uint16_t* tagBuffer) {
+  return HS_Word_Sect(text, boundaries, entryCount, kSectReserved1, kSectReserved2, tagBuffer,
+                      kSectReserved3, kSectReserved4);
+}
+
+// Either result means success when its lowest byte is nonzero.
+inline bool succeeded(int32_t result) { return (result & 0xFF) != 0; }
+
+}  // namespace nlpe
 #endif
 
 #endif /* NLPE_NLPE_H_ */

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "nlpe/dictionary_check.h"
+#include "nlpe/gbk.h"
 #include "nlpe/gbk_utf8.h"
 #include "nlpe/nlpe.h"
 #include "platform/exe_path.h"
@@ -32,16 +33,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-bool ReadAll(FILE* f, std::string* out) {
+bool readAll(FILE* f, std::string* out) {
   char buf[1 << 16];
   size_t n;
   while ((n = fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
   return !ferror(f);
 }
 
-bool IsFolder(const std::string& path) {
+bool isFolder(const std::string& path) {
   std::error_code ec;
   return std::filesystem::is_directory(path, ec);
 }
@@ -49,7 +50,7 @@ bool IsFolder(const std::string& path) {
 // The variable's folder, else "system" beside this program, else the
 // installed folder when only that one exists. Empty when the variable is
 // unusable or the program's path cannot be had.
-std::string DefaultDictDir() {
+std::string defaultDictDir() {
   char path[velmora::kPathBufferSize];
   switch (velmora::environmentPath("VELMORA_DICT_DIR", path, sizeof path)) {
     case velmora::kPathFound:
@@ -64,10 +65,10 @@ std::string DefaultDictDir() {
   folder.resize(folder.rfind(velmora::kPathSeparator) + 1);
   std::string beside = folder + "system";
   std::string installed = folder + VELMORA_INSTALLED_DICTIONARY;
-  return !IsFolder(beside) && IsFolder(installed) ? installed : beside;
+  return !isFolder(beside) && isFolder(installed) ? installed : beside;
 }
 
-int Usage() {
+int usage() {
   fprintf(stderr, "usage: nlpe-cut [--encoding utf-8|gbk] [--dict DIR] [--bench] [FILE]\n");
   return 2;
 }
@@ -76,7 +77,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
   bool utf8 = true, bench = false;
-  std::string dict_dir = DefaultDictDir();
+  std::string dictDir = defaultDictDir();
   const char* input = nullptr;
   for (int i = 1; i < argc; i++) {
     if (strcmp(argv[i], "--encoding") == 0 && i + 1 < argc) {
@@ -86,43 +87,43 @@ int main(int argc, char** argv) {
       } else if (strcmp(e, "gbk") == 0) {
         utf8 = false;
       } else {
-        return Usage();
+        return usage();
       }
     } else if (strcmp(argv[i], "--dict") == 0 && i + 1 < argc) {
-      dict_dir = argv[++i];
+      dictDir = argv[++i];
     } else if (strcmp(argv[i], "--bench") == 0) {
       bench = true;
     } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
-      return Usage();
+      return usage();
     } else if (input == nullptr) {
       input = argv[i];
     } else {
-      return Usage();
+      return usage();
     }
   }
 
   Clock::time_point t0 = Clock::now();
-  if (dict_dir.empty()) {
+  if (dictDir.empty()) {
     fprintf(stderr,
             "nlpe-cut: no dictionary folder: VELMORA_DICT_DIR is unusable or this "
             "program's folder is unknown; pass --dict DIR\n");
     return 1;
   }
-  if (Dict_Init(dict_dir.c_str(), 100, 200, 1048576, 4) != 1) {
+  if (!nlpe::succeeded(nlpe::dictInit(dictDir.c_str()))) {
     fprintf(stderr, "nlpe-cut: %s\n",
-            nlpe::DescribeDictionaryProblem(nlpe::DiagnoseDictionary(dict_dir), dict_dir).c_str());
+            nlpe::describeDictionaryProblem(nlpe::diagnoseDictionary(dictDir), dictDir).c_str());
     return 1;
   }
-  std::string left_out = nlpe::UserDictionaryProblem(dict_dir);
-  if (!left_out.empty()) {
-    fprintf(stderr, "nlpe-cut: warning: user.dict left out (%s) in %s\n", left_out.c_str(),
-            dict_dir.c_str());
+  std::string leftOut = nlpe::userDictionaryProblem(dictDir);
+  if (!leftOut.empty()) {
+    fprintf(stderr, "nlpe-cut: warning: user.dict left out (%s) in %s\n", leftOut.c_str(),
+            dictDir.c_str());
   }
-  double load_seconds = Seconds(Clock::now() - t0);
+  double loadSeconds = seconds(Clock::now() - t0);
 
   std::string data;
   FILE* in = input ? fopen(input, "rb") : stdin;
-  if (in == nullptr || !ReadAll(in, &data)) {
+  if (in == nullptr || !readAll(in, &data)) {
     fprintf(stderr, "nlpe-cut: cannot read %s\n", input ? input : "stdin");
     return 1;
   }
@@ -131,7 +132,7 @@ int main(int argc, char** argv) {
   std::string gbk, out;
   std::vector<int32_t> origin, ends;
   std::vector<uint16_t> tags;
-  Clock::duration cut_time{};
+  Clock::duration cutTime{};
   uint64_t chars = 0, bytes = 0;
   for (size_t pos = 0; pos < data.size();) {
     size_t eol = data.find('\n', pos);
@@ -143,7 +144,7 @@ int main(int argc, char** argv) {
     gbk.clear();
     origin.clear();
     if (utf8) {
-      nlpe::Utf8ToGbk(line, len, &gbk, &origin);
+      nlpe::utf8ToGbk(line, len, &gbk, &origin);
     } else {
       gbk.assign(line, len);
       for (char& c : gbk) {
@@ -152,23 +153,21 @@ int main(int argc, char** argv) {
     }
     size_t count = gbk.size() + 1;
     ends.assign(count, 0);
-    tags.assign(count, 0);
+    tags.assign(count, nlpe::kTagFill);
     Clock::time_point c0 = Clock::now();
-    int ok = HS_Word_Sect(gbk.c_str(), ends.data(), static_cast<int32_t>(count), -1, 1, tags.data(),
-                          2048, 0);
-    cut_time += Clock::now() - c0;
-    if (ok != 1) {
+    int32_t result =
+        nlpe::wordSect(gbk.c_str(), ends.data(), static_cast<int32_t>(count), tags.data());
+    cutTime += Clock::now() - c0;
+    if (!nlpe::succeeded(result)) {
       fprintf(stderr, "nlpe-cut: cutting failed\n");
       return 1;
     }
     bytes += gbk.size();
-    for (size_t k = 0; k < gbk.size(); k++) {
-      unsigned char c = static_cast<unsigned char>(gbk[k]);
-      chars++;
-      if (c >= 0x81 && c <= 0xFE && k + 1 < gbk.size()) {
-        unsigned char t = static_cast<unsigned char>(gbk[k + 1]);
-        if (t >= 0x40 && t <= 0xFE) k++;
-      }
+    const unsigned char* g = reinterpret_cast<const unsigned char*>(gbk.c_str());
+    for (size_t k = 0; k < gbk.size(); chars++) {
+      int length;
+      nlpe::classify(g + k, &length);
+      k += length;
     }
     int32_t start = 0;
     for (size_t k = 0; k < count && ends[k] != 0; k++) {
@@ -191,11 +190,11 @@ int main(int argc, char** argv) {
   fflush(stdout);
 
   if (bench) {
-    double s = Seconds(cut_time);
+    double s = seconds(cutTime);
     fprintf(stderr,
             "nlpe-cut: dictionary load %.2f ms; cut %llu characters (%llu GBK bytes) in %.3f s: "
             "%.2f M chars/s, %.2f MB/s\n",
-            load_seconds * 1e3, static_cast<unsigned long long>(chars),
+            loadSeconds * 1e3, static_cast<unsigned long long>(chars),
             static_cast<unsigned long long>(bytes), s, s > 0 ? chars / s / 1e6 : 0.0,
             s > 0 ? bytes / s / 1e6 : 0.0);
   }

@@ -9,7 +9,7 @@ namespace nlpe {
 
 #ifdef _WIN32
 
-FILE* OpenRegularFile(const char* path, OpenResult* result, int64_t* size) {
+FILE* openRegularFile(const char* path, OpenResult* result, int64_t* size) {
   // Windows has no FIFOs in folders; refusing what is not a regular file
   // after opening it is enough.
   FILE* f = fopen(path, "rb");
@@ -30,7 +30,7 @@ FILE* OpenRegularFile(const char* path, OpenResult* result, int64_t* size) {
 
 #else
 
-FILE* OpenRegularFile(const char* path, OpenResult* result, int64_t* size) {
+FILE* openRegularFile(const char* path, OpenResult* result, int64_t* size) {
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
   // writer. It changes nothing for a regular file.
   int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);

@@ -18,7 +18,7 @@ enum OpenResult {
 // Opens `path` (narrow, as fopen takes it) for reading in binary mode when
 // it is a regular file, and gives its size in *size. Null otherwise, with
 // the reason in *result. A FIFO is opened without blocking and refused.
-FILE* OpenRegularFile(const char* path, OpenResult* result, int64_t* size);
+FILE* openRegularFile(const char* path, OpenResult* result, int64_t* size);
 
 }  // namespace nlpe
 

@@ -10,8 +10,8 @@ constexpr double kImpossible = -1.0e300;
 constexpr int kMaxUserWordChars = 64;
 
 // The child of `nd` with character `code`, or 0.
-inline uint32_t FindChild(const Node* nodes, const Node& nd, uint16_t code) {
-  uint32_t lo = nd.first_child, hi = lo + nd.child_count;
+inline uint32_t findChild(const Node* nodes, const Node& nd, uint16_t code) {
+  uint32_t lo = nd.firstChild, hi = lo + nd.childCount;
   while (hi - lo > 8) {
     uint32_t mid = lo + (hi - lo) / 2;
     if (nodes[mid].code < code) {
@@ -26,53 +26,63 @@ inline uint32_t FindChild(const Node* nodes, const Node& nd, uint16_t code) {
   return 0;
 }
 
+// Walks trie t down codes[i..n), calling visit(j, node) for the node of
+// every prefix codes[i..j) the trie holds, shortest first, until visit
+// returns false or the trie has no longer prefix.
+template <typename Visit>
+inline void walkPrefixes(const Trie& t, const uint16_t* codes, int i, int n, Visit visit) {
+  if (t.empty()) return;
+  const Node* nodes = t.nodes.data();
+  uint32_t node = t.root[codes[i]];
+  for (int j = i + 1; node != 0; j++) {
+    const Node& nd = nodes[node];
+    if (!visit(j, nd)) return;
+    if (j == n || nd.childCount == 0) return;
+    node = findChild(nodes, nd, codes[j]);
+  }
+}
+
 // Best path from i over the words of the main trie starting at i; `skip`
 // lists ends whose word the user trie redefines.
-inline void ScoreMain(const Trie& t, const uint16_t* codes, int i, int n, const double* score,
-                      const int* skip, int skip_count, double* best, int* best_end, bool* found) {
-  uint32_t node = t.root[codes[i]];
-  const Node* nodes = t.nodes.data();
-  int j = i;
-  while (node != 0) {
-    const Node& nd = nodes[node];
-    j++;
+inline void scoreMain(const Trie& t, const uint16_t* codes, int i, int n, const double* score,
+                      const int* skip, int skipCount, double* best, int* bestEnd, bool* found) {
+  walkPrefixes(t, codes, i, n, [&](int j, const Node& nd) {
     if (nd.logp != kNonWord) {
       bool skipped = false;
-      for (int k = 0; k < skip_count; k++) skipped |= skip[k] == j;
+      for (int k = 0; k < skipCount; k++) skipped |= skip[k] == j;
       if (!skipped) {
         double s = nd.logp + score[j];
         *found = true;
         if (s >= *best) {  // ties go to the longer word, as in jieba
           *best = s;
-          *best_end = j;
+          *bestEnd = j;
         }
       }
     }
-    if (j == n || nd.child_count == 0) break;
-    node = FindChild(nodes, nd, codes[j]);
-  }
+    return true;
+  });
 }
 
 // Offers the run of Chinese numerals from i, with a closing date or time
 // unit, as one word (two-zero-zero-one year, thirty-one day): the
 // dictionary cannot list every number.
-inline void ScoreNumeral(const Dictionary& d, const uint16_t* codes, int i, int n,
-                         const double* score, double* best, int* best_end) {
+inline void scoreNumeral(const Dictionary& d, const uint16_t* codes, int i, int n,
+                         const double* score, double* best, int* bestEnd) {
   // About the weight of a common word (frequency ~20000 of jieba's 60 million).
   const double kNumeralLogp = -8.0;
   int r = i + 1;
-  while (r < n && (d.char_flags[codes[r]] & kCharNumeral)) r++;
-  if (r < n && (d.char_flags[codes[r]] & kCharUnit)) r++;
+  while (r < n && (d.charFlags[codes[r]] & kCharNumeral)) r++;
+  if (r < n && (d.charFlags[codes[r]] & kCharUnit)) r++;
   if (r - i < 2) return;
   double s = kNumeralLogp + score[r];
   if (s >= *best) {
     *best = s;
-    *best_end = r;
+    *bestEnd = r;
   }
 }
 
 // Emits codes[0..n) as cut by the B/M/E/S character HMM (jieba's finalseg).
-void CutHmm(const Dictionary& d, const uint16_t* codes, int n, int offset, Workspace* ws) {
+void cutHmm(const Dictionary& d, const uint16_t* codes, int n, int offset, Workspace* ws) {
   enum { B = 0, M = 1, E = 2, S = 3 };
   // Allowed predecessors, in jieba's tie order (the later one wins a tie).
   static const int kPrev[4][2] = {{E, S}, {B, M}, {B, M}, {E, S}};
@@ -82,17 +92,17 @@ void CutHmm(const Dictionary& d, const uint16_t* codes, int n, int offset, Works
   }
   double* v = ws->viterbi.data();
   uint8_t* back = ws->back.data();
-  const float* emit = d.hmm_emit.data();
-  for (int s = 0; s < 4; s++) v[s] = double(d.hmm_start[s]) + emit[codes[0] * 4 + s];
+  const float* emit = d.hmmEmit.data();
+  for (int s = 0; s < 4; s++) v[s] = double(d.hmmStart[s]) + emit[codes[0] * 4 + s];
   for (int t = 1; t < n; t++) {
     const double* pv = v + (t - 1) * 4;
     for (int y = 0; y < 4; y++) {
       int a = kPrev[y][0], b = kPrev[y][1];
-      double pa = pv[a] + d.hmm_trans[a * 4 + y];
-      double pb = pv[b] + d.hmm_trans[b * 4 + y];
-      bool take_b = pb >= pa;
-      v[t * 4 + y] = (take_b ? pb : pa) + emit[codes[t] * 4 + y];
-      back[t * 4 + y] = static_cast<uint8_t>(take_b ? b : a);
+      double pa = pv[a] + d.hmmTrans[a * 4 + y];
+      double pb = pv[b] + d.hmmTrans[b * 4 + y];
+      bool takeB = pb >= pa;
+      v[t * 4 + y] = (takeB ? pb : pa) + emit[codes[t] * 4 + y];
+      back[t * 4 + y] = static_cast<uint8_t>(takeB ? b : a);
     }
   }
   int state = v[(n - 1) * 4 + S] >= v[(n - 1) * 4 + E] ? S : E;
@@ -114,12 +124,12 @@ void CutHmm(const Dictionary& d, const uint16_t* codes, int n, int offset, Works
 }
 
 // Flushes the single characters codes[from..to) met on the best path.
-void FlushSingles(const Dictionary& d, const uint16_t* codes, int from, int to, Workspace* ws) {
+void flushSingles(const Dictionary& d, const uint16_t* codes, int from, int to, Workspace* ws) {
   int len = to - from;
-  bool join = d.hmm && len > 1 && LookupWord(d.user, codes + from, len) == kNonWord &&
-              LookupWord(d.main, codes + from, len) == kNonWord;
+  bool join = d.hmm && len > 1 && lookupWord(d.user, codes + from, len) == kNonWord &&
+              lookupWord(d.main, codes + from, len) == kNonWord;
   if (join) {
-    CutHmm(d, codes + from, len, from, ws);
+    cutHmm(d, codes + from, len, from, ws);
     return;
   }
   for (int k = from + 1; k <= to; k++) ws->ends.push_back(k);
@@ -127,64 +137,54 @@ void FlushSingles(const Dictionary& d, const uint16_t* codes, int from, int to, 
 
 }  // namespace
 
-float LookupWord(const Trie& t, const uint16_t* codes, int n) {
-  if (t.empty() || n < 1) return kNonWord;
-  uint32_t node = t.root[codes[0]];
-  for (int j = 1; node != 0; j++) {
-    const Node& nd = t.nodes[node];
-    if (j == n) return nd.logp;
-    if (nd.child_count == 0) break;
-    node = FindChild(t.nodes.data(), nd, codes[j]);
-  }
-  return kNonWord;
+float lookupWord(const Trie& t, const uint16_t* codes, int n) {
+  float logp = kNonWord;
+  if (n < 1) return logp;
+  walkPrefixes(t, codes, 0, n, [&](int j, const Node& nd) {
+    if (j == n) logp = nd.logp;
+    return j < n;
+  });
+  return logp;
 }
 
-void CutRun(const Dictionary& d, const uint16_t* codes, int n, Workspace* ws) {
+void cutRun(const Dictionary& d, const uint16_t* codes, int n, Workspace* ws) {
   if (ws->score.size() < size_t(n) + 1) {
     ws->score.resize(size_t(n) + 1);
     ws->next.resize(size_t(n) + 1);
   }
   double* score = ws->score.data();
   int32_t* next = ws->next.data();
-  const bool has_user = !d.user.empty();
   score[n] = 0.0;
   for (int i = n - 1; i >= 0; i--) {
     double best = kImpossible;
-    int best_end = i + 1;
+    int bestEnd = i + 1;
     bool found = false;
-    int user_ends[kMaxUserWordChars];
-    int user_count = 0;
-    if (has_user && d.user.root[codes[i]] != 0) {
-      uint32_t node = d.user.root[codes[i]];
-      int j = i;
-      while (node != 0 && user_count < kMaxUserWordChars) {
-        const Node& nd = d.user.nodes[node];
-        j++;
-        if (nd.logp != kNonWord) {
-          user_ends[user_count++] = j;  // the user's entry replaces any main one
-        }
-        if (nd.logp <= 0.0f) {
-          double s = nd.logp + score[j];
-          found = true;
-          if (s >= best) {
-            best = s;
-            best_end = j;
-          }
-        }
-        if (j == n || nd.child_count == 0) break;
-        node = FindChild(d.user.nodes.data(), nd, codes[j]);
+    int userEnds[kMaxUserWordChars];
+    int userCount = 0;
+    walkPrefixes(d.user, codes, i, n, [&](int j, const Node& nd) {
+      if (nd.logp != kNonWord) {
+        userEnds[userCount++] = j;  // the user's entry replaces any main one
       }
-    }
-    ScoreMain(d.main, codes, i, n, score, user_ends, user_count, &best, &best_end, &found);
+      if (nd.logp <= 0.0f) {
+        double s = nd.logp + score[j];
+        found = true;
+        if (s >= best) {
+          best = s;
+          bestEnd = j;
+        }
+      }
+      return userCount < kMaxUserWordChars;
+    });
+    scoreMain(d.main, codes, i, n, score, userEnds, userCount, &best, &bestEnd, &found);
     if (!found) {  // no word starts here: the character alone, frequency 1
-      best = d.unknown_logp + score[i + 1];
-      best_end = i + 1;
+      best = d.unknownLogp + score[i + 1];
+      bestEnd = i + 1;
     }
-    if (d.char_flags[codes[i]] & kCharNumeral) {
-      ScoreNumeral(d, codes, i, n, score, &best, &best_end);
+    if (d.charFlags[codes[i]] & kCharNumeral) {
+      scoreNumeral(d, codes, i, n, score, &best, &bestEnd);
     }
     score[i] = best;
-    next[i] = best_end;
+    next[i] = bestEnd;
   }
 
   ws->ends.clear();
@@ -195,11 +195,11 @@ void CutRun(const Dictionary& d, const uint16_t* codes, int n, Workspace* ws) {
       x = y;
       continue;
     }
-    if (singles < x) FlushSingles(d, codes, singles, x, ws);
+    if (singles < x) flushSingles(d, codes, singles, x, ws);
     ws->ends.push_back(y);
     x = singles = y;
   }
-  if (singles < n) FlushSingles(d, codes, singles, n, ws);
+  if (singles < n) flushSingles(d, codes, singles, n, ws);
 }
 
 }  // namespace nlpe

@@ -27,10 +27,10 @@ struct Workspace {
 // The cut is jieba's: the maximum-probability path through the words the
 // dictionaries give, then (when dict.hmm is set) the character HMM joins
 // stretches of single characters that no word covers.
-void CutRun(const Dictionary& dict, const uint16_t* codes, int n, Workspace* ws);
+void cutRun(const Dictionary& dict, const uint16_t* codes, int n, Workspace* ws);
 
 // Log probability of the word codes[0..n) in trie t, or kNonWord.
-float LookupWord(const Trie& t, const uint16_t* codes, int n);
+float lookupWord(const Trie& t, const uint16_t* codes, int n);
 
 }  // namespace nlpe
 

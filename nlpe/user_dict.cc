@@ -14,7 +14,7 @@ namespace nlpe {
 
 namespace {
 
-constexpr int kMaxWordChars = 64;  // CutRun relies on this bound
+constexpr int kMaxWordChars = 64;  // cutRun relies on this bound
 constexpr double kMaxFreq = 1e15;
 
 struct Entry {
@@ -23,18 +23,18 @@ struct Entry {
 };
 
 // Parses one line; returns false when it holds no usable word.
-bool ParseLine(const char* p, const char* end, Entry* e) {
+bool parseLine(const char* p, const char* end, Entry* e) {
   while (p < end && (*p == ' ' || *p == '\t')) p++;
   e->codes.clear();
   // The word: Chinese characters only; anything else cannot occur inside
   // a run of Chinese characters, where the dictionary is consulted.
   while (p < end && *p != ' ' && *p != '\t') {
     const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
-    if (end - p < 2 || !IsLeadByte(u[0]) || !IsTrailByte(u[1]) ||
-        ClassifyPair(u[0], u[1]) != kClassChinese)
+    if (end - p < 2 || !isLeadByte(u[0]) || !isTrailByte(u[1]) ||
+        classifyPair(u[0], u[1]) != kClassChinese)
       return false;
     if (e->codes.size() == kMaxWordChars) return false;
-    e->codes.push_back(static_cast<uint16_t>(CharIndex(u[0], u[1])));
+    e->codes.push_back(static_cast<uint16_t>(charIndex(u[0], u[1])));
     p += 2;
   }
   if (e->codes.empty()) return false;
@@ -49,12 +49,12 @@ bool ParseLine(const char* p, const char* end, Entry* e) {
 }
 
 // log(freq / total), at most 0 so that it never reads as a marker.
-float LogProbability(double freq, double log_total) {
-  return static_cast<float>(std::min(0.0, log(freq) - log_total));
+float logProbability(double freq, double logTotal) {
+  return static_cast<float>(std::min(0.0, log(freq) - logTotal));
 }
 
 // Builds t from words (codes -> log probability, or kDeleted).
-void BuildTrie(const std::map<std::vector<uint16_t>, float>& words, Trie* t) {
+void buildTrie(const std::map<std::vector<uint16_t>, float>& words, Trie* t) {
   // A pointer-free build: level by level, children grouped per parent.
   struct Pending {
     uint32_t node;
@@ -93,15 +93,15 @@ void BuildTrie(const std::map<std::vector<uint16_t>, float>& words, Trie* t) {
       count++;
       it = stop;
     }
-    t->nodes[p.node].first_child = count ? first : 0;
-    t->nodes[p.node].child_count = count;
+    t->nodes[p.node].firstChild = count ? first : 0;
+    t->nodes[p.node].childCount = count;
   }
 }
 
 }  // namespace
 
-void AddUserWords(const char* text, size_t size, Dictionary* d) {
-  const double log_total = -d->unknown_logp;
+void addUserWords(const char* text, size_t size, Dictionary* d) {
+  const double logTotal = -d->unknownLogp;
   std::vector<Entry> entries;
   const char* end = text + size;
   for (const char* p = text; p < end;) {
@@ -110,7 +110,7 @@ void AddUserWords(const char* text, size_t size, Dictionary* d) {
     const char* stop = eol;
     if (stop > p && stop[-1] == '\r') stop--;
     Entry e;
-    if (ParseLine(p, stop, &e)) entries.push_back(std::move(e));
+    if (parseLine(p, stop, &e)) entries.push_back(std::move(e));
     p = eol + 1;
   }
   if (entries.empty()) return;
@@ -119,9 +119,9 @@ void AddUserWords(const char* text, size_t size, Dictionary* d) {
   std::map<std::vector<uint16_t>, float> words;
   for (const Entry& e : entries) {
     if (e.freq < 0) continue;
-    words[e.codes] = e.freq > 0 ? LogProbability(e.freq, log_total) : kDeleted;
+    words[e.codes] = e.freq > 0 ? logProbability(e.freq, logTotal) : kDeleted;
   }
-  if (!words.empty()) BuildTrie(words, &d->user);
+  if (!words.empty()) buildTrie(words, &d->user);
 
   // Then the rest, with the smallest frequency that keeps each one whole:
   // one more than the probability of its best cut (jieba's suggest_freq).
@@ -130,14 +130,14 @@ void AddUserWords(const char* text, size_t size, Dictionary* d) {
   for (const Entry& e : entries) {
     if (e.freq >= 0) continue;
     const int n = static_cast<int>(e.codes.size());
-    CutRun(*d, e.codes.data(), n, &ws);
-    double freq = floor(exp(ws.score[0] + log_total)) + 1;
-    float main = LookupWord(d->main, e.codes.data(), n);
-    if (main != kNonWord) freq = std::max(freq, exp(double(main) + log_total));
-    words[e.codes] = LogProbability(freq, log_total);
+    cutRun(*d, e.codes.data(), n, &ws);
+    double freq = floor(exp(ws.score[0] + logTotal)) + 1;
+    float main = lookupWord(d->main, e.codes.data(), n);
+    if (main != kNonWord) freq = std::max(freq, exp(double(main) + logTotal));
+    words[e.codes] = logProbability(freq, logTotal);
     suggested = true;
   }
-  if (suggested) BuildTrie(words, &d->user);
+  if (suggested) buildTrie(words, &d->user);
 }
 
 }  // namespace nlpe

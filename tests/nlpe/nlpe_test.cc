@@ -29,14 +29,14 @@ constexpr int32_t kSentinel = 0x5A5A5A5A;
 
 // The dictionary folder beside the test executable (a Windows path under
 // Wine, a POSIX one elsewhere).
-std::string SystemDir() {
+std::string systemDir() {
   const std::vector<std::string> args = testing::internal::GetArgvs();
   std::string exe = args.empty() ? std::string() : args[0];
   size_t slash = exe.find_last_of("/\\");
   return slash == std::string::npos ? "system" : exe.substr(0, slash + 1) + "system";
 }
 
-int32_t Init(const std::string& dir) { return Dict_Init(dir.c_str(), 100, 200, 1048576, 4); }
+int32_t init(const std::string& folder) { return nlpe::dictInit(folder.c_str()); }
 
 struct Result {
   int32_t rc = 0;
@@ -48,7 +48,7 @@ struct Result {
 // documents) and checks what every caller relies on: ends strictly
 // increasing and inside the text, nothing written past `entries`, and the
 // whole text covered when there was room.
-Result Cut(const std::string& text, int32_t entries = -1) {
+Result cut(const std::string& text, int32_t entries = -1) {
   if (entries < 0) entries = static_cast<int32_t>(text.size()) + 1;
   std::vector<int32_t> ends(entries + 4, 0);
   std::vector<uint16_t> tags(entries + 4, 0);
@@ -57,7 +57,7 @@ Result Cut(const std::string& text, int32_t entries = -1) {
     tags[k] = 0x5A5A;
   }
   Result r;
-  r.rc = HS_Word_Sect(text.c_str(), ends.data(), entries, -1, 1, tags.data(), 2048, 0);
+  r.rc = nlpe::wordSect(text.c_str(), ends.data(), entries, tags.data());
   for (size_t k = entries; k < ends.size(); k++) {
     EXPECT_EQ(kSentinel, ends[k]) << "entry " << k << " written past entryCount";
     EXPECT_EQ(0x5A5A, tags[k]) << "tag " << k << " written past entryCount";
@@ -80,7 +80,7 @@ Result Cut(const std::string& text, int32_t entries = -1) {
 
 class NlpeTest : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(1, Init(SystemDir())) << "dictionary in " << SystemDir(); }
+  void SetUp() override { ASSERT_EQ(1, init(systemDir())) << "dictionary in " << systemDir(); }
 };
 
 struct CutCase {
@@ -139,7 +139,7 @@ TEST_F(NlpeTest, CutsByTokenRules) {
       {"\xA6\xC1\xA6\xC2", {"\xA6\xC1", "\xA6\xC2"}},
   };
   for (const CutCase& c : cases) {
-    Result r = Cut(c.text);
+    Result r = cut(c.text);
     EXPECT_EQ(1, r.rc);
     EXPECT_EQ(c.tokens, r.tokens) << "text: " << c.text;
   }
@@ -158,7 +158,7 @@ TEST_F(NlpeTest, InvalidGbkBytesStandAlone) {
       {"\x81\x30\xD6\xD0", {"\x81", "0", "\xD6\xD0"}},  // GB18030-style four-byte start
   };
   for (const CutCase& c : cases) {
-    Result r = Cut(c.text);
+    Result r = cut(c.text);
     EXPECT_EQ(1, r.rc);
     EXPECT_EQ(c.tokens, r.tokens) << "text: " << c.text;
   }
@@ -167,7 +167,7 @@ TEST_F(NlpeTest, InvalidGbkBytesStandAlone) {
 TEST_F(NlpeTest, TagsClassifyTokens) {
   // zhong-wen, 3.5, full-width comma, x, ideographic space, 0x80, full stop, alpha
   Result r =
-      Cut("\xD6\xD0\xCE\xC4"
+      cut("\xD6\xD0\xCE\xC4"
           "3.5\xA3\xACx\xA1\xA1\x80.\xA6\xC1");
   EXPECT_EQ(1, r.rc);
   EXPECT_EQ((std::vector<uint16_t>{kWord, kAlnum, kPunct, kAlnum, kOther, kOther, kPunct, kOther}),
@@ -177,16 +177,16 @@ TEST_F(NlpeTest, TagsClassifyTokens) {
 TEST_F(NlpeTest, StopsAtEntryCount) {
   // jie lun yu tao lun, comma: four tokens
   const std::string text = "\xBD\xE1\xC2\xDB\xD3\xEB\xCC\xD6\xC2\xDB,";
-  Result r = Cut(text, 2);
+  Result r = cut(text, 2);
   EXPECT_EQ(1, r.rc);
   EXPECT_EQ((std::vector<std::string>{"\xBD\xE1\xC2\xDB", "\xD3\xEB"}), r.tokens);
-  r = Cut(text, 1);
+  r = cut(text, 1);
   EXPECT_EQ((std::vector<std::string>{"\xBD\xE1\xC2\xDB"}), r.tokens);
   // Structured data passes the length: one entry per byte is always enough.
-  r = Cut("a,b;c", 5);
+  r = cut("a,b;c", 5);
   EXPECT_EQ((std::vector<std::string>{"a", ",", "b", ";", "c"}), r.tokens);
   // A number that fills the last entry still takes its unit (year).
-  r = Cut("1949\xC4\xEA\xA1\xA3", 1);
+  r = cut("1949\xC4\xEA\xA1\xA3", 1);
   EXPECT_EQ((std::vector<std::string>{"1949\xC4\xEA"}), r.tokens);
 }
 
@@ -205,9 +205,9 @@ TEST_F(NlpeTest, ShortListIsAPrefixOfTheFullList) {
       "3.5\xCD\xF2\xB9\xAB\xC0\xEF",  // we at 3.5 10^4 km
   };
   for (const char* text : texts) {
-    const std::vector<std::string> full = Cut(text).tokens;
+    const std::vector<std::string> full = cut(text).tokens;
     for (int32_t entries = 1; entries <= static_cast<int32_t>(full.size()); entries++) {
-      Result r = Cut(text, entries);
+      Result r = cut(text, entries);
       EXPECT_EQ(1, r.rc);
       EXPECT_EQ(std::vector<std::string>(full.begin(), full.begin() + entries), r.tokens)
           << "text: " << text << ", entries: " << entries;
@@ -218,13 +218,13 @@ TEST_F(NlpeTest, ShortListIsAPrefixOfTheFullList) {
 TEST_F(NlpeTest, RejectsUnusableArguments) {
   int32_t ends[8] = {0};
   uint16_t tags[8] = {0};
-  EXPECT_EQ(0, HS_Word_Sect(nullptr, ends, 8, -1, 1, tags, 2048, 0));
-  EXPECT_EQ(0, HS_Word_Sect("ab", nullptr, 8, -1, 1, tags, 2048, 0));
-  EXPECT_EQ(0, HS_Word_Sect("ab", ends, 8, -1, 1, nullptr, 2048, 0));
-  EXPECT_EQ(0, HS_Word_Sect("ab", ends, 0, -1, 1, tags, 2048, 0));
-  EXPECT_EQ(0, HS_Word_Sect("ab", ends, -3, -1, 1, tags, 2048, 0));
+  EXPECT_EQ(0, nlpe::wordSect(nullptr, ends, 8, tags));
+  EXPECT_EQ(0, nlpe::wordSect("ab", nullptr, 8, tags));
+  EXPECT_EQ(0, nlpe::wordSect("ab", ends, 8, nullptr));
+  EXPECT_EQ(0, nlpe::wordSect("ab", ends, 0, tags));
+  EXPECT_EQ(0, nlpe::wordSect("ab", ends, -3, tags));
   for (int32_t e : ends) EXPECT_EQ(0, e);
-  Result r = Cut("");
+  Result r = cut("");
   EXPECT_EQ(1, r.rc);
   EXPECT_TRUE(r.tokens.empty());
 }
@@ -234,11 +234,11 @@ TEST_F(NlpeTest, CutsLongRuns) {
   std::string chinese, mixed;
   for (int k = 0; k < 20000; k++) chinese += "\xBD\xE1\xC2\xDB\xD3\xEB\xCC\xD6\xC2\xDB";
   for (int k = 0; k < 20000; k++) mixed += "ab1.2\xA1\xA3\x80\xD6\xD0";
-  Result r = Cut(chinese);
+  Result r = cut(chinese);
   EXPECT_EQ(60000u, r.tokens.size());
-  r = Cut(mixed);
+  r = cut(mixed);
   EXPECT_EQ(80000u, r.tokens.size());  // ab1.2, full stop, 0x80, zhong
-  r = Cut(std::string(100000, '7'));
+  r = cut(std::string(100000, '7'));
   EXPECT_EQ(1u, r.tokens.size());
 }
 
@@ -249,119 +249,119 @@ class DictFileTest : public NlpeTest {
   void SetUp() override {
     NlpeTest::SetUp();
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / (std::string("nlpe_test_") + info->name());
-    fs::remove_all(dir_);
-    ASSERT_TRUE(fs::create_directories(dir_));
-    std::ifstream in(fs::path(SystemDir()) / "nlpe.dict", std::ios::binary);
-    dict_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    ASSERT_GT(dict_.size(), 64u);
+    dir = fs::temp_directory_path() / (std::string("nlpe_test_") + info->name());
+    fs::remove_all(dir);
+    ASSERT_TRUE(fs::create_directories(dir));
+    std::ifstream in(fs::path(systemDir()) / "nlpe.dict", std::ios::binary);
+    dictBytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    ASSERT_GT(dictBytes.size(), 64u);
   }
   void TearDown() override {
-    Init(SystemDir());
+    init(systemDir());
     std::error_code ec;
-    fs::remove_all(dir_, ec);
+    fs::remove_all(dir, ec);
   }
-  void Write(const char* name, const std::string& bytes) {
-    std::ofstream out(dir_ / name, std::ios::binary | std::ios::trunc);
+  void write(const char* name, const std::string& bytes) {
+    std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
-  std::string Dir() const { return dir_.string(); }
+  std::string dirString() const { return dir.string(); }
 
-  fs::path dir_;
-  std::string dict_;
+  fs::path dir;
+  std::string dictBytes;
 };
 
-uint32_t GetU32(const std::string& s, size_t at) {
+uint32_t getU32(const std::string& s, size_t at) {
   uint32_t v = 0;
   for (int k = 3; k >= 0; k--) v = v << 8 | static_cast<unsigned char>(s[at + k]);
   return v;
 }
 
-void PutU32(std::string* s, size_t at, uint32_t v) {
+void putU32(std::string* s, size_t at, uint32_t v) {
   for (int k = 0; k < 4; k++) (*s)[at + k] = static_cast<char>(v >> (8 * k));
 }
 
 // Recomputes the checksum, so that only the structural checks can object.
-void Reseal(std::string* s) {
+void reseal(std::string* s) {
   uint32_t a = 1, b = 0;
   for (size_t i = 64; i + 4 <= s->size(); i += 4) {
-    a += GetU32(*s, i);
+    a += getU32(*s, i);
     b += a;
   }
-  PutU32(s, 28, a ^ (b << 1));
+  putU32(s, 28, a ^ (b << 1));
 }
 
 TEST_F(DictFileTest, RejectsMissingAndDamagedFiles) {
-  EXPECT_EQ(0, Init(Dir()));  // folder without nlpe.dict
+  EXPECT_EQ(0, init(dirString()));  // folder without nlpe.dict
   int32_t ends[4] = {0};
   uint16_t tags[4] = {0};
   // A failed reload keeps the dictionary loaded before.
-  EXPECT_EQ(1, HS_Word_Sect("ab", ends, 4, -1, 1, tags, 2048, 0));
+  EXPECT_EQ(1, nlpe::wordSect("ab", ends, 4, tags));
   EXPECT_EQ(2, ends[0]);
-  EXPECT_EQ(0, Init((dir_ / "absent").string()));
-  EXPECT_EQ(0, Dict_Init(nullptr, 100, 200, 1048576, 4));
+  EXPECT_EQ(0, init((dir / "absent").string()));
+  EXPECT_EQ(0, nlpe::dictInit(nullptr));
 
   const size_t kRoot = 64, kNodes = 64 + 4 * 126 * 191;
-  const uint32_t node_count = GetU32(dict_, 20);
+  const uint32_t nodeCount = getU32(dictBytes, 20);
   const std::vector<std::pair<const char*, std::function<void(std::string*)>>> damage = {
       {"empty", [](std::string* s) { s->clear(); }},
       {"header only", [](std::string* s) { s->resize(64); }},
       {"truncated", [](std::string* s) { s->resize(s->size() - 4); }},
       {"extra byte", [](std::string* s) { s->push_back('\0'); }},
       {"magic", [](std::string* s) { (*s)[0] = 'X'; }},
-      {"version", [](std::string* s) { PutU32(s, 8, 2); }},
-      {"node count", [](std::string* s) { PutU32(s, 20, 0xFFFFFFF0u); }},
+      {"version", [](std::string* s) { putU32(s, 8, 2); }},
+      {"node count", [](std::string* s) { putU32(s, 20, 0xFFFFFFF0u); }},
       {"flipped byte", [](std::string* s) { (*s)[s->size() / 2] ^= 0x10; }},
       {"root past nodes",
        [&](std::string* s) {
-         PutU32(s, kRoot + 4 * 100, node_count);
-         Reseal(s);
+         putU32(s, kRoot + 4 * 100, nodeCount);
+         reseal(s);
        }},
       {"children past nodes",
        [&](std::string* s) {
-         PutU32(s, kNodes + 12 * 1, node_count - 1);  // node 1: first child,
-         (*s)[kNodes + 12 * 1 + 4] = 5;               // five children
-         Reseal(s);
+         putU32(s, kNodes + 12 * 1, nodeCount - 1);  // node 1: first child,
+         (*s)[kNodes + 12 * 1 + 4] = 5;              // five children
+         reseal(s);
        }},
       {"children before parent",
        [&](std::string* s) {
-         PutU32(s, kNodes + 12 * 2, 1);
+         putU32(s, kNodes + 12 * 2, 1);
          (*s)[kNodes + 12 * 2 + 4] = 1;  // one child
-         Reseal(s);
+         reseal(s);
        }},
       {"code out of range",
        [&](std::string* s) {
          (*s)[kNodes + 12 * 3 + 6] = static_cast<char>(0xFF);
          (*s)[kNodes + 12 * 3 + 7] = static_cast<char>(0xFF);
-         Reseal(s);
+         reseal(s);
        }},
       {"probability not a number",
        [&](std::string* s) {
-         PutU32(s, kNodes + 12 * 4 + 8, 0x7FC00000u);
-         Reseal(s);
+         putU32(s, kNodes + 12 * 4 + 8, 0x7FC00000u);
+         reseal(s);
        }},
   };
   for (const auto& d : damage) {
-    std::string bytes = dict_;
+    std::string bytes = dictBytes;
     d.second(&bytes);
-    Write("nlpe.dict", bytes);
-    EXPECT_EQ(0, Init(Dir())) << d.first;
+    write("nlpe.dict", bytes);
+    EXPECT_EQ(0, init(dirString())) << d.first;
   }
-  Write("nlpe.dict", dict_);
-  EXPECT_EQ(1, Init(Dir())) << "the undamaged copy";
-  EXPECT_EQ(1, Init(Dir() + "/")) << "trailing separator";
+  write("nlpe.dict", dictBytes);
+  EXPECT_EQ(1, init(dirString())) << "the undamaged copy";
+  EXPECT_EQ(1, init(dirString() + "/")) << "trailing separator";
 }
 
 #ifndef _WIN32
 // A FIFO where a file should be is refused at once, never waited on (a
 // wait shows as the test's timeout).
 TEST_F(DictFileTest, FifoIsRefusedWithoutWaiting) {
-  ASSERT_EQ(0, mkfifo((dir_ / "nlpe.dict").c_str(), 0600));
-  EXPECT_EQ(0, Init(Dir()));
-  fs::remove(dir_ / "nlpe.dict");
-  Write("nlpe.dict", dict_);
-  ASSERT_EQ(0, mkfifo((dir_ / "user.dict").c_str(), 0600));
-  EXPECT_EQ(1, Init(Dir()));
+  ASSERT_EQ(0, mkfifo((dir / "nlpe.dict").c_str(), 0600));
+  EXPECT_EQ(0, init(dirString()));
+  fs::remove(dir / "nlpe.dict");
+  write("nlpe.dict", dictBytes);
+  ASSERT_EQ(0, mkfifo((dir / "user.dict").c_str(), 0600));
+  EXPECT_EQ(1, init(dirString()));
 }
 #endif
 
@@ -371,33 +371,33 @@ TEST_F(DictFileTest, UnusableUserDictionaryIsLeftOut) {
   // yun ji suan ping tai; the user word yun ji suan keeps "yun ji suan" whole
   const std::string cloud = "\xD4\xC6\xBC\xC6\xCB\xE3\xC6\xBD\xCC\xA8";
   const std::string word = "\xD4\xC6\xBC\xC6\xCB\xE3\n";
-  Write("nlpe.dict", dict_);
-  fs::create_directory(dir_ / "user.dict");
-  EXPECT_EQ(1, Init(Dir())) << "a folder named user.dict";
-  EXPECT_EQ(3u, Cut(cloud).tokens.size());
-  fs::remove(dir_ / "user.dict");
+  write("nlpe.dict", dictBytes);
+  fs::create_directory(dir / "user.dict");
+  EXPECT_EQ(1, init(dirString())) << "a folder named user.dict";
+  EXPECT_EQ(3u, cut(cloud).tokens.size());
+  fs::remove(dir / "user.dict");
 
   const std::uintmax_t limit = std::uintmax_t(64) << 20;
-  Write("user.dict", word);
-  fs::resize_file(dir_ / "user.dict", limit + 1);
-  EXPECT_EQ(1, Init(Dir())) << "larger than 64 MB";
-  EXPECT_EQ(3u, Cut(cloud).tokens.size());
-  fs::resize_file(dir_ / "user.dict", limit);
-  EXPECT_EQ(1, Init(Dir())) << "exactly 64 MB";
-  EXPECT_EQ(2u, Cut(cloud).tokens.size());
+  write("user.dict", word);
+  fs::resize_file(dir / "user.dict", limit + 1);
+  EXPECT_EQ(1, init(dirString())) << "larger than 64 MB";
+  EXPECT_EQ(3u, cut(cloud).tokens.size());
+  fs::resize_file(dir / "user.dict", limit);
+  EXPECT_EQ(1, init(dirString())) << "exactly 64 MB";
+  EXPECT_EQ(2u, cut(cloud).tokens.size());
 
 #ifndef _WIN32
-  Write("user.dict", word);
-  fs::permissions(dir_ / "user.dict", fs::perms::none);
+  write("user.dict", word);
+  fs::permissions(dir / "user.dict", fs::perms::none);
   // Root reads it anyway; the case only holds where the system refuses.
-  FILE* probe = fopen((dir_ / "user.dict").c_str(), "rb");
+  FILE* probe = fopen((dir / "user.dict").c_str(), "rb");
   if (probe == nullptr) {
-    EXPECT_EQ(1, Init(Dir())) << "unreadable";
-    EXPECT_EQ(3u, Cut(cloud).tokens.size());
+    EXPECT_EQ(1, init(dirString())) << "unreadable";
+    EXPECT_EQ(3u, cut(cloud).tokens.size());
   } else {
     fclose(probe);
   }
-  fs::permissions(dir_ / "user.dict", fs::perms::owner_all);
+  fs::permissions(dir / "user.dict", fs::perms::owner_all);
 #endif
 }
 
@@ -409,40 +409,40 @@ TEST_F(DictFileTest, CheckNamesWhyALoadFailed) {
     std::function<std::string()> prepare;  // gives the folder to load
     nlpe::DictionaryProblem problem;
   } cases[] = {
-      {"no folder", [&] { return (dir_ / "absent").string(); }, nlpe::kFolderMissing},
+      {"no folder", [&] { return (dir / "absent").string(); }, nlpe::kFolderMissing},
       {"a file for a folder",
        [&] {
-         Write("plain", "x");
-         return (dir_ / "plain").string();
+         write("plain", "x");
+         return (dir / "plain").string();
        },
        nlpe::kFolderMissing},
-      {"no nlpe.dict", [&] { return Dir(); }, nlpe::kFileMissing},
+      {"no nlpe.dict", [&] { return dirString(); }, nlpe::kFileMissing},
       {"nlpe.dict a folder",
        [&] {
-         fs::create_directory(dir_ / "nlpe.dict");
-         return Dir();
+         fs::create_directory(dir / "nlpe.dict");
+         return dirString();
        },
        nlpe::kFileUnreadable},
       {"damaged",
        [&] {
-         fs::remove(dir_ / "nlpe.dict");
-         Write("nlpe.dict", dict_.substr(0, 100));
-         return Dir();
+         fs::remove(dir / "nlpe.dict");
+         write("nlpe.dict", dictBytes.substr(0, 100));
+         return dirString();
        },
        nlpe::kFileDamaged},
 #ifndef _WIN32
       {"a FIFO",
        [&] {
-         fs::remove(dir_ / "nlpe.dict");
-         mkfifo((dir_ / "nlpe.dict").c_str(), 0600);
-         return Dir();
+         fs::remove(dir / "nlpe.dict");
+         mkfifo((dir / "nlpe.dict").c_str(), 0600);
+         return dirString();
        },
        nlpe::kFileUnreadable},
       {"a name longer than the system takes",
-       [&] { return (dir_ / std::string(300, 'n')).string(); }, nlpe::kPathTooLong},
+       [&] { return (dir / std::string(300, 'n')).string(); }, nlpe::kPathTooLong},
       {"a path longer than the system takes",
        [&] {
-         std::string deep = Dir();
+         std::string deep = dirString();
          while (deep.size() < 4100) deep += "/" + std::string(50, 'd');
          return deep;
        },
@@ -451,23 +451,23 @@ TEST_F(DictFileTest, CheckNamesWhyALoadFailed) {
   };
   for (const Case& c : cases) {
     std::string folder = c.prepare();
-    EXPECT_EQ(0, Init(folder)) << c.what;
-    EXPECT_EQ(c.problem, nlpe::DiagnoseDictionary(folder)) << c.what;
-    EXPECT_NE(std::string::npos, nlpe::DescribeDictionaryProblem(c.problem, folder).find(folder))
+    EXPECT_EQ(0, init(folder)) << c.what;
+    EXPECT_EQ(c.problem, nlpe::diagnoseDictionary(folder)) << c.what;
+    EXPECT_NE(std::string::npos, nlpe::describeDictionaryProblem(c.problem, folder).find(folder))
         << c.what;
   }
 
-  fs::remove_all(dir_);
-  fs::create_directories(dir_);
-  Write("nlpe.dict", dict_);
-  EXPECT_EQ("", nlpe::UserDictionaryProblem(Dir()));
-  Write("user.dict", "\xD4\xC6\xBC\xC6\xCB\xE3\n");
-  EXPECT_EQ("", nlpe::UserDictionaryProblem(Dir()));
-  fs::resize_file(dir_ / "user.dict", (std::uintmax_t(64) << 20) + 1);
-  EXPECT_EQ("larger than 64 MB", nlpe::UserDictionaryProblem(Dir()));
-  fs::remove(dir_ / "user.dict");
-  fs::create_directory(dir_ / "user.dict");
-  EXPECT_EQ("not a regular file", nlpe::UserDictionaryProblem(Dir()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  write("nlpe.dict", dictBytes);
+  EXPECT_EQ("", nlpe::userDictionaryProblem(dirString()));
+  write("user.dict", "\xD4\xC6\xBC\xC6\xCB\xE3\n");
+  EXPECT_EQ("", nlpe::userDictionaryProblem(dirString()));
+  fs::resize_file(dir / "user.dict", (std::uintmax_t(64) << 20) + 1);
+  EXPECT_EQ("larger than 64 MB", nlpe::userDictionaryProblem(dirString()));
+  fs::remove(dir / "user.dict");
+  fs::create_directory(dir / "user.dict");
+  EXPECT_EQ("not a regular file", nlpe::userDictionaryProblem(dirString()));
 }
 
 TEST_F(DictFileTest, UserDictionaryChangesCuts) {
@@ -478,31 +478,31 @@ TEST_F(DictFileTest, UserDictionaryChangesCuts) {
   // jie lun yu tao lun
   const std::string discuss = "\xBD\xE1\xC2\xDB\xD3\xEB\xCC\xD6\xC2\xDB";
   EXPECT_EQ((std::vector<std::string>{"\xD4\xC6", "\xBC\xC6\xCB\xE3", "\xC6\xBD\xCC\xA8"}),
-            Cut(cloud).tokens);
-  EXPECT_EQ(5u, Cut(li).tokens.size());
+            cut(cloud).tokens);
+  EXPECT_EQ(5u, cut(li).tokens.size());
 
-  Write("nlpe.dict", dict_);
-  Write("user.dict",
+  write("nlpe.dict", dictBytes);
+  write("user.dict",
         "\xD4\xC6\xBC\xC6\xCB\xE3\n"            // yun ji suan, no frequency: kept whole
         "\xC0\xEE\xD0\xA1\xB8\xA3 2000 nr\r\n"  // li xiao fu, frequency and tag
         "\xCC\xD6\xC2\xDB 0\n"                  // tao lun, frequency 0: removed
         "abc 5\n"                               // not Chinese: ignored
         "\x81\x20 3\n"                          // invalid GBK: ignored
         "\n");
-  ASSERT_EQ(1, Init(Dir()));
+  ASSERT_EQ(1, init(dirString()));
   EXPECT_EQ((std::vector<std::string>{"\xD4\xC6\xBC\xC6\xCB\xE3", "\xC6\xBD\xCC\xA8"}),
-            Cut(cloud).tokens);
+            cut(cloud).tokens);
   EXPECT_EQ((std::vector<std::string>{"\xC0\xEE\xD0\xA1\xB8\xA3", "\xCA\xC7", "\xD6\xF7\xC8\xCE"}),
-            Cut(li).tokens);
+            cut(li).tokens);
   EXPECT_EQ((std::vector<std::string>{"\xBD\xE1\xC2\xDB", "\xD3\xEB", "\xCC\xD6", "\xC2\xDB"}),
-            Cut(discuss).tokens);
+            cut(discuss).tokens);
 
   // Reloading without the user dictionary restores the plain cut.
-  ASSERT_EQ(1, Init(SystemDir()));
-  EXPECT_EQ(3u, Cut(cloud).tokens.size());
+  ASSERT_EQ(1, init(systemDir()));
+  EXPECT_EQ(3u, cut(cloud).tokens.size());
 }
 
-void SetEnv(const char* name, const char* value) {
+void setEnv(const char* name, const char* value) {
 #ifdef _WIN32
   _putenv_s(name, value);
 #else
@@ -513,15 +513,15 @@ void SetEnv(const char* name, const char* value) {
 // NLPE_HMM=1 lets the character HMM join unknown words (a name here).
 TEST_F(NlpeTest, HmmJoinsUnknownWords) {
   const std::string li = "\xC0\xEE\xD0\xA1\xB8\xA3\xCA\xC7\xD6\xF7\xC8\xCE";
-  SetEnv("NLPE_HMM", "1");
-  int32_t rc = Init(SystemDir());
-  Result r = Cut(li);
-  SetEnv("NLPE_HMM", "0");
+  setEnv("NLPE_HMM", "1");
+  int32_t rc = init(systemDir());
+  Result r = cut(li);
+  setEnv("NLPE_HMM", "0");
   ASSERT_EQ(1, rc);
   EXPECT_EQ((std::vector<std::string>{"\xC0\xEE\xD0\xA1\xB8\xA3", "\xCA\xC7", "\xD6\xF7\xC8\xCE"}),
             r.tokens);
-  ASSERT_EQ(1, Init(SystemDir()));
-  EXPECT_EQ(5u, Cut(li).tokens.size());
+  ASSERT_EQ(1, init(systemDir()));
+  EXPECT_EQ(5u, cut(li).tokens.size());
 }
 
 }  // namespace

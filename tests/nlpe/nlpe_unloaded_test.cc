@@ -9,9 +9,9 @@ namespace {
 TEST(NlpeUnloaded, CutsNothingUntilADictionaryLoads) {
   int32_t ends[4] = {0};
   uint16_t tags[4] = {0};
-  EXPECT_EQ(0, HS_Word_Sect("ab", ends, 4, -1, 1, tags, 2048, 0));
-  EXPECT_EQ(0, Dict_Init("no-such-folder-anywhere", 100, 200, 1048576, 4));
-  EXPECT_EQ(0, HS_Word_Sect("ab", ends, 4, -1, 1, tags, 2048, 0));
+  EXPECT_EQ(0, nlpe::wordSect("ab", ends, 4, tags));
+  EXPECT_EQ(0, nlpe::dictInit("no-such-folder-anywhere"));
+  EXPECT_EQ(0, nlpe::wordSect("ab", ends, 4, tags));
   EXPECT_EQ(0, ends[0]);
 }
 
