@@ -114,7 +114,7 @@ class Summarizer:
             raise ValueError("text too long: %d bytes (at most %d)" % (len(data), _TEXT_LIMIT))
         return ENGINE.summarize(
             data,
-            self.structs + list(structs),
+            self.structs + list(structs) if structs else self.structs,
             self.size,
             self.as_percent,
             self.capacity,

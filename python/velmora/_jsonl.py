@@ -9,6 +9,7 @@ offsets in the text. A line that cannot be used gives {"id", "source",
 its messages, so a batch gives the same bytes whichever of the two ran it.
 """
 
+import bisect
 import json
 import re
 
@@ -316,6 +317,9 @@ def _ending_stop(summary):
     return None
 
 
+_BREAK = re.compile(rb"[\r\n]")
+
+
 class _CharIndex:
     """Character index in the original text of byte offsets of the text the
     library left (line breaks removed): characters as GBK cuts them, line
@@ -323,16 +327,15 @@ class _CharIndex:
 
     def __init__(self, original):
         self.original = original
-        self.breaks = [m.start() for m in re.finditer(rb"[\r\n]", original)]
+        # breaks[k] - k is the stripped offset the k-th line break stood at.
+        self.shifts = [m.start() - k for k, m in enumerate(_BREAK.finditer(original))]
 
     def at(self, offset):
         """Index of the character holding stripped byte `offset`."""
-        k = 0
-        while k < len(self.breaks) and self.breaks[k] <= offset + k:
-            k += 1
+        o = offset + bisect.bisect_right(self.shifts, offset)
         # Through the byte at o: a character start followed by nothing or a
         # lone lead byte counts one, as does a whole two-byte character.
-        return _gbk.count_characters(self.original[: offset + k + 1]) - 1
+        return _gbk.count_characters(self.original[: o + 1]) - 1
 
 
 def describe(original, stripped, summary, conclusion):
@@ -340,7 +343,7 @@ def describe(original, stripped, summary, conclusion):
     if not summary:
         return 0, None
     index = _CharIndex(original)
-    if len(original) - len(index.breaks) != len(stripped):
+    if len(original) - len(index.shifts) != len(stripped):
         return None, None  # not the same text
     if conclusion:
         start = len(stripped) - len(summary)

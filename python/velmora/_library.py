@@ -165,9 +165,10 @@ class Engine:
         return self._libraries
 
     def summarize(self, text, structs, size, as_percent, capacity, conclusion_check=False):
-        """(summary, stripped, conclusion) for GBK `text`: the summary bytes,
-        the text as the library left it (line breaks removed), and, when
-        asked, whether the summary is the conclusion section."""
+        """(summary, stripped, conclusion) for GBK `text`: the summary bytes
+        and, when `conclusion_check` asks for them, the text as the library
+        left it (line breaks removed) and whether the summary is the
+        conclusion section (else None and False)."""
         buffer = ctypes.create_string_buffer(text)
         # A summary is part of the text, so len(text) + 1 bytes hold any.
         capacity = min(capacity, len(text) + 1)
@@ -181,11 +182,11 @@ class Engine:
             n = velmora.Velmora_End(buffer, output, capacity, size, 1 if as_percent else 0)
             if n < 0:
                 raise _errors.VelmoraError("the library refused the document (it gave -1)")
-            summary = output.raw[:n]
+            summary = ctypes.string_at(output, n)
+            if not conclusion_check:
+                return summary, None, False
             stripped = buffer.value
-            conclusion = False
-            if conclusion_check:
-                conclusion = self._is_conclusion(velmora, stripped, summary)
+            conclusion = self._is_conclusion(velmora, stripped, summary)
         return summary, stripped, conclusion
 
     @staticmethod
