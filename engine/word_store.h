@@ -65,6 +65,10 @@ class WordStore {
   // Enters `word` with count `weight`, or adds `weight` to its count (32-bit
   // wrap-around). `slot` receives the slot unless the walk gave up.
   AddOutcome addWord(const char* word, int32_t weight, int32_t* slot);
+  // The same for a word of `length` bytes whose walk starts at `firstSlot`
+  // (its wordHash), when the caller has both at hand.
+  AddOutcome addWordAt(const char* word, int32_t length, int32_t firstSlot, int32_t weight,
+                       int32_t* slot);
 
   // Fields, in this order.
   HeapHandle heap;

@@ -3,6 +3,7 @@
 // to the word step (weighting.cc), which fills the open record.
 #include <cstring>
 
+#include "engine/prefetch.h"
 #include "engine/summary_engine.h"
 
 namespace velmora {
@@ -87,14 +88,22 @@ int32_t SummaryEngine::detectFullStop(const char* text) {
   return -1;
 }
 
-int32_t SummaryEngine::findDelimiter(const char* token) {
-  size_t length = std::strlen(token);
+namespace {
+
+// Index of the `length` bytes at `token` among the delimiters, or -1.
+int32_t delimiterOf(const char* token, size_t length) {
   for (int32_t i = 0; i < kDelimiterCount; i++) {
     if (length == static_cast<size_t>(kDelimiters[i].length) &&
         std::memcmp(token, kDelimiters[i].bytes, length) == 0)
       return i;
   }
   return -1;
+}
+
+}  // namespace
+
+int32_t SummaryEngine::findDelimiter(const char* token) {
+  return delimiterOf(token, std::strlen(token));
 }
 
 void SummaryEngine::splitAndWeigh(const char* text, int32_t entryCount, const int32_t* boundaries,
@@ -124,6 +133,9 @@ void SummaryEngine::splitAndWeigh(const char* text, int32_t entryCount, const in
     int32_t length = end - start;
     if (length > kMaxWordLength) continue;
     if (length >= kMinWordLength && knownSlots && wordIndex < slots->count) {
+      const int32_t kAhead = 8;
+      if (wordIndex + kAhead < slots->count && slots->entries[wordIndex + kAhead] != kNoSlot)
+        prefetch(&attachedRecord[slots->entries[wordIndex + kAhead] & kSlotMask]);
       int32_t entry = slots->entries[wordIndex++];
       weighSlot(entry == kNoSlot ? -1 : (entry & kSlotMask));
       continue;
@@ -138,7 +150,7 @@ void SummaryEngine::splitAndWeigh(const char* text, int32_t entryCount, const in
       weighWord(token);
       continue;
     }
-    int32_t delimiter = findDelimiter(token);
+    int32_t delimiter = delimiterOf(token, static_cast<size_t>(n));
     if (delimiter < 0) continue;
 
     int32_t sentenceEnd = end;

@@ -56,9 +56,8 @@ inline uint32_t hashScramble(uint32_t x) {
   return x;
 }
 
-int32_t hashWord(const char* key, uint32_t initialC, bool scramble, int32_t tableSize) {
-  int32_t length = 0;
-  while (key[length] != '\0') length++;
+int32_t hashWord(const char* key, int32_t length, uint32_t initialC, bool scramble,
+                 int32_t tableSize) {
   uint32_t a = 0x9E3779B9u;
   uint32_t b = 0x9E3779B9u;
   uint32_t c = initialC;
@@ -118,14 +117,29 @@ int32_t hashWord(const char* key, uint32_t initialC, bool scramble, int32_t tabl
   return static_cast<int32_t>(c & (static_cast<uint32_t>(tableSize) - 1u));
 }
 
+int32_t lengthOf(const char* word) {
+  int32_t length = 0;
+  while (word[length] != '\0') length++;
+  return length;
+}
+
 }  // namespace
 
 int32_t wordHash(const char* word, int32_t tableSize) {
-  return hashWord(word, 0, false, tableSize);
+  return hashWord(word, lengthOf(word), 0, false, tableSize);
 }
 
 int32_t wordRehash(const char* word, int32_t previousSlot, int32_t tableSize) {
-  return hashWord(word, static_cast<uint32_t>(previousSlot), true, tableSize);
+  return hashWord(word, lengthOf(word), static_cast<uint32_t>(previousSlot), true, tableSize);
+}
+
+int32_t wordHashOfLength(const char* word, int32_t length, int32_t tableSize) {
+  return hashWord(word, length, 0, false, tableSize);
+}
+
+int32_t wordRehashOfLength(const char* word, int32_t length, int32_t previousSlot,
+                           int32_t tableSize) {
+  return hashWord(word, length, static_cast<uint32_t>(previousSlot), true, tableSize);
 }
 
 }  // namespace velmora

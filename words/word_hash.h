@@ -15,6 +15,12 @@ int32_t wordHash(const char* word, int32_t tableSize);
 // The slot after `previousSlot` on the walk of `word`.
 int32_t wordRehash(const char* word, int32_t previousSlot, int32_t tableSize);
 
+// The same for a word of `length` bytes (no NUL among them), when the
+// caller knows its length.
+int32_t wordHashOfLength(const char* word, int32_t length, int32_t tableSize);
+int32_t wordRehashOfLength(const char* word, int32_t length, int32_t previousSlot,
+                           int32_t tableSize);
+
 }  // namespace velmora
 
 #endif  // VELMORA_WORDS_WORD_HASH_H_

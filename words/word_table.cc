@@ -2,10 +2,21 @@
 // walk, and the counting pass that fills it from a document.
 #include <cstring>
 
+#include "engine/prefetch.h"
 #include "engine/summary_engine.h"
 #include "words/word_hash.h"
 
 namespace velmora {
+
+namespace {
+
+// Bytes of a token up to the first NUL among its `length` bytes.
+int32_t copiedLength(const char* token, int32_t length) {
+  const void* nul = std::memchr(token, '\0', static_cast<size_t>(length));
+  return nul == nullptr ? length : static_cast<int32_t>(static_cast<const char*>(nul) - token);
+}
+
+}  // namespace
 
 int32_t WordStore::findWord(const char* word) const {
   int32_t slot = wordHash(word, kWordTableSize);
@@ -29,7 +40,17 @@ int32_t WordStore::findWord(const char* word) const {
 }
 
 AddOutcome WordStore::addWord(const char* word, int32_t weight, int32_t* slotOut) {
-  int32_t slot = wordHash(word, kWordTableSize);
+  int32_t length = static_cast<int32_t>(std::strlen(word));
+  return addWordAt(word, length, wordHashOfLength(word, length, kWordTableSize), weight, slotOut);
+}
+
+AddOutcome WordStore::addWordAt(const char* word, int32_t length, int32_t firstSlot, int32_t weight,
+                                int32_t* slotOut) {
+  // A word that fits the slot's text is compared and copied with its NUL in
+  // one go; a longer one (never from the engine's own passes) is cut as the
+  // slot's text is.
+  const bool fits = length < kWordTextSize;
+  int32_t slot = firstSlot;
   int32_t misses = 0;
   uint32_t walk = 0;
   for (;;) {
@@ -40,15 +61,19 @@ AddOutcome WordStore::addWord(const char* word, int32_t weight, int32_t* slotOut
     }
     WordEntry& entry = wordTable[slot];
     if (entry.count <= 0) {
-      // Words reach here at most 63 bytes long; the copy stops at the NUL.
-      std::strncpy(entry.text, word, kWordTextSize - 1);
-      entry.text[kWordTextSize - 1] = '\0';
+      if (fits) {
+        std::memcpy(entry.text, word, static_cast<size_t>(length) + 1);
+      } else {
+        std::strncpy(entry.text, word, kWordTextSize - 1);
+        entry.text[kWordTextSize - 1] = '\0';
+      }
       entry.count = weight;
       noteUsed(slot);
       *slotOut = slot;
       return kNewWord;
     }
-    if (std::strcmp(entry.text, word) == 0) {
+    if (fits ? std::memcmp(entry.text, word, static_cast<size_t>(length) + 1) == 0
+             : std::strcmp(entry.text, word) == 0) {
       entry.count =
           static_cast<int32_t>(static_cast<uint32_t>(entry.count) + static_cast<uint32_t>(weight));
       *slotOut = slot;
@@ -56,7 +81,7 @@ AddOutcome WordStore::addWord(const char* word, int32_t weight, int32_t* slotOut
     }
     if (misses == kWordTableSize) return kGaveUp;
     misses++;
-    slot = wordRehash(word, slot, kWordTableSize);
+    slot = wordRehashOfLength(word, length, slot, kWordTableSize);
   }
 }
 
@@ -73,7 +98,25 @@ bool SummaryEngine::segmentAndCount(const char* text, int32_t entryCount, int32_
   }
   if (!segmentText(segmenter, text, boundaries, entryCount, tagBuffer)) return false;
   if (slots != nullptr) slots->overflowed = false;
+  // With room for the slots, a first walk over the tokens puts each word's
+  // first probe slot there, so that the second can fetch table entries a
+  // few words ahead instead of waiting for each one.
+  int32_t hashed = 0;
+  if (slots != nullptr) {
+    for (int32_t i = 0; i < entryCount && hashed < slots->capacity; i++) {
+      int32_t end = boundaries[i];
+      if (end == 0) break;
+      int32_t start = boundaryAt(boundaries, i - 1);
+      if (end < 0 || start < 0 || start > end) continue;
+      int32_t length = end - start;
+      if (length < kMinWordLength || length > kMaxWordLength) continue;
+      slots->entries[hashed++] =
+          wordHashOfLength(text + start, copiedLength(text + start, length), kWordTableSize);
+    }
+  }
+  const int32_t kAhead = 8;
   char word[kMaxWordLength + 1];
+  int32_t wordIndex = 0;
   for (int32_t i = 0; i < entryCount; i++) {
     int32_t end = boundaries[i];
     if (end == 0) break;
@@ -82,14 +125,18 @@ bool SummaryEngine::segmentAndCount(const char* text, int32_t entryCount, int32_
     int32_t length = end - start;
     if (length < kMinWordLength || length > kMaxWordLength) continue;
     // The copy ends early at a NUL of the text.
-    int32_t n = 0;
-    while (n < length && text[start + n] != '\0') {
-      word[n] = text[start + n];
-      n++;
-    }
+    int32_t n = copiedLength(text + start, length);
+    std::memcpy(word, text + start, static_cast<size_t>(n));
     word[n] = '\0';
     int32_t slot;
-    AddOutcome outcome = addWord(word, weight, &slot);
+    AddOutcome outcome;
+    if (wordIndex < hashed) {
+      if (wordIndex + kAhead < hashed) prefetch(&wordTable[slots->entries[wordIndex + kAhead]]);
+      outcome = addWordAt(word, n, slots->entries[wordIndex], weight, &slot);
+    } else {
+      outcome = addWord(word, weight, &slot);
+    }
+    wordIndex++;
     int32_t entry = kNoSlot;
     if (outcome != kGaveUp) {
       occurrenceSerial++;
