@@ -75,8 +75,12 @@ int RunSegment(const Options& options) {
     size_t bad = 0;
     std::string converted = FromGbk(out, options.output_encoding, &bad);
     // A failed write ends the command; the caller reports it.
-    if (std::fwrite(converted.data(), 1, converted.size(), stdout) != converted.size()) return 1;
+    if (std::fwrite(converted.data(), 1, converted.size(), stdout) != converted.size()) {
+      status = 1;
+      break;
+    }
   }
+  StopLibrary();
   return std::fflush(stdout) == 0 ? status : 1;
 }
 

@@ -164,13 +164,13 @@ std::string WhyEmpty(const std::string& gbk, const SummarizeSettings& s, const D
 // The conclusion shortcut ignores the requested size, and a summary of 0
 // sentences is otherwise empty: so a second request for 0 sentences returns
 // text exactly when the shortcut applies.
-bool IsConclusion(const std::string& stripped, const std::string& summary) {
+bool IsConclusion(const std::string& stripped, const std::string& summary, int32_t capacity) {
   if (summary.empty() || stripped.size() < summary.size() ||
       stripped.compare(stripped.size() - summary.size(), summary.size(), summary) != 0)
     return false;  // the shortcut's extract always runs to the end
   std::string again;
   int32_t n =
-      Request(stripped, std::vector<GbkStruct>(), Document(), INT32_MAX, 0, false, &again, nullptr);
+      Request(stripped, std::vector<GbkStruct>(), Document(), capacity, 0, false, &again, nullptr);
   return n > 0 && again == summary;
 }
 
@@ -192,6 +192,7 @@ bool StartLibrary(std::string* error) {
     *error = nlpe::DescribeDictionaryProblem(nlpe::DiagnoseDictionary(dictionary), dictionary) +
              " (the dictionary folder is VELMORA_DICT_DIR when set, else 'system' beside the "
              "executable; rebuild or reinstall)";
+    Velmora_ShutDown();  // a failed load keeps the engine: nothing must outlive the command
     return false;
   }
   std::string left_out = nlpe::UserDictionaryProblem(dictionary);
@@ -275,7 +276,8 @@ Result SummarizeTask(const Task& task, const SummarizeSettings& s) {
     return result;
   }
 
-  SummaryFacts facts = DescribeSummary(gbk, stripped, summary, IsConclusion(stripped, summary));
+  SummaryFacts facts =
+      DescribeSummary(gbk, stripped, summary, IsConclusion(stripped, summary, s.capacity));
   std::string& out = result.output;
   out = "{";
   if (doc.has_id) {
