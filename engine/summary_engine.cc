@@ -1,5 +1,6 @@
 #include "engine/summary_engine.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace velmora {
@@ -13,6 +14,8 @@ SummaryEngine::SummaryEngine(size_t heapLimitBytes, size_t heapAllocations)
   // WordStore::operator new).
   heapRegionInit(&sentenceWordRegion);
   std::memset(&swapScratch, 0, sizeof(swapScratch));
+  for (int32_t length = 0; length < kWordTextSize; length++)
+    logOfLength[length] = std::log10(static_cast<double>(length));
   if (heap == nullptr || occurrenceHeads == nullptr) return;
   sentences =
       static_cast<SentenceRecord*>(heapAlloc(heap, sizeof(SentenceRecord) * kMaxSentences, true));

@@ -134,6 +134,8 @@ class SummaryEngine : public WordStore {
   uint32_t spreadPass[kWordTableSize];
   double spreadCache[kWordTableSize];
   uint32_t passNumber;
+  // log10 of every length a slot's text can have, as std::log10 gives it.
+  double logOfLength[kWordTextSize];
   // Scoring's bits of the slots in countTop and spreadTop; all clear
   // outside countListHits.
   uint32_t listedBits[2][kWordTableSize / 32];

@@ -65,8 +65,8 @@ class WordStore {
   // Enters `word` with count `weight`, or adds `weight` to its count (32-bit
   // wrap-around). `slot` receives the slot unless the walk gave up.
   AddOutcome addWord(const char* word, int32_t weight, int32_t* slot);
-  // The same for a word of `length` bytes whose walk starts at `firstSlot`
-  // (its wordHash), when the caller has both at hand.
+  // The same for the `length` bytes at `word` (no NUL needed) whose walk
+  // starts at `firstSlot` (their wordHash), when the caller has both.
   AddOutcome addWordAt(const char* word, int32_t length, int32_t firstSlot, int32_t weight,
                        int32_t* slot);
 

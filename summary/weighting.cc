@@ -106,8 +106,8 @@ void SummaryEngine::weighSlot(int32_t slot) {
   // the weight is needed only when it is not.
   if (attachedRecord[slot] != sentenceCount + 1) {
     int32_t count = wordTable[slot].count;
-    double length = static_cast<double>(std::strlen(wordTable[slot].text));
-    double weight = static_cast<double>(count) * std::log10(length);
+    size_t length = std::strlen(wordTable[slot].text);
+    double weight = static_cast<double>(count) * logOfLength[length];
     double spread = wordSpread(slot);
     SentenceWord* node = newSentenceWord();
     // With the heap exhausted the word goes unlisted; its token still counts.

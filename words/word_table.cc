@@ -46,10 +46,10 @@ AddOutcome WordStore::addWord(const char* word, int32_t weight, int32_t* slotOut
 
 AddOutcome WordStore::addWordAt(const char* word, int32_t length, int32_t firstSlot, int32_t weight,
                                 int32_t* slotOut) {
-  // A word that fits the slot's text is compared and copied with its NUL in
-  // one go; a longer one (never from the engine's own passes) is cut as the
-  // slot's text is.
+  // A slot's text holds at most 67 bytes: a longer word (never from the
+  // engine's own passes) is never found equal and is entered cut short.
   const bool fits = length < kWordTextSize;
+  const size_t bytes = static_cast<size_t>(fits ? length : kWordTextSize - 1);
   int32_t slot = firstSlot;
   int32_t misses = 0;
   uint32_t walk = 0;
@@ -61,19 +61,14 @@ AddOutcome WordStore::addWordAt(const char* word, int32_t length, int32_t firstS
     }
     WordEntry& entry = wordTable[slot];
     if (entry.count <= 0) {
-      if (fits) {
-        std::memcpy(entry.text, word, static_cast<size_t>(length) + 1);
-      } else {
-        std::strncpy(entry.text, word, kWordTextSize - 1);
-        entry.text[kWordTextSize - 1] = '\0';
-      }
+      std::memcpy(entry.text, word, bytes);
+      entry.text[bytes] = '\0';
       entry.count = weight;
       noteUsed(slot);
       *slotOut = slot;
       return kNewWord;
     }
-    if (fits ? std::memcmp(entry.text, word, static_cast<size_t>(length) + 1) == 0
-             : std::strcmp(entry.text, word) == 0) {
+    if (fits && std::memcmp(entry.text, word, bytes) == 0 && entry.text[bytes] == '\0') {
       entry.count =
           static_cast<int32_t>(static_cast<uint32_t>(entry.count) + static_cast<uint32_t>(weight));
       *slotOut = slot;
@@ -98,6 +93,8 @@ bool SummaryEngine::segmentAndCount(const char* text, int32_t entryCount, int32_
   }
   if (!segmentText(segmenter, text, boundaries, entryCount, tagBuffer)) return false;
   if (slots != nullptr) slots->overflowed = false;
+  // Tokens that end within the text hold no NUL; only others are cut.
+  const size_t textLength = std::strlen(text);
   // With room for the slots, a first walk over the tokens puts each word's
   // first probe slot there, so that the second can fetch table entries a
   // few words ahead instead of waiting for each one.
@@ -110,12 +107,12 @@ bool SummaryEngine::segmentAndCount(const char* text, int32_t entryCount, int32_
       if (end < 0 || start < 0 || start > end) continue;
       int32_t length = end - start;
       if (length < kMinWordLength || length > kMaxWordLength) continue;
-      slots->entries[hashed++] =
-          wordHashOfLength(text + start, copiedLength(text + start, length), kWordTableSize);
+      int32_t n =
+          static_cast<size_t>(end) <= textLength ? length : copiedLength(text + start, length);
+      slots->entries[hashed++] = wordHashOfLength(text + start, n, kWordTableSize);
     }
   }
   const int32_t kAhead = 8;
-  char word[kMaxWordLength + 1];
   int32_t wordIndex = 0;
   for (int32_t i = 0; i < entryCount; i++) {
     int32_t end = boundaries[i];
@@ -124,18 +121,18 @@ bool SummaryEngine::segmentAndCount(const char* text, int32_t entryCount, int32_
     if (end < 0 || start < 0 || start > end) continue;
     int32_t length = end - start;
     if (length < kMinWordLength || length > kMaxWordLength) continue;
-    // The copy ends early at a NUL of the text.
-    int32_t n = copiedLength(text + start, length);
-    std::memcpy(word, text + start, static_cast<size_t>(n));
-    word[n] = '\0';
-    int32_t slot;
-    AddOutcome outcome;
+    // The word ends early at a NUL of the text.
+    const char* word = text + start;
+    int32_t n = static_cast<size_t>(end) <= textLength ? length : copiedLength(word, length);
+    int32_t firstSlot;
     if (wordIndex < hashed) {
       if (wordIndex + kAhead < hashed) prefetch(&wordTable[slots->entries[wordIndex + kAhead]]);
-      outcome = addWordAt(word, n, slots->entries[wordIndex], weight, &slot);
+      firstSlot = slots->entries[wordIndex];
     } else {
-      outcome = addWord(word, weight, &slot);
+      firstSlot = wordHashOfLength(word, n, kWordTableSize);
     }
+    int32_t slot;
+    AddOutcome outcome = addWordAt(word, n, firstSlot, weight, &slot);
     wordIndex++;
     int32_t entry = kNoSlot;
     if (outcome != kGaveUp) {
