@@ -1,10 +1,12 @@
 # Installation and packaging:
 #   bin/      velmora (the command), nlpe-cut, the DLLs on Windows
-#   lib/      libVelmora.so and libNLPE.so, or the import libraries on Windows;
+#   lib/      libVelmora.so.1 and libNLPE.so.1 with their libVelmora.so and
+#             libNLPE.so links, or on Windows the import libraries Velmora.lib
+#             and NLPE.lib with velmora.def and nlpe.def;
 #             cmake/Velmora (find_package(Velmora) -> Velmora::Velmora,
 #             VELMORA_DICT_DIR, velmora_copy_dictionary()) and
 #             pkgconfig/velmora.pc (with a dictdir variable)
-#   include/  velmora.h
+#   include/  velmora.h, and nlpe.h for hosts that call the segmenter
 #   share/velmora/system/
 #             the dictionary folder; the installed commands find it there by
 #             themselves, other hosts name it in VELMORA_DICT_DIR or copy it
@@ -51,7 +53,13 @@ foreach(tool velmora nlpe-cut)
     install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()
-install(FILES ${CMAKE_SOURCE_DIR}/include/velmora.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/include/velmora.h ${CMAKE_SOURCE_DIR}/nlpe/nlpe.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+if(WIN32)
+  # Beside the import libraries: other toolchains make their own from these.
+  install(FILES ${CMAKE_SOURCE_DIR}/api/velmora.def ${CMAKE_SOURCE_DIR}/nlpe/nlpe.def
+          DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
 install(DIRECTORY ${VELMORA_BIN_DIR}/system/
         DESTINATION ${VELMORA_DICT_INSTALL_DIR})
 
@@ -119,4 +127,15 @@ if(VELMORA_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING AND NOT WIN32 AND NOT VELMOR
     COMMAND sh ${CMAKE_SOURCE_DIR}/tests/install/install_test.sh ${CMAKE_BINARY_DIR}
             ${CMAKE_SOURCE_DIR} ${CMAKE_COMMAND} ${CMAKE_C_COMPILER})
   set_tests_properties(velmora_install_test PROPERTIES TIMEOUT 600)
+endif()
+
+# The Windows zip made as a user would make it, and its listing checked:
+# DLLs, import libraries, .def files, both headers and the dictionary. It
+# runs on the build host (cpack and Python), not under the emulator.
+if(VELMORA_BUILD_TESTS AND WIN32 AND CMAKE_CROSSCOMPILING)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_test(NAME velmora_zip_test
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/install/zip_test.py
+            --cpack ${CMAKE_CPACK_COMMAND} --build ${CMAKE_BINARY_DIR})
+  set_tests_properties(velmora_zip_test PROPERTIES TIMEOUT 600)
 endif()

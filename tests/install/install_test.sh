@@ -22,6 +22,19 @@ command -v pkg-config >/dev/null ||
   { cat "$work/install.log" >&2; echo "FAIL: cmake --install" >&2; exit 1; }
 [ -f "$prefix/share/velmora/system/nlpe.dict" ] || fail "no share/velmora/system/nlpe.dict"
 [ ! -e "$prefix/bin/system" ] || fail "a dictionary folder in bin/"
+[ -f "$prefix/include/nlpe.h" ] || fail "no include/nlpe.h"
+
+# Versioned libraries: the soname file, and the link to it that -l finds.
+for lib in Velmora NLPE; do
+  [ -f "$prefix/lib/lib$lib.so.1" ] || fail "no lib/lib$lib.so.1"
+  [ -L "$prefix/lib/lib$lib.so" ] || fail "lib/lib$lib.so is not a link"
+  soname=$(objdump -p "$prefix/lib/lib$lib.so" | awk '$1 == "SONAME" {print $2}')
+  [ "$soname" = "lib$lib.so.1" ] || fail "lib$lib.so: soname '$soname'"
+done
+# The segmenter exports its two functions and nothing else.
+exports=$(nm -D --defined-only "$prefix/lib/libNLPE.so.1" | awk 'NF == 3 {print $3}' | sort |
+  tr '\n' ' ')
+[ "$exports" = "Dict_Init HS_Word_Sect " ] || fail "libNLPE.so exports: $exports"
 
 # The installed commands find the installed dictionary by themselves, also
 # when called through PATH from another folder.
