@@ -137,6 +137,7 @@ class Engine:
     def __init__(self):
         self.lock = threading.RLock()
         self._libraries = None
+        self._library_dir = None
         self._started_pid = None
         self.dictionary = None
 
@@ -151,13 +152,15 @@ class Engine:
             return self._libraries
         if self._libraries is None:
             library_dir = find_library_dir()
-            self.dictionary = dictionary_dir(library_dir)
             try:
                 self._libraries = _load(library_dir)
             except OSError as e:
                 raise _errors.VelmoraError(
                     "cannot load the libraries in %s: %s" % (library_dir, e)
                 ) from None
+            self._library_dir = library_dir
+        # Read again at every start: the variable may have changed since.
+        self.dictionary = dictionary_dir(self._library_dir)
         velmora = self._libraries[0]
         if velmora.Velmora_Initialize() != 0:
             raise diagnose(self.dictionary)
