@@ -79,7 +79,9 @@ class SameAsCommandTest(unittest.TestCase):
     def test_jsonl_lines_as_the_command_writes_them(self):
         lines = [json.dumps({"id": i, "text": d}) for i, d in enumerate(support.cut_documents(300))]
         lines += [
-            json.dumps({"id": "s", "text": d, "struct": [["节水", 4], ["公交", -2]]}, ensure_ascii=False)
+            json.dumps(
+                {"id": "s", "text": d, "struct": [["节水", 4], ["公交", -2]]}, ensure_ascii=False
+            )
             for d in support.cut_documents(20, seed=3)
         ]
         lines += [
@@ -110,15 +112,18 @@ class SameAsCommandTest(unittest.TestCase):
             '\ufeff{"id":16,"text":"x"}',
         ]
         data = ("\n".join(lines) + "\n").encode("utf-8") + b'{"id":13,"text":"\xff"}\n{"id":14}'
-        expected, _, expected_status = support.cli("summarize", "--jsonl", "--no-progress", data=data)
+        expected, _, expected_status = support.cli(
+            "summarize", "--jsonl", "--no-progress", data=data
+        )
         got, _, status = run_module("--jsonl", data=data)
         self.assertEqual(got.decode("utf-8").splitlines(), expected.decode("utf-8").splitlines())
         self.assertEqual(got, expected)
         self.assertEqual((status, expected_status), (1, 1))
 
     def test_module_text_and_json_output(self):
+        every_gbk_sample = [support.sample_path(n, "gbk") for n in support.NAMES]
         for args in (["--json"], ["--json", "-p", "40"], [], ["-n", "2"]):
-            for files in ([support.sample_path("news")], [support.sample_path(n, "gbk") for n in support.NAMES]):
+            for files in ([support.sample_path("news")], every_gbk_sample):
                 with self.subTest(args=args, files=files):
                     expected, _, _ = support.cli("summarize", *args, *files)
                     got, _, status = run_module(*args, *files)
@@ -254,10 +259,15 @@ class InstallTest(unittest.TestCase):
                 timeout=support.TIMEOUT,
             )
             env = {
-                k: v for k, v in os.environ.items() if not k.startswith("VELMORA_") and k != "PYTHONPATH"
+                k: v
+                for k, v in os.environ.items()
+                if not k.startswith("VELMORA_") and k != "PYTHONPATH"
             }
             env["PYTHONPATH"] = os.path.join(prefix, os.environ["VELMORA_TEST_PYTHON_DIR"])
-            code = "import sys, velmora; print(velmora.__file__); print(velmora.summarize(sys.stdin.read()))"
+            code = (
+                "import sys, velmora; print(velmora.__file__); "
+                "print(velmora.summarize(sys.stdin.read()))"
+            )
             r = subprocess.run(
                 [PYTHON, "-c", code],
                 input=support.sample("news"),
