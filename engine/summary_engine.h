@@ -33,6 +33,7 @@ struct TokenSlots {
   int32_t capacity;
   int32_t count;
   int32_t firstSerial;  // occurrenceSerial before the pass
+  size_t textLength;    // bytes before the text's NUL: tokens ending there hold none
   bool overflowed;      // not every word token is here (too many, or no segmentation)
   bool slotsMoved;      // a count fell to 0 or below: lookups may differ now
   bool listsFresh;      // no occurrence list existed before the pass
@@ -100,8 +101,9 @@ class SummaryEngine : public WordStore {
                      const TokenSlots* slots = nullptr);
   // Attaches a word token to the open record and offers it to the lists.
   void weighWord(const char* token);
-  // The same for a token whose slot is known (-1: not in the table).
-  void weighSlot(int32_t slot);
+  // The same for a token whose slot is known (-1: not in the table), and
+  // whose word is `length` bytes long (-1: not known).
+  void weighSlot(int32_t slot, int32_t length = -1);
   void offerTopWord(int32_t slot, int32_t count, double spread);
 
   void countListHits();

@@ -62,8 +62,14 @@ const int32_t kLeadHeadingLength = 4;
 
 void SummaryEngine::removeLineBreaks(char* text, int32_t length) {
   if (text == nullptr || length < 1) return;
-  int32_t write = 0;
-  for (int32_t read = 0; read < length; read++) {
+  // Nothing moves before the first line break, so the copy starts there.
+  size_t bytes = static_cast<size_t>(length);
+  const void* cr = std::memchr(text, '\r', bytes);
+  const void* lf = std::memchr(text, '\n', bytes);
+  const char* first =
+      static_cast<const char*>(cr == nullptr || (lf != nullptr && lf < cr) ? lf : cr);
+  int32_t write = first == nullptr ? length : static_cast<int32_t>(first - text);
+  for (int32_t read = write; read < length; read++) {
     char c = text[read];
     if (c != '\r' && c != '\n') text[write++] = c;
   }

@@ -137,7 +137,9 @@ void SummaryEngine::splitAndWeigh(const char* text, int32_t entryCount, const in
       if (wordIndex + kAhead < slots->count && slots->entries[wordIndex + kAhead] != kNoSlot)
         prefetch(&attachedRecord[slots->entries[wordIndex + kAhead] & kSlotMask]);
       int32_t entry = slots->entries[wordIndex++];
-      weighSlot(entry == kNoSlot ? -1 : (entry & kSlotMask));
+      // A token that ends within the text is its word, NUL-free.
+      int32_t wordLength = static_cast<size_t>(end) <= slots->textLength ? length : -1;
+      weighSlot(entry == kNoSlot ? -1 : (entry & kSlotMask), wordLength);
       continue;
     }
     int32_t n = 0;

@@ -98,7 +98,7 @@ void SummaryEngine::weighWord(const char* token) {
   weighSlot(findWord(token));
 }
 
-void SummaryEngine::weighSlot(int32_t slot) {
+void SummaryEngine::weighSlot(int32_t slot, int32_t wordLength) {
   if (sentenceCount < 0 || sentenceCount >= kMaxSentences) return;
   if (slot < 0) return;
   SentenceRecord& open = sentences[sentenceCount];
@@ -106,7 +106,8 @@ void SummaryEngine::weighSlot(int32_t slot) {
   // the weight is needed only when it is not.
   if (attachedRecord[slot] != sentenceCount + 1) {
     int32_t count = wordTable[slot].count;
-    size_t length = std::strlen(wordTable[slot].text);
+    size_t length =
+        wordLength >= 0 ? static_cast<size_t>(wordLength) : std::strlen(wordTable[slot].text);
     double weight = static_cast<double>(count) * logOfLength[length];
     double spread = wordSpread(slot);
     SentenceWord* node = newSentenceWord();

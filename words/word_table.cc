@@ -95,6 +95,7 @@ bool SummaryEngine::segmentAndCount(const char* text, int32_t entryCount, int32_
   if (slots != nullptr) slots->overflowed = false;
   // Tokens that end within the text hold no NUL; only others are cut.
   const size_t textLength = std::strlen(text);
+  if (slots != nullptr) slots->textLength = textLength;
   // With room for the slots, a first walk over the tokens puts each word's
   // first probe slot there, so that the second can fetch table entries a
   // few words ahead instead of waiting for each one.
