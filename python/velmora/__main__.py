@@ -68,9 +68,11 @@ def _decode(raw, encoding, name):
 
 def _parser():
     p = argparse.ArgumentParser(prog="python3 -m velmora", description=__doc__.split("\n")[0])
-    size = p.add_mutually_exclusive_group()
-    size.add_argument("-n", "--sentences", type=int, default=5, help="1 to 20 (default 5)")
-    size.add_argument("-p", "--percent", type=int, help="1 to 100 percent of the sentences")
+    # One setting, as in the command: the last of -n and -p counts.
+    p.add_argument("-n", "--sentences", dest="size", type=lambda v: ("sentences", int(v)),
+                   default=("sentences", 5), help="1 to 20 (default 5)")
+    p.add_argument("-p", "--percent", dest="size", type=lambda v: ("percent", int(v)),
+                   help="1 to 100 percent of the sentences")
     p.add_argument("--struct", action="append", default=[], metavar="TEXT[:W]")
     p.add_argument("--struct-file", action="append", default=[], metavar="FILE")
     p.add_argument("--capacity", type=int, default=32768, help="summary buffer in GBK bytes")
@@ -147,7 +149,7 @@ def main(argv=None):
             structs += _struct_file(name)
         with warnings.catch_warnings():
             warnings.simplefilter("ignore")
-            summarizer = Summarizer(args.sentences, args.percent, structs, args.capacity)
+            summarizer = Summarizer(**dict([args.size]), struct=structs, capacity=args.capacity)
     except (_Usage, ValueError, TypeError) as e:
         sys.stderr.write("velmora: %s\n" % e)
         return 2

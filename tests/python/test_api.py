@@ -122,7 +122,13 @@ class SameAsCommandTest(unittest.TestCase):
 
     def test_module_text_and_json_output(self):
         every_gbk_sample = [support.sample_path(n, "gbk") for n in support.NAMES]
-        for args in (["--json"], ["--json", "-p", "40"], [], ["-n", "2"]):
+        for args in (
+            ["--json"],
+            ["--json", "-p", "40"],
+            [],
+            ["-n", "2", "-p", "20"],  # the last of the two counts
+            ["-p", "20", "-n", "2"],
+        ):
             for files in ([support.sample_path("news")], every_gbk_sample):
                 with self.subTest(args=args, files=files):
                     expected, _, _ = support.cli("summarize", *args, *files)
