@@ -181,7 +181,7 @@ fi
   printf '{"id":2,"text":"a\000b"}\n'
   printf '{"id":3,"id":33,"text":"x","text":"\347\224\262"}\n'
   printf '{"id":4,"text":"a\\u0000b"}\n'
-  printf '{"id":5,"text":"\347\224\262"}'  # no final line break
+  printf '{"id":5,"text":"\347\224\262","struct":[["\360\237\230\200",1]]}'  # no final line break
 } >"$work/hostile.jsonl"
 run "hostile jsonl" 1 summarize --jsonl "$work/hostile.jsonl"
 ids=$(sed 's/^{"id":\([0-9a-z]*\),.*/\1/' "$work/out" | tr '\n' ' ')
@@ -189,6 +189,7 @@ ids=$(sed 's/^{"id":\([0-9a-z]*\),.*/\1/' "$work/out" | tr '\n' ' ')
 grep -q "\"source\":\"$work/hostile.jsonl:2\",\"error\":\"invalid JSON" "$work/out" ||
   fail "hostile jsonl: NUL line not reported in its place: $(cat "$work/out")"
 expect_err "hostile jsonl" 'hostile.jsonl:4: "text" holds a NUL character (\\u0000) at byte 1'
+expect_err "hostile jsonl" 'hostile.jsonl:5: 1 characters of its structured data that GBK cannot hold'
 
 # Structured-data weights: one parser for --struct and struct files.
 for weight in +3 3.0 99999999999 " 3" ""; do
