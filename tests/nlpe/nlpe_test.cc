@@ -1,6 +1,7 @@
 // Tests of the NLPE segmenter through its two exports: the token rules,
 // the entry limits, bad arguments, damaged dictionary files and the user
-// dictionary. GBK text is written as byte escapes; comments show it.
+// dictionary. Chinese text is written in UTF-8 and converted to GBK at run
+// time; bytes that are not GBK text are written as escapes.
 #include "nlpe/nlpe.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "nlpe/dictionary_check.h"
+#include "nlpe/gbk_utf8.h"
 
 namespace {
 
@@ -34,6 +37,17 @@ std::string systemDir() {
   std::string exe = args.empty() ? std::string() : args[0];
   size_t slash = exe.find_last_of("/\\");
   return slash == std::string::npos ? "system" : exe.substr(0, slash + 1) + "system";
+}
+
+// The GBK bytes of UTF-8 test text. Test text holds only characters GBK
+// has: one it lacks would turn into '?'.
+std::string gbk(const std::string& utf8) {
+  std::string out;
+  std::vector<int32_t> origin;
+  nlpe::utf8ToGbk(utf8.data(), utf8.size(), &out, &origin);
+  EXPECT_EQ(std::count(utf8.begin(), utf8.end(), '?'), std::count(out.begin(), out.end(), '?'))
+      << "not GBK: " << utf8;
+  return out;
 }
 
 int32_t init(const std::string& folder) { return nlpe::dictInit(folder.c_str()); }
@@ -84,59 +98,50 @@ class NlpeTest : public testing::Test {
 };
 
 struct CutCase {
-  const char* text;
+  std::string text;
   std::vector<std::string> tokens;
 };
 
 // The token rules, one row per rule; the first rows are the probe strings.
 TEST_F(NlpeTest, CutsByTokenRules) {
   const CutCase cases[] = {
-      // jie lun yu tao lun: dictionary words
-      {"\xBD\xE1\xC2\xDB\xD3\xEB\xCC\xD6\xC2\xDB",
-       {"\xBD\xE1\xC2\xDB", "\xD3\xEB", "\xCC\xD6\xC2\xDB"}},
-      // we at 3.5 km outside: the decimal point stays in the number
-      {"\xCE\xD2\xC3\xC7\xD4\xDA"
-       "3.5\xB9\xAB\xC0\xEF\xCD\xE2",
-       {"\xCE\xD2\xC3\xC7", "\xD4\xDA", "3.5", "\xB9\xAB\xC0\xEF", "\xCD\xE2"}},
-      // he said: "the weather is fine today." with full-width punctuation
-      {"\xCB\xFB\xCB\xB5\xA3\xBA\xA1\xB0\xBD\xF1\xCC\xEC\xCC\xEC\xC6\xF8\xBA\xDC\xBA\xC3\xA1\xA3"
-       "\xA1\xB1",
-       {"\xCB\xFB", "\xCB\xB5", "\xA3\xBA", "\xA1\xB0", "\xBD\xF1\xCC\xEC\xCC\xEC\xC6\xF8",
-        "\xBA\xDC", "\xBA\xC3", "\xA1\xA3", "\xA1\xB1"}},
-      // full-width ABC123, he, abc123: each run of letters and digits is one token
-      {"\xA3\xC1\xA3\xC2\xA3\xC3\xA3\xB1\xA3\xB2\xA3\xB3\xBA\xCD"
-       "abc123",
-       {"\xA3\xC1\xA3\xC2\xA3\xC3\xA3\xB1\xA3\xB2\xA3\xB3", "\xBA\xCD", "abc123"}},
-      // PRC founded in 1949 (year). : the year unit joins the number, not the stop
-      {"\xD6\xD0\xBB\xAA\xC8\xCB\xC3\xF1\xB9\xB2\xBA\xCD\xB9\xFA\xB3\xC9\xC1\xA2\xD3\xDA"
-       "1949\xC4\xEA\xA1\xA3",
-       {"\xD6\xD0\xBB\xAA\xC8\xCB\xC3\xF1\xB9\xB2\xBA\xCD\xB9\xFA", "\xB3\xC9\xC1\xA2", "\xD3\xDA",
-        "1949\xC4\xEA", "\xA1\xA3"}},
+      // dictionary words
+      {gbk("结论与讨论"), {gbk("结论"), gbk("与"), gbk("讨论")}},
+      // the decimal point stays in the number
+      {gbk("我们在3.5公里外"), {gbk("我们"), gbk("在"), "3.5", gbk("公里"), gbk("外")}},
+      // full-width punctuation
+      {gbk("他说：“今天天气很好。”"),
+       {gbk("他"), gbk("说"), gbk("："), gbk("“"), gbk("今天天气"), gbk("很"), gbk("好"), gbk("。"),
+        gbk("”")}},
+      // each run of letters and digits is one token
+      {gbk("ＡＢＣ１２３和abc123"), {gbk("ＡＢＣ１２３"), gbk("和"), "abc123"}},
+      // the year unit joins the number, not the stop
+      {gbk("中华人民共和国成立于1949年。"),
+       {gbk("中华人民共和国"), gbk("成立"), gbk("于"), gbk("1949年"), gbk("。")}},
       // ASCII: a full stop after a number or a letter is its own token
       {"x 3.5. v1.2.3 1..2 a.b",
        {"x", " ", "3.5", ".", " ", "v1.2.3", " ", "1", ".", ".", "2", " ", "a", ".", "b"}},
       {"12!?", {"12", "!", "?"}},
       // full-width 3.5 then the ideographic full stop; 3 and full stop at the end
-      {"\xA3\xB3\xA3\xAE\xA3\xB5\xA1\xA3", {"\xA3\xB3\xA3\xAE\xA3\xB5", "\xA1\xA3"}},
-      {"\xA3\xB3\xA3\xAE", {"\xA3\xB3", "\xA3\xAE"}},
-      // full-width A, full stop, 5: the point joins digits only
-      {"\xA3\xC1\xA3\xAE\xA3\xB5", {"\xA3\xC1", "\xA3\xAE", "\xA3\xB5"}},
-      // full-width 1, ASCII point, full-width 5
-      {"\xA3\xB1.\xA3\xB5", {"\xA3\xB1.\xA3\xB5"}},
+      {gbk("３．５。"), {gbk("３．５"), gbk("。")}},
+      {gbk("３．"), {gbk("３"), gbk("．")}},
+      // the full-width point joins digits only
+      {gbk("Ａ．５"), {gbk("Ａ"), gbk("．"), gbk("５")}},
+      // an ASCII point between full-width digits
+      {gbk("１.５"), {gbk("１.５")}},
       // ASCII and full-width digits are separate runs
-      {"12\xA3\xB1\xA3\xB2", {"12", "\xA3\xB1\xA3\xB2"}},
-      // zhong, ideographic space, wen, tab, CR, LF, full-width ! and ?
-      {"\xD6\xD0\xA1\xA1\xCE\xC4\t\r\n\xA3\xA1\xA3\xBF",
-       {"\xD6\xD0", "\xA1\xA1", "\xCE\xC4", "\t", "\r", "\n", "\xA3\xA1", "\xA3\xBF"}},
-      // 5 + month-portion and 30 + minutes: a unit that starts a word stays in it
-      {"5\xD4\xC2\xB7\xDD", {"5", "\xD4\xC2\xB7\xDD"}},
-      {"30\xB7\xD6\xD6\xD3", {"30", "\xB7\xD6\xD6\xD3"}},
-      // er-circle-circle-circle year, shi er month: a run of Chinese numerals
-      // (circle zeros included) with its date unit is one word
-      {"\xB6\xFE\xA1\xF0\xA1\xF0\xA1\xF0\xC4\xEA\xCA\xAE\xB6\xFE\xD4\xC2",
-       {"\xB6\xFE\xA1\xF0\xA1\xF0\xA1\xF0\xC4\xEA", "\xCA\xAE\xB6\xFE\xD4\xC2"}},
-      // Greek alpha beta (symbols row): one token each
-      {"\xA6\xC1\xA6\xC2", {"\xA6\xC1", "\xA6\xC2"}},
+      {gbk("12１２"), {"12", gbk("１２")}},
+      // ideographic space (U+3000), tab, CR, LF, full-width ! and ?
+      {gbk("中\u3000文\t\r\n！？"),
+       {gbk("中"), gbk("\u3000"), gbk("文"), "\t", "\r", "\n", gbk("！"), gbk("？")}},
+      // a unit that starts a word stays in it
+      {gbk("5月份"), {"5", gbk("月份")}},
+      {gbk("30分钟"), {"30", gbk("分钟")}},
+      // a run of Chinese numerals (circle zeros included) with its date unit
+      // is one word
+      {gbk("二○○○年十二月"), {gbk("二○○○年"), gbk("十二月")}},
+      // Greek letters (symbols row): one token each
+      {gbk("αβ"), {gbk("α"), gbk("β")}},
   };
   for (const CutCase& c : cases) {
     Result r = cut(c.text);
@@ -165,46 +170,37 @@ TEST_F(NlpeTest, InvalidGbkBytesStandAlone) {
 }
 
 TEST_F(NlpeTest, TagsClassifyTokens) {
-  // zhong-wen, 3.5, full-width comma, x, ideographic space, 0x80, full stop, alpha
-  Result r =
-      cut("\xD6\xD0\xCE\xC4"
-          "3.5\xA3\xACx\xA1\xA1\x80.\xA6\xC1");
+  // word, number, full-width comma, letter, ideographic space, invalid byte,
+  // full stop, Greek letter
+  Result r = cut(gbk("中文3.5，x\u3000") + "\x80" + gbk(".α"));
   EXPECT_EQ(1, r.rc);
   EXPECT_EQ((std::vector<uint16_t>{kWord, kAlnum, kPunct, kAlnum, kOther, kOther, kPunct, kOther}),
             r.tags);
 }
 
 TEST_F(NlpeTest, StopsAtEntryCount) {
-  // jie lun yu tao lun, comma: four tokens
-  const std::string text = "\xBD\xE1\xC2\xDB\xD3\xEB\xCC\xD6\xC2\xDB,";
+  // four tokens
+  const std::string text = gbk("结论与讨论,");
   Result r = cut(text, 2);
   EXPECT_EQ(1, r.rc);
-  EXPECT_EQ((std::vector<std::string>{"\xBD\xE1\xC2\xDB", "\xD3\xEB"}), r.tokens);
+  EXPECT_EQ((std::vector<std::string>{gbk("结论"), gbk("与")}), r.tokens);
   r = cut(text, 1);
-  EXPECT_EQ((std::vector<std::string>{"\xBD\xE1\xC2\xDB"}), r.tokens);
+  EXPECT_EQ((std::vector<std::string>{gbk("结论")}), r.tokens);
   // Structured data passes the length: one entry per byte is always enough.
   r = cut("a,b;c", 5);
   EXPECT_EQ((std::vector<std::string>{"a", ",", "b", ";", "c"}), r.tokens);
   // A number that fills the last entry still takes its unit (year).
-  r = cut("1949\xC4\xEA\xA1\xA3", 1);
-  EXPECT_EQ((std::vector<std::string>{"1949\xC4\xEA"}), r.tokens);
+  r = cut(gbk("1949年。"), 1);
+  EXPECT_EQ((std::vector<std::string>{gbk("1949年")}), r.tokens);
 }
 
 // Whatever entryCount cuts the list, what is written is the start of the
 // full list: a number dropped for want of room hands its unit to no one.
 TEST_F(NlpeTest, ShortListIsAPrefixOfTheFullList) {
-  const char* texts[] = {
-      "\xA1\xA3"
-      "9\xA3\xB1\xC8\xD5",           // full stop, 9, full-width 1, day
-      "a9\xA3\xB1\xC8\xD5\xD6\xD3",  // a9, full-width 1, day, zhong
-      "\xA3\xB1"
-      "1\xC4\xEA"
-      "a",                     // full-width 1, 1, year, a
-      "1949\xC4\xEA\xA1\xA3",  // 1949 year, full stop
-      "\xCE\xD2\xC3\xC7\xD4\xDA"
-      "3.5\xCD\xF2\xB9\xAB\xC0\xEF",  // we at 3.5 10^4 km
+  const std::string texts[] = {
+      gbk("。9１日"), gbk("a9１日钟"), gbk("１1年a"), gbk("1949年。"), gbk("我们在3.5万公里"),
   };
-  for (const char* text : texts) {
+  for (const std::string& text : texts) {
     const std::vector<std::string> full = cut(text).tokens;
     for (int32_t entries = 1; entries <= static_cast<int32_t>(full.size()); entries++) {
       Result r = cut(text, entries);
@@ -232,8 +228,9 @@ TEST_F(NlpeTest, RejectsUnusableArguments) {
 // Long runs grow the reusable buffers; the cut must still cover the text.
 TEST_F(NlpeTest, CutsLongRuns) {
   std::string chinese, mixed;
-  for (int k = 0; k < 20000; k++) chinese += "\xBD\xE1\xC2\xDB\xD3\xEB\xCC\xD6\xC2\xDB";
-  for (int k = 0; k < 20000; k++) mixed += "ab1.2\xA1\xA3\x80\xD6\xD0";
+  const std::string words = gbk("结论与讨论"), mixedUnit = gbk("ab1.2。") + "\x80" + gbk("中");
+  for (int k = 0; k < 20000; k++) chinese += words;
+  for (int k = 0; k < 20000; k++) mixed += mixedUnit;
   Result r = cut(chinese);
   EXPECT_EQ(60000u, r.tokens.size());
   r = cut(mixed);
@@ -368,9 +365,9 @@ TEST_F(DictFileTest, FifoIsRefusedWithoutWaiting) {
 // A user.dict that cannot be used is left out: the main dictionary loads
 // and cuts as if there were none.
 TEST_F(DictFileTest, UnusableUserDictionaryIsLeftOut) {
-  // yun ji suan ping tai; the user word yun ji suan keeps "yun ji suan" whole
-  const std::string cloud = "\xD4\xC6\xBC\xC6\xCB\xE3\xC6\xBD\xCC\xA8";
-  const std::string word = "\xD4\xC6\xBC\xC6\xCB\xE3\n";
+  // the user word keeps its three characters whole
+  const std::string cloud = gbk("云计算平台");
+  const std::string word = gbk("云计算\n");
   write("nlpe.dict", dictBytes);
   fs::create_directory(dir / "user.dict");
   EXPECT_EQ(1, init(dirString())) << "a folder named user.dict";
@@ -461,7 +458,7 @@ TEST_F(DictFileTest, CheckNamesWhyALoadFailed) {
   fs::create_directories(dir);
   write("nlpe.dict", dictBytes);
   EXPECT_EQ("", nlpe::userDictionaryProblem(dirString()));
-  write("user.dict", "\xD4\xC6\xBC\xC6\xCB\xE3\n");
+  write("user.dict", gbk("云计算\n"));
   EXPECT_EQ("", nlpe::userDictionaryProblem(dirString()));
   fs::resize_file(dir / "user.dict", (std::uintmax_t(64) << 20) + 1);
   EXPECT_EQ("larger than 64 MB", nlpe::userDictionaryProblem(dirString()));
@@ -471,30 +468,24 @@ TEST_F(DictFileTest, CheckNamesWhyALoadFailed) {
 }
 
 TEST_F(DictFileTest, UserDictionaryChangesCuts) {
-  // yun ji suan ping tai = cloud computing platform
-  const std::string cloud = "\xD4\xC6\xBC\xC6\xCB\xE3\xC6\xBD\xCC\xA8";
-  // li xiao fu shi zhu ren = Li Xiaofu is the director
-  const std::string li = "\xC0\xEE\xD0\xA1\xB8\xA3\xCA\xC7\xD6\xF7\xC8\xCE";
-  // jie lun yu tao lun
-  const std::string discuss = "\xBD\xE1\xC2\xDB\xD3\xEB\xCC\xD6\xC2\xDB";
-  EXPECT_EQ((std::vector<std::string>{"\xD4\xC6", "\xBC\xC6\xCB\xE3", "\xC6\xBD\xCC\xA8"}),
-            cut(cloud).tokens);
+  const std::string cloud = gbk("云计算平台");
+  const std::string li = gbk("李小福是主任");
+  const std::string discuss = gbk("结论与讨论");
+  EXPECT_EQ((std::vector<std::string>{gbk("云"), gbk("计算"), gbk("平台")}), cut(cloud).tokens);
   EXPECT_EQ(5u, cut(li).tokens.size());
 
   write("nlpe.dict", dictBytes);
   write("user.dict",
-        "\xD4\xC6\xBC\xC6\xCB\xE3\n"            // yun ji suan, no frequency: kept whole
-        "\xC0\xEE\xD0\xA1\xB8\xA3 2000 nr\r\n"  // li xiao fu, frequency and tag
-        "\xCC\xD6\xC2\xDB 0\n"                  // tao lun, frequency 0: removed
-        "abc 5\n"                               // not Chinese: ignored
-        "\x81\x20 3\n"                          // invalid GBK: ignored
-        "\n");
+        gbk("云计算\n"            // no frequency: kept whole
+            "李小福 2000 nr\r\n"  // frequency and tag
+            "讨论 0\n") +         // frequency 0: removed
+            "abc 5\n"             // not Chinese: ignored
+            "\x81\x20 3\n"        // invalid GBK: ignored
+            "\n");
   ASSERT_EQ(1, init(dirString()));
-  EXPECT_EQ((std::vector<std::string>{"\xD4\xC6\xBC\xC6\xCB\xE3", "\xC6\xBD\xCC\xA8"}),
-            cut(cloud).tokens);
-  EXPECT_EQ((std::vector<std::string>{"\xC0\xEE\xD0\xA1\xB8\xA3", "\xCA\xC7", "\xD6\xF7\xC8\xCE"}),
-            cut(li).tokens);
-  EXPECT_EQ((std::vector<std::string>{"\xBD\xE1\xC2\xDB", "\xD3\xEB", "\xCC\xD6", "\xC2\xDB"}),
+  EXPECT_EQ((std::vector<std::string>{gbk("云计算"), gbk("平台")}), cut(cloud).tokens);
+  EXPECT_EQ((std::vector<std::string>{gbk("李小福"), gbk("是"), gbk("主任")}), cut(li).tokens);
+  EXPECT_EQ((std::vector<std::string>{gbk("结论"), gbk("与"), gbk("讨"), gbk("论")}),
             cut(discuss).tokens);
 
   // Reloading without the user dictionary restores the plain cut.
@@ -512,14 +503,13 @@ void setEnv(const char* name, const char* value) {
 
 // NLPE_HMM=1 lets the character HMM join unknown words (a name here).
 TEST_F(NlpeTest, HmmJoinsUnknownWords) {
-  const std::string li = "\xC0\xEE\xD0\xA1\xB8\xA3\xCA\xC7\xD6\xF7\xC8\xCE";
+  const std::string li = gbk("李小福是主任");
   setEnv("NLPE_HMM", "1");
   int32_t rc = init(systemDir());
   Result r = cut(li);
   setEnv("NLPE_HMM", "0");
   ASSERT_EQ(1, rc);
-  EXPECT_EQ((std::vector<std::string>{"\xC0\xEE\xD0\xA1\xB8\xA3", "\xCA\xC7", "\xD6\xF7\xC8\xCE"}),
-            r.tokens);
+  EXPECT_EQ((std::vector<std::string>{gbk("李小福"), gbk("是"), gbk("主任")}), r.tokens);
   ASSERT_EQ(1, init(systemDir()));
   EXPECT_EQ(5u, cut(li).tokens.size());
 }
