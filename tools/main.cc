@@ -31,7 +31,10 @@ void Error(const std::string& message) { std::fprintf(stderr, "velmora: %s\n", m
 // afresh would repeat them).
 bool LoadStructs(const Options& o, bool notes, std::vector<GbkStruct>* out) {
   std::vector<std::pair<StructText, Encoding>> texts;
-  for (const StructText& t : o.structs) texts.push_back({t, o.input_encoding});
+  // Arguments are bytes in the terminal's encoding, except where they
+  // arrive as UTF-16 and were turned into UTF-8.
+  Encoding arguments = ArgumentsAreUtf8() ? Encoding::kUtf8 : o.input_encoding;
+  for (const StructText& t : o.structs) texts.push_back({t, arguments});
   for (const std::string& file : o.struct_files) {
     std::string body, error, whole;
     if (!ReadWholeFile(file, &body, &error)) {

@@ -21,6 +21,10 @@ void PrepareStdio(bool utf8_console);
 
 bool StderrIsTerminal();
 
+// True where the arguments reach the program as UTF-16 (Windows): then
+// Utf8Arguments gives UTF-8, whatever encoding the input files are in.
+bool ArgumentsAreUtf8();
+
 // The folder of the running executable, UTF-8, no trailing separator; empty
 // when it cannot be found.
 std::string ExecutableDirectory();

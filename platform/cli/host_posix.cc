@@ -53,6 +53,8 @@ void PrepareStdio(bool) {
 
 bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
+bool ArgumentsAreUtf8() { return false; }
+
 std::string ExecutableDirectory() {
   char path[4096];
   ssize_t n = readlink("/proc/self/exe", path, sizeof(path));

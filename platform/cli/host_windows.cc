@@ -60,6 +60,8 @@ void PrepareStdio(bool utf8_console) {
   }
 }
 
+bool ArgumentsAreUtf8() { return true; }
+
 bool StderrIsTerminal() {
   DWORD mode;
   return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;

@@ -15,6 +15,9 @@
 
 #include "platform/cli/host.h"
 #include "platform/cli/process.h"
+#if defined(_WIN32)
+#include "platform/cli/windows_strings.h"
+#endif
 #include "tools/json.h"
 #include "tools/line_reader.h"
 #include "tools/options.h"
@@ -261,7 +264,11 @@ int RunVelmora(const std::string& args, std::string* output) {
 #if defined(_WIN32)
   command = "\"" + command + "\"";  // cmd /c drops the outer quotes
 #endif
+#if defined(_WIN32)
+  int status = _wsystem(ToWide(command).c_str());  // arguments beyond the ANSI code page
+#else
   int status = std::system(command.c_str());
+#endif
   std::ifstream in(out_file, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
@@ -306,6 +313,20 @@ TEST(SummarizeCommandTest, ConclusionPercentAndErrors) {
   EXPECT_NE(out.find("==> " + Sample("utf8", "tea") + " <=="), std::string::npos) << out;
   EXPECT_EQ(RunVelmora("summarize -n 99 " + Sample("utf8", "tea"), &out), 2);
 }
+
+#if defined(_WIN32)
+// Arguments come as UTF-16, so a --struct text is UTF-8 even when the
+// documents are GBK: 同时 must weigh the same as with UTF-8 input.
+TEST(SummarizeCommandTest, StructArgumentsAreUtf8WhateverTheInputEncoding) {
+  std::string from_gbk, from_utf8, plain;
+  const std::string args = "summarize -n 1 --struct \xE5\x90\x8C\xE6\x97\xB6:9 ";
+  ASSERT_EQ(RunVelmora(args + "--encoding gbk " + Sample("gbk", "transit"), &from_gbk), 0);
+  ASSERT_EQ(RunVelmora(args + Sample("utf8", "transit"), &from_utf8), 0);
+  ASSERT_EQ(RunVelmora("summarize -n 1 " + Sample("utf8", "transit"), &plain), 0);
+  EXPECT_EQ(from_gbk, from_utf8);
+  EXPECT_NE(from_utf8, plain);  // so the weight took effect
+}
+#endif
 
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
