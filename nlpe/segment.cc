@@ -26,12 +26,11 @@ inline uint32_t findChild(const Node* nodes, const Node& nd, uint16_t code) {
   return 0;
 }
 
-// Walks trie t down codes[i..n), calling visit(j, node) for the node of
-// every prefix codes[i..j) the trie holds, shortest first, until visit
-// returns false or the trie has no longer prefix.
+// Walks trie t (not empty) down codes[i..n), calling visit(j, node) for
+// the node of every prefix codes[i..j) the trie holds, shortest first,
+// until visit returns false or the trie has no longer prefix.
 template <typename Visit>
 inline void walkPrefixes(const Trie& t, const uint16_t* codes, int i, int n, Visit visit) {
-  if (t.empty()) return;
   const Node* nodes = t.nodes.data();
   uint32_t node = t.root[codes[i]];
   for (int j = i + 1; node != 0; j++) {
@@ -139,7 +138,7 @@ void flushSingles(const Dictionary& d, const uint16_t* codes, int from, int to, 
 
 float lookupWord(const Trie& t, const uint16_t* codes, int n) {
   float logp = kNonWord;
-  if (n < 1) return logp;
+  if (t.empty() || n < 1) return logp;
   walkPrefixes(t, codes, 0, n, [&](int j, const Node& nd) {
     if (j == n) logp = nd.logp;
     return j < n;
@@ -154,6 +153,7 @@ void cutRun(const Dictionary& d, const uint16_t* codes, int n, Workspace* ws) {
   }
   double* score = ws->score.data();
   int32_t* next = ws->next.data();
+  const bool hasUser = !d.user.empty();
   score[n] = 0.0;
   for (int i = n - 1; i >= 0; i--) {
     double best = kImpossible;
@@ -161,20 +161,22 @@ void cutRun(const Dictionary& d, const uint16_t* codes, int n, Workspace* ws) {
     bool found = false;
     int userEnds[kMaxUserWordChars];
     int userCount = 0;
-    walkPrefixes(d.user, codes, i, n, [&](int j, const Node& nd) {
-      if (nd.logp != kNonWord) {
-        userEnds[userCount++] = j;  // the user's entry replaces any main one
-      }
-      if (nd.logp <= 0.0f) {
-        double s = nd.logp + score[j];
-        found = true;
-        if (s >= best) {
-          best = s;
-          bestEnd = j;
+    if (hasUser) {
+      walkPrefixes(d.user, codes, i, n, [&](int j, const Node& nd) {
+        if (nd.logp != kNonWord) {
+          userEnds[userCount++] = j;  // the user's entry replaces any main one
         }
-      }
-      return userCount < kMaxUserWordChars;
-    });
+        if (nd.logp <= 0.0f) {
+          double s = nd.logp + score[j];
+          found = true;
+          if (s >= best) {
+            best = s;
+            bestEnd = j;
+          }
+        }
+        return userCount < kMaxUserWordChars;
+      });
+    }
     scoreMain(d.main, codes, i, n, score, userEnds, userCount, &best, &bestEnd, &found);
     if (!found) {  // no word starts here: the character alone, frequency 1
       best = d.unknownLogp + score[i + 1];
