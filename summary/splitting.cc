@@ -134,8 +134,11 @@ void SummaryEngine::splitAndWeigh(const char* text, int32_t entryCount, const in
     if (length > kMaxWordLength) continue;
     if (length >= kMinWordLength && knownSlots && wordIndex < slots->count) {
       const int32_t kAhead = 8;
-      if (wordIndex + kAhead < slots->count && slots->entries[wordIndex + kAhead] != kNoSlot)
-        prefetch(&attachedRecord[slots->entries[wordIndex + kAhead] & kSlotMask]);
+      if (wordIndex + kAhead < slots->count && slots->entries[wordIndex + kAhead] != kNoSlot) {
+        int32_t ahead = slots->entries[wordIndex + kAhead] & kSlotMask;
+        prefetch(&attachedRecord[ahead]);
+        prefetch(&wordTable[ahead].count);
+      }
       int32_t entry = slots->entries[wordIndex++];
       // A token that ends within the text is its word, NUL-free.
       int32_t wordLength = static_cast<size_t>(end) <= slots->textLength ? length : -1;

@@ -127,7 +127,11 @@ bool SummaryEngine::segmentAndCount(const char* text, int32_t entryCount, int32_
     int32_t n = static_cast<size_t>(end) <= textLength ? length : copiedLength(word, length);
     int32_t firstSlot;
     if (wordIndex < hashed) {
-      if (wordIndex + kAhead < hashed) prefetch(&wordTable[slots->entries[wordIndex + kAhead]]);
+      if (wordIndex + kAhead < hashed) {
+        int32_t ahead = slots->entries[wordIndex + kAhead];
+        prefetch(&wordTable[ahead]);
+        prefetch(&occurrenceHeads[ahead]);
+      }
       firstSlot = slots->entries[wordIndex];
     } else {
       firstSlot = wordHashOfLength(word, n, kWordTableSize);
