@@ -67,6 +67,10 @@ void BM_BeginEnd(benchmark::State& state) {
   // Everything the engine's heap ever held at once: tables plus one document.
   state.counters["peak_heap_MB"] =
       static_cast<double>(heapPeakBytes(host.engine->heap)) / 1048576.0;
+  // What the heap keeps from the system once the next document begins.
+  host.Begin();
+  state.counters["held_after_Begin_MB"] =
+      static_cast<double>(heapHeldBytes(host.engine->heap)) / 1048576.0;
   host.ShutDown();
 }
 BENCHMARK(BM_BeginEnd)
@@ -113,10 +117,11 @@ BENCHMARK(BM_DistinctWords)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// Begin alone: clearing the fixed tables, the same for every document. Run
-// on several threads at once (one engine each) it shows how far parallel
-// hosts scale when every document starts by writing ~20 MB of tables
-// (Velmora_Begin is the engine's reset).
+// Begin alone, on several threads at once (one engine each): with nothing
+// touched since the last one, this is the part of Begin that every document
+// pays whatever its size (a few records and lists). Before Begin cleared
+// only what documents touched, it wrote ~20 MB of tables here, and parallel
+// hosts ran out of memory bandwidth.
 void BM_Begin(benchmark::State& state) {
   // An engine of this thread's own, built without Initialize: Dict_Init
   // reloads the segmenter's one global dictionary and must not run on

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/prefetch.h"
 #include "engine/summary_engine.h"
 
 namespace velmora {
@@ -56,6 +57,9 @@ double SummaryEngine::wordSpread(int32_t slot) {
 // word's serials newest first, as its list runs: the additions happen in
 // the same order as in wordSpread and give the same doubles.
 void SummaryEngine::sweepSpreads(const TokenSlots& slots) {
+  auto prefetchSums = [this](int32_t entry) {
+    if (entry != kNoSlot) prefetch(&spreadSums[entry & kSlotMask]);
+  };
   const int32_t listed = listedSlotTotal();
   for (int32_t i = 0; i < listed; i++) {
     SpreadSums& sums = spreadSums[listedSlot(i)];
@@ -63,8 +67,10 @@ void SummaryEngine::sweepSpreads(const TokenSlots& slots) {
     sums.serialSum = 0;
     sums.spread = 0.0;
   }
+  const int32_t kAhead = 8;
   int32_t serial = slots.firstSerial;
   for (int32_t i = 0; i < slots.count; i++) {
+    if (i + kAhead < slots.count) prefetchSums(slots.entries[i + kAhead]);
     int32_t entry = slots.entries[i];
     if (entry == kNoSlot) continue;
     serial++;
@@ -77,6 +83,7 @@ void SummaryEngine::sweepSpreads(const TokenSlots& slots) {
     sums.mean = static_cast<double>(sums.serialSum) / static_cast<double>(sums.nodes);
   }
   for (int32_t i = slots.count - 1; i >= 0; i--) {
+    if (i >= kAhead) prefetchSums(slots.entries[i - kAhead]);
     int32_t entry = slots.entries[i];
     if (entry == kNoSlot) continue;
     if ((entry & kNoNode) == 0) {
