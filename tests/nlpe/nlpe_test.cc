@@ -493,6 +493,30 @@ TEST_F(DictFileTest, UserDictionaryChangesCuts) {
   EXPECT_EQ(3u, cut(cloud).tokens.size());
 }
 
+// User words run up to 64 characters; a longer one is left out. A run
+// longer than the longest user word ends that word's walk inside the run.
+TEST_F(DictFileTest, UserWordsUpTo64Characters) {
+  std::string userDict;
+  std::string de;
+  for (int k = 1; k <= 64; k++) {
+    de += gbk("的");
+    userDict += de + " 1000000\n";
+  }
+  const std::string shi65 = [] {
+    std::string s;
+    for (int k = 0; k < 65; k++) s += gbk("是");
+    return s;
+  }();
+  userDict += shi65 + " 1000000\n";
+  write("nlpe.dict", dictBytes);
+  write("user.dict", userDict);
+  ASSERT_EQ(1, init(dirString()));
+  EXPECT_EQ((std::vector<std::string>{de}), cut(de).tokens);
+  EXPECT_EQ((std::vector<std::string>{gbk("的的的")}), cut(gbk("的的的")).tokens);
+  EXPECT_EQ((std::vector<std::string>{de, gbk("的")}), cut(de + gbk("的")).tokens);
+  EXPECT_LT(1u, cut(shi65).tokens.size());
+}
+
 void setEnv(const char* name, const char* value) {
 #ifdef _WIN32
   _putenv_s(name, value);
