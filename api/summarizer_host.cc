@@ -2,8 +2,7 @@
 
 #include <new>
 
-#include "api/dictionary_path.h"
-#include "platform/exe_path.h"
+#include "platform/dictionary_folder.h"
 #include "words/segmenter.h"
 
 namespace velmora {
@@ -30,7 +29,8 @@ int32_t SummarizerHost::Initialize() {
     engine = created;
   }
   char path[kPathBufferSize] = {0};
-  if (!findDictionaryDirectory(path, executablePathSource, environmentPathSource)) return -1;
+  if (!findDictionaryDirectory(path, sizeof(path), executablePathSource, environmentPathSource))
+    return -1;
   return loadDictionary(path) ? 0 : -1;
 }
 

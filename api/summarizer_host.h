@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "api/dictionary_path.h"
 #include "engine/summary_engine.h"
+#include "platform/dictionary_folder.h"
 
 namespace velmora {
 

@@ -1,13 +1,12 @@
 // What both fuzz targets need: a hard stop on a broken promise, and the
-// dictionary folder beside the running executable.
+// dictionary folder.
 #ifndef VELMORA_FUZZ_FUZZ_SUPPORT_H_
 #define VELMORA_FUZZ_FUZZ_SUPPORT_H_
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
-#include "platform/exe_path.h"
+#include "platform/dictionary_folder.h"
 
 // Unlike assert() this stays in every build type; libFuzzer records the
 // input that led here as a crash.
@@ -22,16 +21,10 @@
 namespace velmora {
 namespace fuzz {
 
-// Writes "<folder of this executable>/system" into `path`; false when the
-// executable's path cannot be had.
+// Writes the dictionary folder the library uses into `path`; false when it
+// cannot be had.
 inline bool dictionaryFolder(char* path, size_t capacity) {
-  if (executablePath(path, capacity) == 0) return false;
-  char* last = std::strrchr(path, kPathSeparator);
-  const char kFolder[] = "system";
-  if (last == nullptr || static_cast<size_t>(last - path) + sizeof(kFolder) + 1 > capacity)
-    return false;
-  std::memcpy(last + 1, kFolder, sizeof(kFolder));
-  return true;
+  return velmora::dictionaryFolder(path, capacity, kNarrowPath);
 }
 
 }  // namespace fuzz

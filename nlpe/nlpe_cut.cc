@@ -13,21 +13,14 @@
 #include <string.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "nlpe/dictionary_check.h"
 #include "nlpe/gbk.h"
 #include "nlpe/gbk_utf8.h"
 #include "nlpe/nlpe.h"
-#include "platform/exe_path.h"
-
-// Where an install puts the dictionary, relative to this program's folder.
-#ifndef VELMORA_INSTALLED_DICTIONARY
-#define VELMORA_INSTALLED_DICTIONARY "../share/velmora/system"
-#endif
+#include "platform/dictionary_folder.h"
 
 namespace {
 
@@ -42,30 +35,15 @@ bool readAll(FILE* f, std::string* out) {
   return !ferror(f);
 }
 
-bool isFolder(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::is_directory(path, ec);
-}
-
-// The variable's folder, else "system" beside this program, else the
-// installed folder when only that one exists. Empty when the variable is
-// unusable or the program's path cannot be had.
+// The folder a command uses (platform/dictionary_folder.h), in the narrow
+// form the segmenter opens. Empty when the variable is unusable or the
+// program's path cannot be had.
 std::string defaultDictDir() {
   char path[velmora::kPathBufferSize];
-  switch (velmora::environmentPath("VELMORA_DICT_DIR", path, sizeof path)) {
-    case velmora::kPathFound:
-      return path;
-    case velmora::kPathUnusable:
-      return std::string();
-    case velmora::kPathAbsent:
-      break;
-  }
-  if (velmora::executablePath(path, sizeof path) == 0) return std::string();
-  std::string folder(path);
-  folder.resize(folder.rfind(velmora::kPathSeparator) + 1);
-  std::string beside = folder + "system";
-  std::string installed = folder + VELMORA_INSTALLED_DICTIONARY;
-  return !isFolder(beside) && isFolder(installed) ? installed : beside;
+  bool installed = false;
+  if (!velmora::commandDictionaryFolder(path, sizeof path, velmora::kNarrowPath, &installed))
+    return std::string();
+  return path;
 }
 
 int usage() {

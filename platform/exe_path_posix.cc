@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -31,6 +32,19 @@ PathLookup environmentPath(const char* name, char* buffer, size_t capacity) {
   if (length >= capacity) return kPathUnusable;
   std::memcpy(buffer, value, length + 1);
   return kPathFound;
+}
+
+size_t executablePathUtf8(char* buffer, size_t capacity) {
+  return executablePath(buffer, capacity);
+}
+
+PathLookup environmentPathUtf8(const char* name, char* buffer, size_t capacity) {
+  return environmentPath(name, buffer, capacity);
+}
+
+bool isFolder(const char* path, PathForm) {
+  struct stat info;
+  return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 }  // namespace velmora

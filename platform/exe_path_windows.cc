@@ -13,6 +13,17 @@ namespace {
 // Longest path the wide functions give, terminator included.
 const DWORD kWidePathSize = 32768;
 
+// Converts `wide` to UTF-8; false when it does not fit.
+bool toUtf8(const wchar_t* wide, char* buffer, size_t capacity) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, buffer, static_cast<int>(capacity), nullptr,
+                              nullptr);
+  if (n <= 0) {
+    buffer[0] = '\0';
+    return false;
+  }
+  return true;
+}
+
 // Converts `wide` to the ANSI code page, only when no character is lost.
 bool toAnsi(const wchar_t* wide, char* buffer, size_t capacity) {
   int size = static_cast<int>(capacity);
@@ -43,9 +54,12 @@ bool narrowPath(const wchar_t* wide, char* buffer, size_t capacity) {
   return toAnsi(shortPath, buffer, capacity);
 }
 
-}  // namespace
+// A path in `form`: narrow as narrowPath gives it, or UTF-8.
+bool formPath(const wchar_t* wide, char* buffer, size_t capacity, PathForm form) {
+  return form == kUtf8Path ? toUtf8(wide, buffer, capacity) : narrowPath(wide, buffer, capacity);
+}
 
-size_t executablePath(char* buffer, size_t capacity) {
+size_t executablePathIn(char* buffer, size_t capacity, PathForm form) {
   if (buffer == nullptr || capacity == 0) return 0;
   buffer[0] = '\0';
   wchar_t* wide = new (std::nothrow) wchar_t[kWidePathSize];
@@ -53,7 +67,7 @@ size_t executablePath(char* buffer, size_t capacity) {
   // No module handle: the path of the executable, not of this DLL.
   DWORD n = GetModuleFileNameW(nullptr, wide, kWidePathSize);
   // A path cut to fit is reported as the full size; treat it as none.
-  bool ok = n > 0 && n < kWidePathSize && narrowPath(wide, buffer, capacity);
+  bool ok = n > 0 && n < kWidePathSize && formPath(wide, buffer, capacity, form);
   delete[] wide;
   if (!ok) {
     buffer[0] = '\0';
@@ -64,7 +78,7 @@ size_t executablePath(char* buffer, size_t capacity) {
   return length;
 }
 
-PathLookup environmentPath(const char* name, char* buffer, size_t capacity) {
+PathLookup environmentPathIn(const char* name, char* buffer, size_t capacity, PathForm form) {
   if (buffer == nullptr || capacity == 0) return kPathUnusable;
   buffer[0] = '\0';
   wchar_t wideName[64];
@@ -84,10 +98,44 @@ PathLookup environmentPath(const char* name, char* buffer, size_t capacity) {
   } else if (n >= kWidePathSize) {
     result = kPathUnusable;
   } else {
-    result = narrowPath(value, buffer, capacity) ? kPathFound : kPathUnusable;
+    result = formPath(value, buffer, capacity, form) ? kPathFound : kPathUnusable;
   }
   delete[] value;
   return result;
+}
+
+}  // namespace
+
+size_t executablePath(char* buffer, size_t capacity) {
+  return executablePathIn(buffer, capacity, kNarrowPath);
+}
+
+size_t executablePathUtf8(char* buffer, size_t capacity) {
+  return executablePathIn(buffer, capacity, kUtf8Path);
+}
+
+PathLookup environmentPath(const char* name, char* buffer, size_t capacity) {
+  return environmentPathIn(name, buffer, capacity, kNarrowPath);
+}
+
+PathLookup environmentPathUtf8(const char* name, char* buffer, size_t capacity) {
+  return environmentPathIn(name, buffer, capacity, kUtf8Path);
+}
+
+bool isFolder(const char* path, PathForm form) {
+  DWORD attributes;
+  if (form == kNarrowPath) {
+    attributes = GetFileAttributesA(path);
+  } else {
+    int n = MultiByteToWideChar(CP_UTF8, 0, path, -1, nullptr, 0);
+    if (n <= 0) return false;
+    wchar_t* wide = new (std::nothrow) wchar_t[static_cast<size_t>(n)];
+    if (wide == nullptr) return false;
+    MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, n);
+    attributes = GetFileAttributesW(wide);
+    delete[] wide;
+  }
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 }  // namespace velmora

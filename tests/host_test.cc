@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "api/dictionary_path.h"
 #include "api/summarizer_host.h"
+#include "platform/dictionary_folder.h"
 #include "platform/exe_path.h"
 
 namespace velmora {
@@ -50,7 +50,8 @@ void setVariable(const char* name, const char* value) {
 // The build's dictionary folder, beside this test program.
 std::string realDictionaryDirectory() {
   char path[kPathBufferSize] = {0};
-  if (executablePath(path, sizeof(path)) == 0 || !makeDictionaryDirectory(path, kPathSeparator))
+  if (executablePath(path, sizeof(path)) == 0 ||
+      !makeDictionaryDirectory(path, sizeof(path), kPathSeparator))
     return std::string();
   return path;
 }
@@ -162,7 +163,7 @@ TEST(DictionaryPath, VariableFirstThenTheExecutablesFolder) {
     g_fakeVariable = c.variable;
     char path[kPathBufferSize];
     std::memset(path, '#', sizeof(path));
-    bool found = findDictionaryDirectory(path, c.executable, fakeEnvironmentPath);
+    bool found = findDictionaryDirectory(path, sizeof(path), c.executable, fakeEnvironmentPath);
     std::string expected = c.expected == nullptr ? "" : c.expected;
     for (char& ch : expected) ch = ch == '/' ? kPathSeparator : ch;
     EXPECT_EQ(c.expected != nullptr, found) << c.lookup;
@@ -270,7 +271,7 @@ TEST(DictionaryPath, FolderOfTheExecutableJoinedWithSystem) {
   for (const Case& c : cases) {
     char buffer[kPathBufferSize] = {0};
     std::strcpy(buffer, c.path);
-    bool made = makeDictionaryDirectory(buffer, c.separator);
+    bool made = makeDictionaryDirectory(buffer, sizeof(buffer), c.separator);
     if (c.expected == nullptr) {
       EXPECT_FALSE(made) << c.path;
       EXPECT_STREQ(c.path, buffer);
@@ -290,7 +291,7 @@ TEST(DictionaryPath, FolderThatLeavesRoomForSystemFitsTheBuffer) {
     std::memset(guarded, '#', sizeof(guarded));
     std::string path = std::string(folder, 'd') + "\\x";
     std::memcpy(guarded, path.c_str(), path.size() + 1);
-    bool made = makeDictionaryDirectory(guarded, '\\');
+    bool made = makeDictionaryDirectory(guarded, kPathBufferSize, '\\');
     EXPECT_EQ(folder <= most, made) << folder;
     if (made) {
       EXPECT_EQ(std::string(folder, 'd') + "\\system", std::string(guarded));
@@ -309,6 +310,38 @@ TEST(ExecutablePath, NamesThisTestProgram) {
   // Too small a buffer gives no path rather than a cut one.
   EXPECT_EQ(0u, executablePath(buffer, 4));
   EXPECT_STREQ("", buffer);
+}
+
+TEST(ExecutablePath, FolderIsThePathUpToItsLastSeparatorInBothForms) {
+  for (PathForm form : {kNarrowPath, kUtf8Path}) {
+    std::string path(kLongPathBufferSize, '\0');
+    size_t length = form == kUtf8Path ? executablePathUtf8(&path[0], path.size())
+                                      : executablePath(&path[0], path.size());
+    ASSERT_GT(length, 0u);
+    path.resize(length);
+    char folder[kLongPathBufferSize];
+    ASSERT_EQ(path.rfind(kPathSeparator), executableFolder(folder, sizeof(folder), form));
+    EXPECT_EQ(path.substr(0, path.rfind(kPathSeparator)), folder);
+    EXPECT_EQ(0u, executableFolder(folder, 4, form));
+  }
+}
+
+TEST(DictionaryPath, CommandsUseTheVariableElseTheFolderBesideTheExecutable) {
+  char expected[kLongPathBufferSize];
+  ASSERT_GT(executablePathUtf8(expected, sizeof(expected)), 0u);
+  ASSERT_TRUE(makeDictionaryDirectory(expected, sizeof(expected), kPathSeparator));
+  char path[kLongPathBufferSize];
+  bool installed = true;
+  setVariable("VELMORA_DICT_DIR", "");
+  ASSERT_TRUE(commandDictionaryFolder(path, sizeof(path), kUtf8Path, &installed));
+  EXPECT_STREQ(expected, path);
+  EXPECT_FALSE(installed);
+  // A named folder is used whether it exists or not.
+  setVariable("VELMORA_DICT_DIR", "no-such-folder");
+  ASSERT_TRUE(commandDictionaryFolder(path, sizeof(path), kUtf8Path, &installed));
+  EXPECT_STREQ("no-such-folder", path);
+  EXPECT_FALSE(installed);
+  setVariable("VELMORA_DICT_DIR", "");
 }
 
 }  // namespace

@@ -26,15 +26,18 @@ bool StderrIsTerminal();
 bool ArgumentsAreUtf8();
 
 // The folder of the running executable, UTF-8, no trailing separator; empty
-// when it cannot be found.
+// when it cannot be found (platform/dictionary_folder.h).
 std::string ExecutableDirectory();
 
-// The folder where the library and the segmenter read the dictionary, UTF-8:
-// the environment variable VELMORA_DICT_DIR when set and not empty, else the
-// folder "system" beside the executable; empty when that folder is unknown.
-// An installed command with no "system" beside it uses the installed folder
-// (share/velmora/system) and sets VELMORA_DICT_DIR to it for its process.
+// The folder where the library and the segmenter read the dictionary, UTF-8,
+// as platform/dictionary_folder.h finds it for a command; empty when it is
+// unknown. An installed command that uses the installed folder sets
+// VELMORA_DICT_DIR to it for its process, so the library and the workers
+// read the same one.
 std::string DictionaryDirectory();
+
+// Sets an environment variable of this process (UTF-8 value).
+void SetEnvironment(const char* name, const std::string& value);
 
 // Reads the whole file named `path` (UTF-8). On failure returns false with
 // the system's reason in *error.

@@ -8,11 +8,6 @@
 
 #include "platform/cli/host.h"
 
-// Where an install puts the dictionary, relative to the command's folder.
-#ifndef VELMORA_INSTALLED_DICTIONARY
-#define VELMORA_INSTALLED_DICTIONARY "../share/velmora/system"
-#endif
-
 namespace velmora_cli {
 
 namespace {
@@ -55,15 +50,6 @@ bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 bool ArgumentsAreUtf8() { return false; }
 
-std::string ExecutableDirectory() {
-  char path[4096];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof(path));
-  if (n <= 0 || static_cast<size_t>(n) >= sizeof(path)) return std::string();
-  std::string result(path, static_cast<size_t>(n));
-  size_t slash = result.rfind('/');
-  return slash == std::string::npos ? std::string() : result.substr(0, slash);
-}
-
 bool ReadWholeFile(const std::string& path, std::string* data, std::string* error) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -86,20 +72,6 @@ int ProcessorCount() {
   return n < 1 ? 1 : static_cast<int>(n);
 }
 
-std::string DictionaryDirectory() {
-  // The library's rule: the variable when set and not empty.
-  const char* named = std::getenv("VELMORA_DICT_DIR");
-  if (named != nullptr && named[0] != '\0') return named;
-  std::string folder = ExecutableDirectory();
-  if (folder.empty()) return folder;
-  std::string beside = folder + "/system";
-  std::string installed = folder + "/" + VELMORA_INSTALLED_DICTIONARY;
-  struct stat info;
-  if (stat(beside.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return beside;
-  if (stat(installed.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return beside;
-  // An installed command: the variable tells the library, and the workers.
-  setenv("VELMORA_DICT_DIR", installed.c_str(), 1);
-  return installed;
-}
+void SetEnvironment(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
 
 }  // namespace velmora_cli

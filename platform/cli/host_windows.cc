@@ -11,11 +11,6 @@
 #include "platform/cli/host.h"
 #include "platform/cli/windows_strings.h"
 
-// Where an install puts the dictionary, relative to the command's folder.
-#ifndef VELMORA_INSTALLED_DICTIONARY
-#define VELMORA_INSTALLED_DICTIONARY "../share/velmora/system"
-#endif
-
 namespace velmora_cli {
 
 namespace {
@@ -67,16 +62,6 @@ bool StderrIsTerminal() {
   return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
 
-std::string ExecutableDirectory() {
-  std::wstring path(32768, L'\0');
-  DWORD n = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
-  if (n == 0 || n >= path.size()) return std::string();
-  path.resize(n);
-  size_t slash = path.find_last_of(L"\\/");
-  if (slash == std::wstring::npos) return std::string();
-  return ToUtf8(path.data(), static_cast<int>(slash));
-}
-
 bool ReadWholeFile(const std::string& path, std::string* data, std::string* error) {
   HANDLE file = CreateFileW(ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -101,25 +86,8 @@ int ProcessorCount() {
   return info.dwNumberOfProcessors < 1 ? 1 : static_cast<int>(info.dwNumberOfProcessors);
 }
 
-std::string DictionaryDirectory() {
-  // The library's rule: the variable when set and not empty.
-  wchar_t named[32768];
-  DWORD n = GetEnvironmentVariableW(L"VELMORA_DICT_DIR", named, 32768);
-  if (n > 0 && n < 32768) return ToUtf8(named, static_cast<int>(n));
-  std::string folder = ExecutableDirectory();
-  if (folder.empty()) return folder;
-  std::string beside = folder + "\\system";
-  std::string installed = folder + "\\" + VELMORA_INSTALLED_DICTIONARY;
-  for (char& c : installed) c = c == '/' ? '\\' : c;
-  DWORD besideAttributes = GetFileAttributesW(ToWide(beside).c_str());
-  DWORD installedAttributes = GetFileAttributesW(ToWide(installed).c_str());
-  auto isFolder = [](DWORD a) {
-    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  };
-  if (isFolder(besideAttributes) || !isFolder(installedAttributes)) return beside;
-  // An installed command: the variable tells the library, and the workers.
-  SetEnvironmentVariableW(L"VELMORA_DICT_DIR", ToWide(installed).c_str());
-  return installed;
+void SetEnvironment(const char* name, const std::string& value) {
+  SetEnvironmentVariableW(ToWide(name).c_str(), ToWide(value).c_str());
 }
 
 }  // namespace velmora_cli

@@ -20,6 +20,7 @@
 
 #include "platform/cli/process.h"
 #include "platform/cli/windows_strings.h"
+#include "platform/exe_path.h"
 
 namespace velmora_cli {
 
@@ -85,17 +86,9 @@ void Close(HANDLE* h) {
 }
 
 std::wstring ExecutablePath() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD n = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
-    if (n == 0) return std::wstring();
-    if (n < path.size()) {
-      path.resize(n);
-      return path;
-    }
-    if (path.size() >= 32768) return std::wstring();
-    path.resize(path.size() * 2);
-  }
+  std::string path(velmora::kLongPathBufferSize, '\0');
+  size_t length = velmora::executablePathUtf8(&path[0], path.size());
+  return length == 0 ? std::wstring() : ToWide(path.substr(0, length));
 }
 
 // Starts a worker in *w and sends it the setup bytes.

@@ -21,6 +21,7 @@
 
 #include "nlpe/dictionary_check.h"
 #include "nlpe/gbk_utf8.h"
+#include "platform/dictionary_folder.h"
 
 namespace {
 
@@ -30,13 +31,13 @@ namespace fs = std::filesystem;
 constexpr uint16_t kWord = 1, kAlnum = 2, kPunct = 3, kOther = 4;
 constexpr int32_t kSentinel = 0x5A5A5A5A;
 
-// The dictionary folder beside the test executable (a Windows path under
-// Wine, a POSIX one elsewhere).
+// The dictionary folder beside the test executable.
 std::string systemDir() {
-  const std::vector<std::string> args = testing::internal::GetArgvs();
-  std::string exe = args.empty() ? std::string() : args[0];
-  size_t slash = exe.find_last_of("/\\");
-  return slash == std::string::npos ? "system" : exe.substr(0, slash + 1) + "system";
+  char path[velmora::kPathBufferSize];
+  if (velmora::executablePath(path, sizeof path) == 0 ||
+      !velmora::makeDictionaryDirectory(path, sizeof path, velmora::kPathSeparator))
+    return "system";
+  return path;
 }
 
 // The GBK bytes of UTF-8 test text. Test text holds only characters GBK
