@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "api/dictionary_path.h"
 #include "api/summarizer_host.h"
 #include "bench/bench_documents.h"
 #include "nlpe/nlpe.h"
+#include "platform/dictionary_folder.h"
 #include "platform/exe_path.h"
 #include "platform/heap.h"
 
@@ -30,7 +30,7 @@ namespace bench {
 namespace {
 
 std::string corpus;
-char dictionaryFolder[kPathBufferSize];
+char dictionaryPath[kPathBufferSize];
 
 std::vector<char> documentBuffer(size_t bytes, size_t* length) {
   std::string text = cutDocument(corpus, 0, bytes);
@@ -141,7 +141,7 @@ void BM_Segment(benchmark::State& state) {
   std::vector<char> text = documentBuffer(static_cast<size_t>(state.range(0)), &length);
   std::vector<int32_t> boundaries(length + 1, 0);
   std::vector<uint16_t> tags(length + 1, 0xFFFF);
-  if ((Dict_Init(dictionaryFolder, 100, 200, 1048576, 4) & 0xFF) == 0) {
+  if ((Dict_Init(dictionaryPath, 100, 200, 1048576, 4) & 0xFF) == 0) {
     state.SkipWithError("Dict_Init failed");
     return;
   }
@@ -165,7 +165,7 @@ BENCHMARK(BM_Segment)
 
 void BM_DictInit(benchmark::State& state) {
   for (auto _ : state) {
-    int32_t result = Dict_Init(dictionaryFolder, 100, 200, 1048576, 4);
+    int32_t result = Dict_Init(dictionaryPath, 100, 200, 1048576, 4);
     benchmark::DoNotOptimize(result);
   }
 }
@@ -272,8 +272,7 @@ int main(int argc, char** argv) {
                  "usage: velmora_bench --corpus=GBK_TEXT_FILE [--ratios | benchmark flags]\n");
     return 2;
   }
-  if (executablePath(bench::dictionaryFolder, sizeof(bench::dictionaryFolder)) == 0 ||
-      !makeDictionaryDirectory(bench::dictionaryFolder, kPathSeparator)) {
+  if (!dictionaryFolder(bench::dictionaryPath, sizeof(bench::dictionaryPath), kNarrowPath)) {
     std::fprintf(stderr, "velmora_bench: cannot find the folder beside the executable\n");
     return 2;
   }

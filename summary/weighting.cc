@@ -13,6 +13,9 @@ namespace {
 // Puts `slot` with `value` into `list` unless it is listed already; an equal
 // value never displaces an earlier one.
 void offer(TopTenList& list, int32_t slot, double value) {
+  // Positions hold descending values: one that does not beat the last one
+  // beats none, and the list stays as it is whether or not the word is in it.
+  if (value <= list.positions[kTopTenSize - 1].value) return;
   for (int32_t position = 0; position < kTopTenSize; position++) {
     TopTenPosition& here = list.positions[position];
     if (here.value != 0.0 && here.slot == slot) return;
@@ -57,16 +60,11 @@ double SummaryEngine::wordSpread(int32_t slot) {
 // word's serials newest first, as its list runs: the additions happen in
 // the same order as in wordSpread and give the same doubles.
 void SummaryEngine::sweepSpreads(const TokenSlots& slots) {
+  // spreadSums is all zero outside a sweep (the engine's pages start so, and
+  // the last loop below clears what the sweep used).
   auto prefetchSums = [this](int32_t entry) {
     if (entry != kNoSlot) prefetch(&spreadSums[entry & kSlotMask]);
   };
-  const int32_t listed = listedSlotTotal();
-  for (int32_t i = 0; i < listed; i++) {
-    SpreadSums& sums = spreadSums[listedSlot(i)];
-    sums.nodes = 0;
-    sums.serialSum = 0;
-    sums.spread = 0.0;
-  }
   const int32_t kAhead = 8;
   int32_t serial = slots.firstSerial;
   for (int32_t i = 0; i < slots.count; i++) {
@@ -78,25 +76,32 @@ void SummaryEngine::sweepSpreads(const TokenSlots& slots) {
     spreadSums[entry].nodes++;
     spreadSums[entry].serialSum += static_cast<int64_t>(serial);
   }
-  for (int32_t i = 0; i < listed; i++) {
-    SpreadSums& sums = spreadSums[listedSlot(i)];
-    sums.mean = static_cast<double>(sums.serialSum) / static_cast<double>(sums.nodes);
-  }
   for (int32_t i = slots.count - 1; i >= 0; i--) {
     if (i >= kAhead) prefetchSums(slots.entries[i - kAhead]);
     int32_t entry = slots.entries[i];
     if (entry == kNoSlot) continue;
     if ((entry & kNoNode) == 0) {
       SpreadSums& sums = spreadSums[entry];
+      // The newest occurrence comes first: the mean is taken there, and a
+      // negative count says it has been.
+      if (sums.nodes > 0) {
+        sums.mean = static_cast<double>(sums.serialSum) / static_cast<double>(sums.nodes);
+        sums.nodes = -1;
+      }
       double distance = static_cast<double>(serial) - sums.mean;
       sums.spread += distance * distance;
     }
     serial--;
   }
+  const int32_t listed = listedSlotTotal();
   for (int32_t i = 0; i < listed; i++) {
     int32_t slot = listedSlot(i);
+    SpreadSums& sums = spreadSums[slot];
     spreadPass[slot] = passNumber;
-    spreadCache[slot] = spreadSums[slot].spread;
+    spreadCache[slot] = sums.spread;
+    sums.nodes = 0;
+    sums.serialSum = 0;
+    sums.spread = 0.0;
   }
 }
 
