@@ -4,6 +4,7 @@
 
 #include "gbk_table.inc"
 #include "nlpe/gbk.h"
+#include "nlpe/utf8.h"
 
 namespace nlpe {
 
@@ -28,46 +29,13 @@ int findGbk(uint32_t cp) {
   return static_cast<int>(*it & 0xFFFF);
 }
 
-// Decodes one UTF-8 character at p[0..n); returns its length, or 0 when
-// the bytes are not valid UTF-8.
-int decodeUtf8(const unsigned char* p, size_t n, uint32_t* cp) {
-  unsigned char c = p[0];
-  int len;
-  uint32_t v;
-  if (c < 0x80) {
-    *cp = c;
-    return 1;
-  } else if (c >= 0xC2 && c <= 0xDF) {
-    len = 2;
-    v = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3;
-    v = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4;
-    v = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (n < size_t(len)) return 0;
-  for (int k = 1; k < len; k++) {
-    if ((p[k] & 0xC0) != 0x80) return 0;
-    v = v << 6 | (p[k] & 0x3F);
-  }
-  static const uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (v < kMin[len] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
-  *cp = v;
-  return len;
-}
-
 }  // namespace
 
 void utf8ToGbk(const char* utf8, size_t size, std::string* gbk, std::vector<int32_t>* origin) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8);
   size_t i = 0;
   while (i < size) {
-    uint32_t cp;
-    int len = decodeUtf8(p + i, size - i, &cp);
+    uint32_t cp = 0;
+    size_t len = decodeUtf8(utf8 + i, size - i, &cp);
     int32_t at = static_cast<int32_t>(i);
     if (len == 0) {
       len = 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "nlpe/utf8.h"
 #include "tools/text.h"
 
 namespace velmora_cli {
@@ -113,24 +114,6 @@ class Parser {
     return true;
   }
 
-  static void AppendUtf8(unsigned code, std::string* out) {
-    if (code < 0x80) {
-      *out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      *out += static_cast<char>(0xC0 | (code >> 6));
-      *out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      *out += static_cast<char>(0xE0 | (code >> 12));
-      *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      *out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      *out += static_cast<char>(0xF0 | (code >> 18));
-      *out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      *out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  }
-
   bool String(std::string* out) {
     pos_++;  // opening quote
     size_t run = pos_;
@@ -185,7 +168,7 @@ class Parser {
           } else if (code >= 0xDC00 && code <= 0xDFFF) {
             return Fail("unpaired surrogate");
           }
-          AppendUtf8(code, out);
+          nlpe::appendUtf8(code, out);
           break;
         }
         default:
@@ -273,13 +256,12 @@ void WriteJsonString(const std::string& s, std::string* out) {
   for (size_t i = 0; i < s.size(); i++) {
     char c = s[i];
     unsigned char u = static_cast<unsigned char>(c);
-    size_t bad = 0;
     if (u >= 0x80) {
       // A valid sequence is copied whole; each byte that starts none is
       // written as U+FFFD, so the output stays UTF-8 whatever came in.
-      size_t length = u < 0xE0 ? 2 : u < 0xF0 ? 3 : 4;
-      length = std::min(length, s.size() - i);
-      if (IsUtf8(s.data() + i, length, &bad)) {
+      uint32_t code = 0;
+      size_t length = nlpe::decodeUtf8(s.data() + i, s.size() - i, &code);
+      if (length > 0) {
         out->append(s, i, length);
         i += length - 1;
       } else {

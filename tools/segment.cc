@@ -17,8 +17,8 @@ std::string CutLine(const std::string& line) {
   if (line.empty()) return line;
   int32_t count = static_cast<int32_t>(line.size()) + 1;
   std::vector<int32_t> ends(static_cast<size_t>(count), 0);
-  std::vector<uint16_t> tags(static_cast<size_t>(count), 0);
-  if (HS_Word_Sect(line.c_str(), ends.data(), count, -1, 1, tags.data(), 2048, 0) == 0)
+  std::vector<uint16_t> tags(static_cast<size_t>(count), nlpe::kTagFill);
+  if (!nlpe::succeeded(nlpe::wordSect(line.c_str(), ends.data(), count, tags.data())))
     return std::string();
   std::string out;
   int32_t start = 0;

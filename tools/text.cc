@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "nlpe/utf8.h"
 #include "platform/cli/convert.h"
 
 namespace velmora_cli {
@@ -60,11 +61,9 @@ bool ReadsAsChinese(const std::string& utf8) {
       i++;
       continue;
     }
-    size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    uint32_t code = lead & (0xFFu >> (length + 1));
-    for (size_t k = 1; k < length && i + k < utf8.size(); k++)
-      code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
-    i += length;
+    uint32_t code = 0;
+    size_t length = nlpe::decodeUtf8(utf8.data() + i, utf8.size() - i, &code);
+    i += length == 0 ? 1 : length;
     bool cjk = (code >= 0x2000 && code <= 0x206F) || (code >= 0x3000 && code <= 0x303F) ||
                (code >= 0x3400 && code <= 0x9FFF) || (code >= 0xFF00 && code <= 0xFFEF);
     (cjk ? chinese : other)++;
@@ -159,38 +158,12 @@ bool EncodingAvailable(Encoding encoding) {
 }
 
 bool IsUtf8(const char* data, size_t size, size_t* bad_offset) {
-  const unsigned char* s = reinterpret_cast<const unsigned char*>(data);
-  size_t i = 0;
-  while (i < size) {
-    unsigned char c = s[i];
-    size_t length;
-    unsigned char low = 0x80, high = 0xBF;  // range of the second byte
-    if (c < 0x80) {
-      i++;
-      continue;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      length = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3;
-      if (c == 0xE0) low = 0xA0;   // overlong
-      if (c == 0xED) high = 0x9F;  // surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4;
-      if (c == 0xF0) low = 0x90;   // overlong
-      if (c == 0xF4) high = 0x8F;  // past U+10FFFF
-    } else {
+  for (size_t i = 0; i < size;) {
+    uint32_t code;
+    size_t length = nlpe::decodeUtf8(data + i, size - i, &code);
+    if (length == 0) {
       *bad_offset = i;
       return false;
-    }
-    if (i + length > size || s[i + 1] < low || s[i + 1] > high) {
-      *bad_offset = i;
-      return false;
-    }
-    for (size_t k = 2; k < length; k++) {
-      if (s[i + k] < 0x80 || s[i + k] > 0xBF) {
-        *bad_offset = i;
-        return false;
-      }
     }
     i += length;
   }

@@ -13,13 +13,12 @@
 #include <map>
 #include <vector>
 
+#include "platform/cli/frame.h"
 #include "platform/cli/process.h"
 
 namespace velmora_cli {
 
-namespace {
-
-bool WriteAll(int fd, const char* data, size_t size) {
+bool writeToPipe(PipeEnd fd, const char* data, size_t size) {
   while (size > 0) {
     ssize_t n = write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
@@ -30,7 +29,7 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return true;
 }
 
-bool ReadExactly(int fd, char* data, size_t size) {
+bool readFromPipe(PipeEnd fd, char* data, size_t size) {
   while (size > 0) {
     ssize_t n = read(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
@@ -41,20 +40,7 @@ bool ReadExactly(int fd, char* data, size_t size) {
   return true;
 }
 
-// A frame is an 8-byte length in host order (both ends are this program)
-// and the bytes.
-bool WriteFrame(int fd, const std::string& bytes) {
-  uint64_t size = bytes.size();
-  return WriteAll(fd, reinterpret_cast<const char*>(&size), sizeof(size)) &&
-         WriteAll(fd, bytes.data(), bytes.size());
-}
-
-bool ReadFrame(int fd, std::string* bytes) {
-  uint64_t size = 0;
-  if (!ReadExactly(fd, reinterpret_cast<char*>(&size), sizeof(size))) return false;
-  bytes->assign(static_cast<size_t>(size), '\0');
-  return size == 0 || ReadExactly(fd, &(*bytes)[0], bytes->size());
-}
+namespace {
 
 struct Worker {
   pid_t pid = -1;  // -1: no process in this slot
@@ -75,8 +61,8 @@ struct Pending {
 // Answers tasks until the input ends; false when the output breaks.
 bool Serve(int in, int out, const Work& work) {
   std::string task;
-  while (ReadFrame(in, &task)) {
-    if (!WriteFrame(out, work(task))) return false;
+  while (readFrame(in, &task)) {
+    if (!writeFrame(out, work(task))) return false;
   }
   return true;
 }
@@ -218,7 +204,7 @@ class Pool {
       }
       Pending p;
       if (!Take(&p)) return;
-      if (!WriteFrame(w.to_child, p.task)) {
+      if (!writeFrame(w.to_child, p.task)) {
         // The worker never got the task: give it back, or, when handing it
         // over keeps failing (which no task causes), do it here.
         Reap(&w);
@@ -268,7 +254,7 @@ class Pool {
       if (polls[k].revents == 0) continue;
       Worker& w = workers_[slots[k]];
       std::string result;
-      if (polls[k].revents != POLLERR && ReadFrame(w.from_child, &result)) {
+      if (polls[k].revents != POLLERR && readFrame(w.from_child, &result)) {
         done_[w.task_index] = result;
         w.busy = false;
       } else {
@@ -312,7 +298,7 @@ bool WorkersSupported() { return true; }
 bool ServeAsWorker(const Setup& setup) {
   std::string bytes;
   Work work;
-  if (!ReadFrame(0, &bytes) || !setup(bytes, &work)) return false;
+  if (!readFrame(0, &bytes) || !setup(bytes, &work)) return false;
   return Serve(0, 1, work);
 }
 

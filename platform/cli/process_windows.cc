@@ -15,9 +15,9 @@
 #include <windows.h>
 
 #include <deque>
-#include <exception>
 #include <vector>
 
+#include "platform/cli/frame.h"
 #include "platform/cli/process.h"
 #include "platform/cli/windows_strings.h"
 #include "platform/exe_path.h"
@@ -29,7 +29,9 @@ namespace {
 const DWORD kChunk = 1u << 20;
 const DWORD kPipeBuffer = 1u << 16;
 
-bool WriteAll(HANDLE h, const char* data, size_t size) {
+}  // namespace
+
+bool writeToPipe(PipeEnd h, const char* data, size_t size) {
   while (size > 0) {
     DWORD n = 0;
     if (!WriteFile(h, data, size < kChunk ? static_cast<DWORD>(size) : kChunk, &n, nullptr) ||
@@ -41,8 +43,7 @@ bool WriteAll(HANDLE h, const char* data, size_t size) {
   return true;
 }
 
-// False at the end of the input or when the writer is gone.
-bool ReadExactly(HANDLE h, char* data, size_t size) {
+bool readFromPipe(PipeEnd h, char* data, size_t size) {
   while (size > 0) {
     DWORD n = 0;
     if (!ReadFile(h, data, size < kChunk ? static_cast<DWORD>(size) : kChunk, &n, nullptr) ||
@@ -54,24 +55,7 @@ bool ReadExactly(HANDLE h, char* data, size_t size) {
   return true;
 }
 
-// A frame is an 8-byte length in host order (both ends are this program)
-// and the bytes, as on POSIX.
-bool WriteFrame(HANDLE h, const std::string& bytes) {
-  uint64_t size = bytes.size();
-  return WriteAll(h, reinterpret_cast<const char*>(&size), sizeof(size)) &&
-         WriteAll(h, bytes.data(), bytes.size());
-}
-
-bool ReadFrame(HANDLE h, std::string* bytes) {
-  uint64_t size = 0;
-  if (!ReadExactly(h, reinterpret_cast<char*>(&size), sizeof(size))) return false;
-  try {  // the length may be garbage from a dying worker
-    bytes->assign(static_cast<size_t>(size), '\0');
-  } catch (const std::exception&) {
-    return false;
-  }
-  return size == 0 || ReadExactly(h, &(*bytes)[0], bytes->size());
-}
+namespace {
 
 struct Worker {
   HANDLE process = nullptr;  // null: no process in this slot
@@ -144,7 +128,7 @@ bool Spawn(const std::wstring& exe, const std::string& setup, Worker* w, std::st
   w->to_child = down_write;
   w->from_child = up_read;
   // A worker that dies before reading this shows when its first task fails.
-  WriteFrame(w->to_child, setup);
+  writeFrame(w->to_child, setup);
   return true;
 }
 
@@ -192,9 +176,9 @@ bool ServeAsWorker(const Setup& setup) {
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE), out = GetStdHandle(STD_OUTPUT_HANDLE);
   std::string bytes;
   Work work;
-  if (!ReadFrame(in, &bytes) || !setup(bytes, &work)) return false;
-  while (ReadFrame(in, &bytes)) {
-    if (!WriteFrame(out, work(bytes))) return false;
+  if (!readFrame(in, &bytes) || !setup(bytes, &work)) return false;
+  while (readFrame(in, &bytes)) {
+    if (!writeFrame(out, work(bytes))) return false;
   }
   return true;
 }
@@ -249,7 +233,7 @@ void RunInWorkers(const WorkerPlan& plan, const NextTask& next, const Work& work
       while (i < workers.size() && (workers[i].process == nullptr || holding[i])) i++;
       if (i == workers.size()) break;
       Worker& w = workers[i];
-      if (WaitForSingleObject(w.process, 0) == WAIT_OBJECT_0 || !WriteFrame(w.to_child, task)) {
+      if (WaitForSingleObject(w.process, 0) == WAIT_OBJECT_0 || !writeFrame(w.to_child, task)) {
         Reap(&w);
         start(i);
         continue;
@@ -287,7 +271,7 @@ void RunInWorkers(const WorkerPlan& plan, const NextTask& next, const Work& work
     if (!t.known) {
       Worker& w = workers[t.slot];
       holding[t.slot] = false;
-      if (!ReadFrame(w.from_child, &t.result)) {
+      if (!readFrame(w.from_child, &t.result)) {
         t.result = lost(w.task, Reap(&w));
         start(t.slot);
       }

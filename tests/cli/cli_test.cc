@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "nlpe/utf8.h"
 #include "platform/cli/host.h"
 #include "platform/cli/process.h"
 #if defined(_WIN32)
@@ -151,6 +152,41 @@ TEST(JsonTest, LastDuplicateKeyCountsAndOutputStaysUtf8) {
   std::string out;
   WriteJsonString("a\xFF\xE4\xB8\xAD\xE4\xB8z\x80", &out);
   EXPECT_EQ(out, "\"a\xEF\xBF\xBD\xE4\xB8\xAD\xEF\xBF\xBD\xEF\xBF\xBDz\xEF\xBF\xBD\"");
+}
+
+TEST(Utf8Test, OneDecoderForEveryCaller) {
+  struct Case {
+    std::string bytes;
+    size_t length;  // 0: not a valid character
+    uint32_t code;
+  } cases[] = {
+      {"a", 1, 'a'},
+      {"\xC2\xA0", 2, 0xA0},
+      {"\xE4\xB8\xAD", 3, 0x4E2D},
+      {"\xF4\x8F\xBF\xBF", 4, 0x10FFFF},
+      {"\xC0\x80", 0, 0},          // overlong NUL
+      {"\xE0\x9F\xBF", 0, 0},      // overlong
+      {"\xED\xA0\x80", 0, 0},      // surrogate
+      {"\xF4\x90\x80\x80", 0, 0},  // past U+10FFFF
+      {"\x80", 0, 0},              // stray continuation byte
+      {"\xE4\xB8", 0, 0},          // cut short
+      {"\xE4\x41\xAD", 0, 0},      // not a continuation byte
+  };
+  for (const Case& c : cases) {
+    uint32_t code = 0;
+    EXPECT_EQ(c.length, nlpe::decodeUtf8(c.bytes.data(), c.bytes.size(), &code)) << c.bytes;
+    size_t bad = 99;
+    EXPECT_EQ(c.length != 0, IsUtf8(c.bytes.data(), c.bytes.size(), &bad)) << c.bytes;
+    if (c.length == 0) {
+      EXPECT_EQ(0u, bad);
+      continue;
+    }
+    EXPECT_EQ(c.code, code);
+    // Encoding gives the same bytes back.
+    std::string again;
+    nlpe::appendUtf8(code, &again);
+    EXPECT_EQ(c.bytes, again);
+  }
 }
 
 TEST(WeightTest, OneParserForEveryWeight) {

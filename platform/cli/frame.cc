@@ -1,0 +1,27 @@
+#include "platform/cli/frame.h"
+
+#include <stdint.h>
+
+#include <new>
+
+namespace velmora_cli {
+
+bool writeFrame(PipeEnd end, const std::string& bytes) {
+  uint64_t size = bytes.size();
+  return writeToPipe(end, reinterpret_cast<const char*>(&size), sizeof(size)) &&
+         writeToPipe(end, bytes.data(), bytes.size());
+}
+
+bool readFrame(PipeEnd end, std::string* bytes) {
+  uint64_t size = 0;
+  if (!readFromPipe(end, reinterpret_cast<char*>(&size), sizeof(size))) return false;
+  if (size > bytes->max_size()) return false;
+  try {
+    bytes->assign(static_cast<size_t>(size), '\0');
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return size == 0 || readFromPipe(end, &(*bytes)[0], bytes->size());
+}
+
+}  // namespace velmora_cli
