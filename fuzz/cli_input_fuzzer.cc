@@ -20,46 +20,46 @@ namespace {
 
 using namespace velmora_cli;
 
-bool IsUtf8(const std::string& s) {
+bool isUtf8(const std::string& s) {
   size_t bad = 0;
-  return velmora_cli::IsUtf8(s.data(), s.size(), &bad);
+  return velmora_cli::isUtf8(s.data(), s.size(), &bad);
 }
 
-void CheckJson(const std::string& line) {
+void checkJson(const std::string& line) {
   JsonValue value;
   std::string error;
-  if (!ParseJson(line, &value, &error)) {
+  if (!parseJson(line, &value, &error)) {
     FUZZ_CHECK(error.find("at byte ") != std::string::npos);
     return;
   }
   std::string written;
-  WriteJson(value, &written);
-  FUZZ_CHECK(IsUtf8(written));
+  writeJson(value, &written);
+  FUZZ_CHECK(isUtf8(written));
   JsonValue again;
-  FUZZ_CHECK(ParseJson(written, &again, &error));
+  FUZZ_CHECK(parseJson(written, &again, &error));
   std::string rewritten;
-  WriteJson(again, &rewritten);
+  writeJson(again, &rewritten);
   FUZZ_CHECK(rewritten == written);
 }
 
-void CheckConversion(const std::string& raw) {
-  Encoding detected = DetectEncoding(raw);
+void checkConversion(const std::string& raw) {
+  Encoding detected = detectEncoding(raw);
   for (Encoding e : {Encoding::kAuto, Encoding::kUtf8, Encoding::kGbk, Encoding::kGb18030}) {
-    if (!EncodingAvailable(e)) continue;
+    if (!encodingAvailable(e)) continue;
     std::string gbk, error;
     size_t replaced = 0;
     Encoding used = Encoding::kAuto;
-    if (!ToGbk(raw, e, &gbk, &replaced, &used, &error)) {
+    if (!toGbk(raw, e, &gbk, &replaced, &used, &error)) {
       FUZZ_CHECK(error.find("offset") != std::string::npos);
       continue;
     }
     FUZZ_CHECK(gbk.find('\0') == std::string::npos);
     FUZZ_CHECK(e == Encoding::kAuto ? used == detected : used == e);
     size_t bad = 0;
-    FromGbk(gbk, Encoding::kUtf8, &bad);
+    fromGbk(gbk, Encoding::kUtf8, &bad);
     FUZZ_CHECK(bad == 0);  // the library gets GBK only
   }
-  if (raw.find('\0') == std::string::npos && IsUtf8(raw)) FUZZ_CHECK(detected != Encoding::kAuto);
+  if (raw.find('\0') == std::string::npos && isUtf8(raw)) FUZZ_CHECK(detected != Encoding::kAuto);
 }
 
 }  // namespace
@@ -71,26 +71,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(file != nullptr);
     LineReader reader(file);
     std::string line, joined;
-    size_t line_size = 0, total = 0;
-    while (reader.Next(&line, &line_size)) {
-      FUZZ_CHECK(line_size == line.size() || line_size == line.size() + 1);
+    size_t lineSize = 0, total = 0;
+    while (reader.next(&line, &lineSize)) {
+      FUZZ_CHECK(lineSize == line.size() || lineSize == line.size() + 1);
       joined += line;
-      if (line_size > line.size()) joined += '\n';
-      total += line_size;
-      CheckJson(line);
+      if (lineSize > line.size()) joined += '\n';
+      total += lineSize;
+      checkJson(line);
       int32_t weight = 0;
-      if (ParseWeight(line, &weight)) FUZZ_CHECK(std::strtoll(line.c_str(), nullptr, 10) == weight);
+      if (parseWeight(line, &weight)) FUZZ_CHECK(std::strtoll(line.c_str(), nullptr, 10) == weight);
     }
-    FUZZ_CHECK(!reader.Failed());
+    FUZZ_CHECK(!reader.failed());
     FUZZ_CHECK(joined == input && total == size);
     fclose(file);
   }
   std::string quoted;
-  WriteJsonString(input, &quoted);
+  writeJsonString(input, &quoted);
   JsonValue value;
   std::string error;
-  FUZZ_CHECK(ParseJson(quoted, &value, &error));
-  if (IsUtf8(input)) FUZZ_CHECK(value.text == input);
-  CheckConversion(input);
+  FUZZ_CHECK(parseJson(quoted, &value, &error));
+  if (isUtf8(input)) FUZZ_CHECK(value.text == input);
+  checkConversion(input);
   return 0;
 }

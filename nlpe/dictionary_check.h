@@ -29,18 +29,6 @@ std::string describeDictionaryProblem(DictionaryProblem problem, const std::stri
 // or used.
 std::string userDictionaryProblem(const std::string& folder);
 
-// The former names, still called from tools/; they go once it uses the
-// ones above.
-inline DictionaryProblem DiagnoseDictionary(const std::string& folder) {
-  return diagnoseDictionary(folder);
-}
-inline std::string DescribeDictionaryProblem(DictionaryProblem problem, const std::string& folder) {
-  return describeDictionaryProblem(problem, folder);
-}
-inline std::string UserDictionaryProblem(const std::string& folder) {
-  return userDictionaryProblem(folder);
-}
-
 }  // namespace nlpe
 
 #endif  // NLPE_DICTIONARY_CHECK_H_

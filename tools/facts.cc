@@ -55,7 +55,7 @@ std::vector<size_t> CharacterIndex(const std::string& original, size_t stripped_
 
 }  // namespace
 
-SummaryFacts DescribeSummary(const std::string& original, const std::string& stripped,
+SummaryFacts describeSummary(const std::string& original, const std::string& stripped,
                              const std::string& summary, bool conclusion) {
   SummaryFacts facts;
   facts.conclusion = conclusion;

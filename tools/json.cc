@@ -16,86 +16,86 @@ class Parser {
  public:
   explicit Parser(const std::string& input) : s_(input) {}
 
-  bool Parse(JsonValue* value, std::string* error) {
-    bool ok = Value(value, 0);
+  bool parse(JsonValue* value, std::string* error) {
+    bool ok = parseValue(value, 0);
     if (ok) {
-      Space();
-      if (pos_ != s_.size()) ok = Fail("unexpected text after the value");
+      space();
+      if (pos_ != s_.size()) ok = fail("unexpected text after the value");
     }
     if (!ok) *error = error_ + " at byte " + std::to_string(pos_);
     return ok;
   }
 
  private:
-  bool Fail(const char* message) {
+  bool fail(const char* message) {
     if (error_.empty()) error_ = message;
     return false;
   }
-  void Space() {
+  void space() {
     while (pos_ < s_.size() &&
            (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n' || s_[pos_] == '\r'))
       pos_++;
   }
-  bool Literal(const char* word) {
+  bool parseLiteral(const char* word) {
     size_t n = std::char_traits<char>::length(word);
-    if (s_.compare(pos_, n, word) != 0) return Fail("invalid literal");
+    if (s_.compare(pos_, n, word) != 0) return fail("invalid literal");
     pos_ += n;
     return true;
   }
 
-  bool Value(JsonValue* v, int depth) {
-    if (depth > kMaxDepth) return Fail("nesting too deep");
-    Space();
-    if (pos_ >= s_.size()) return Fail("unexpected end of input");
+  bool parseValue(JsonValue* v, int depth) {
+    if (depth > kMaxDepth) return fail("nesting too deep");
+    space();
+    if (pos_ >= s_.size()) return fail("unexpected end of input");
     char c = s_[pos_];
-    if (c == '{') return Object(v, depth);
-    if (c == '[') return Array(v, depth);
+    if (c == '{') return parseObject(v, depth);
+    if (c == '[') return parseArray(v, depth);
     if (c == '"') {
       v->type = JsonValue::kString;
-      return String(&v->text);
+      return parseString(&v->text);
     }
     if (c == 't' || c == 'f') {
       v->type = JsonValue::kBool;
       v->boolean = c == 't';
-      return Literal(c == 't' ? "true" : "false");
+      return parseLiteral(c == 't' ? "true" : "false");
     }
     if (c == 'n') {
       v->type = JsonValue::kNull;
-      return Literal("null");
+      return parseLiteral("null");
     }
-    return Number(v);
+    return parseNumber(v);
   }
 
-  bool Digits() {
+  bool digits() {
     size_t start = pos_;
     while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') pos_++;
     return pos_ > start;
   }
 
-  bool Number(JsonValue* v) {
+  bool parseNumber(JsonValue* v) {
     size_t start = pos_;
     if (s_[pos_] == '-') pos_++;
     if (pos_ < s_.size() && s_[pos_] == '0') {
       pos_++;
-    } else if (!Digits()) {
-      return Fail("invalid value");
+    } else if (!digits()) {
+      return fail("invalid value");
     }
     if (pos_ < s_.size() && s_[pos_] == '.') {
       pos_++;
-      if (!Digits()) return Fail("invalid number");
+      if (!digits()) return fail("invalid number");
     }
     if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
       pos_++;
       if (pos_ < s_.size() && (s_[pos_] == '+' || s_[pos_] == '-')) pos_++;
-      if (!Digits()) return Fail("invalid number");
+      if (!digits()) return fail("invalid number");
     }
     v->type = JsonValue::kNumber;
     v->text = s_.substr(start, pos_ - start);
     return true;
   }
 
-  bool Hex4(unsigned* code) {
-    if (pos_ + 4 > s_.size()) return Fail("invalid \\u escape");
+  bool hex4(unsigned* code) {
+    if (pos_ + 4 > s_.size()) return fail("invalid \\u escape");
     *code = 0;
     for (int i = 0; i < 4; i++) {
       char c = s_[pos_++];
@@ -107,28 +107,28 @@ class Parser {
       } else if (c >= 'A' && c <= 'F') {
         d = static_cast<unsigned>(c - 'A' + 10);
       } else {
-        return Fail("invalid \\u escape");
+        return fail("invalid \\u escape");
       }
       *code = *code * 16 + d;
     }
     return true;
   }
 
-  bool String(std::string* out) {
+  bool parseString(std::string* out) {
     pos_++;  // opening quote
     size_t run = pos_;
     for (;;) {
-      if (pos_ >= s_.size()) return Fail("unterminated string");
+      if (pos_ >= s_.size()) return fail("unterminated string");
       unsigned char c = static_cast<unsigned char>(s_[pos_]);
       if (c == '"') break;
-      if (c < 0x20) return Fail("control character in string");
+      if (c < 0x20) return fail("control character in string");
       if (c != '\\') {
         pos_++;
         continue;
       }
       out->append(s_, run, pos_ - run);
       pos_++;
-      if (pos_ >= s_.size()) return Fail("unterminated string");
+      if (pos_ >= s_.size()) return fail("unterminated string");
       char e = s_[pos_++];
       switch (e) {
         case '"':
@@ -157,22 +157,22 @@ class Parser {
           break;
         case 'u': {
           unsigned code;
-          if (!Hex4(&code)) return false;
+          if (!hex4(&code)) return false;
           if (code >= 0xD800 && code <= 0xDBFF) {
             unsigned low;
-            if (s_.compare(pos_, 2, "\\u") != 0) return Fail("unpaired surrogate");
+            if (s_.compare(pos_, 2, "\\u") != 0) return fail("unpaired surrogate");
             pos_ += 2;
-            if (!Hex4(&low)) return false;
-            if (low < 0xDC00 || low > 0xDFFF) return Fail("unpaired surrogate");
+            if (!hex4(&low)) return false;
+            if (low < 0xDC00 || low > 0xDFFF) return fail("unpaired surrogate");
             code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
           } else if (code >= 0xDC00 && code <= 0xDFFF) {
-            return Fail("unpaired surrogate");
+            return fail("unpaired surrogate");
           }
           nlpe::appendUtf8(code, out);
           break;
         }
         default:
-          return Fail("invalid escape");
+          return fail("invalid escape");
       }
       run = pos_;
     }
@@ -181,47 +181,47 @@ class Parser {
     return true;
   }
 
-  bool Array(JsonValue* v, int depth) {
+  bool parseArray(JsonValue* v, int depth) {
     v->type = JsonValue::kArray;
     pos_++;
-    Space();
+    space();
     if (pos_ < s_.size() && s_[pos_] == ']') {
       pos_++;
       return true;
     }
     for (;;) {
       v->items.emplace_back();
-      if (!Value(&v->items.back(), depth + 1)) return false;
-      Space();
-      if (pos_ >= s_.size()) return Fail("unterminated array");
+      if (!parseValue(&v->items.back(), depth + 1)) return false;
+      space();
+      if (pos_ >= s_.size()) return fail("unterminated array");
       char c = s_[pos_++];
       if (c == ']') return true;
-      if (c != ',') return Fail("expected ',' or ']'");
+      if (c != ',') return fail("expected ',' or ']'");
     }
   }
 
-  bool Object(JsonValue* v, int depth) {
+  bool parseObject(JsonValue* v, int depth) {
     v->type = JsonValue::kObject;
     pos_++;
-    Space();
+    space();
     if (pos_ < s_.size() && s_[pos_] == '}') {
       pos_++;
       return true;
     }
     for (;;) {
-      Space();
-      if (pos_ >= s_.size() || s_[pos_] != '"') return Fail("expected a member name");
+      space();
+      if (pos_ >= s_.size() || s_[pos_] != '"') return fail("expected a member name");
       v->members.emplace_back();
-      if (!String(&v->members.back().first)) return false;
-      Space();
-      if (pos_ >= s_.size() || s_[pos_] != ':') return Fail("expected ':'");
+      if (!parseString(&v->members.back().first)) return false;
+      space();
+      if (pos_ >= s_.size() || s_[pos_] != ':') return fail("expected ':'");
       pos_++;
-      if (!Value(&v->members.back().second, depth + 1)) return false;
-      Space();
-      if (pos_ >= s_.size()) return Fail("unterminated object");
+      if (!parseValue(&v->members.back().second, depth + 1)) return false;
+      space();
+      if (pos_ >= s_.size()) return fail("unterminated object");
       char c = s_[pos_++];
       if (c == '}') return true;
-      if (c != ',') return Fail("expected ',' or '}'");
+      if (c != ',') return fail("expected ',' or '}'");
     }
   }
 
@@ -232,26 +232,26 @@ class Parser {
 
 }  // namespace
 
-const JsonValue* JsonValue::Find(const std::string& key) const {
+const JsonValue* JsonValue::find(const std::string& key) const {
   for (size_t i = members.size(); i-- > 0;) {
     if (members[i].first == key) return &members[i].second;
   }
   return nullptr;
 }
 
-bool ParseJson(const std::string& input, JsonValue* value, std::string* error) {
+bool parseJson(const std::string& input, JsonValue* value, std::string* error) {
   *value = JsonValue();
   // Checked whole, so the offset is the bad byte's; escapes decode to
   // valid UTF-8 (lone surrogates are refused), so strings stay valid.
   size_t bad = 0;
-  if (!IsUtf8(input.data(), input.size(), &bad)) {
+  if (!isUtf8(input.data(), input.size(), &bad)) {
     *error = "not valid UTF-8 at byte " + std::to_string(bad);
     return false;
   }
-  return Parser(input).Parse(value, error);
+  return Parser(input).parse(value, error);
 }
 
-void WriteJsonString(const std::string& s, std::string* out) {
+void writeJsonString(const std::string& s, std::string* out) {
   *out += '"';
   for (size_t i = 0; i < s.size(); i++) {
     char c = s[i];
@@ -290,7 +290,7 @@ void WriteJsonString(const std::string& s, std::string* out) {
   *out += '"';
 }
 
-void WriteJson(const JsonValue& value, std::string* out) {
+void writeJson(const JsonValue& value, std::string* out) {
   switch (value.type) {
     case JsonValue::kNull:
       *out += "null";
@@ -302,13 +302,13 @@ void WriteJson(const JsonValue& value, std::string* out) {
       *out += value.text;
       break;
     case JsonValue::kString:
-      WriteJsonString(value.text, out);
+      writeJsonString(value.text, out);
       break;
     case JsonValue::kArray:
       *out += '[';
       for (size_t i = 0; i < value.items.size(); i++) {
         if (i > 0) *out += ',';
-        WriteJson(value.items[i], out);
+        writeJson(value.items[i], out);
       }
       *out += ']';
       break;
@@ -316,9 +316,9 @@ void WriteJson(const JsonValue& value, std::string* out) {
       *out += '{';
       for (size_t i = 0; i < value.members.size(); i++) {
         if (i > 0) *out += ',';
-        WriteJsonString(value.members[i].first, out);
+        writeJsonString(value.members[i].first, out);
         *out += ':';
-        WriteJson(value.members[i].second, out);
+        writeJson(value.members[i].second, out);
       }
       *out += '}';
       break;

@@ -19,20 +19,20 @@ struct JsonValue {
 
   // The member named `key` of an object, or null. Of duplicate names the
   // last counts, as in common JSON readers.
-  const JsonValue* Find(const std::string& key) const;
+  const JsonValue* find(const std::string& key) const;
 };
 
 // Parses one complete JSON value (surrounding white space allowed). The
 // input must be UTF-8 throughout. On failure returns false with a message
 // naming the byte offset. Nesting deeper than 64 levels is refused.
-bool ParseJson(const std::string& input, JsonValue* value, std::string* error);
+bool parseJson(const std::string& input, JsonValue* value, std::string* error);
 
 // Appends `value` as compact JSON.
-void WriteJson(const JsonValue& value, std::string* out);
+void writeJson(const JsonValue& value, std::string* out);
 
 // Appends `s` as a quoted JSON string. Bytes of `s` that are not UTF-8 (a
 // file name can hold any) become U+FFFD, one per byte.
-void WriteJsonString(const std::string& s, std::string* out);
+void writeJsonString(const std::string& s, std::string* out);
 
 }  // namespace velmora_cli
 

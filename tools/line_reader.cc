@@ -2,7 +2,7 @@
 
 namespace velmora_cli {
 
-bool LineReader::Next(std::string* line, size_t* size) {
+bool LineReader::next(std::string* line, size_t* size) {
   line->clear();
   *size = 0;
   // getc, not fgets: fgets gives no length, so a NUL byte would cut the

@@ -23,35 +23,37 @@ const int kExitFailed = 1;
 const int kExitUsage = 2;
 const int kExitSetup = 3;
 
-void Error(const std::string& message) { std::fprintf(stderr, "velmora: %s\n", message.c_str()); }
+void reportError(const std::string& message) {
+  std::fprintf(stderr, "velmora: %s\n", message.c_str());
+}
 
 // Structured data from --struct and --struct-file, as GBK. Each --struct
 // argument and each struct file is one input, read in one encoding. Notes
 // about replaced characters only when `notes` is set (a worker started
 // afresh would repeat them).
-bool LoadStructs(const Options& o, bool notes, std::vector<GbkStruct>* out) {
+bool loadStructs(const Options& o, bool notes, std::vector<GbkStruct>* out) {
   std::vector<std::pair<StructText, Encoding>> texts;
   // Arguments are bytes in the terminal's encoding, except where they
   // arrive as UTF-16 and were turned into UTF-8.
-  Encoding arguments = ArgumentsAreUtf8() ? Encoding::kUtf8 : o.input_encoding;
+  Encoding arguments = argumentsAreUtf8() ? Encoding::kUtf8 : o.inputEncoding;
   for (const StructText& t : o.structs) texts.push_back({t, arguments});
-  for (const std::string& file : o.struct_files) {
+  for (const std::string& file : o.structFiles) {
     std::string body, error, whole;
-    if (!ReadWholeFile(file, &body, &error)) {
-      Error(file + ": cannot read the struct file: " + error);
+    if (!readWholeFile(file, &body, &error)) {
+      reportError(file + ": cannot read the struct file: " + error);
       return false;
     }
     // Decided on the whole file, never line by line: a short GBK keyword is
     // often well-formed UTF-8.
     size_t replaced = 0;
     Encoding used;
-    if (!ToGbk(body, o.input_encoding, &whole, &replaced, &used, &error)) {
-      Error(file + ": " + error);
+    if (!toGbk(body, o.inputEncoding, &whole, &replaced, &used, &error)) {
+      reportError(file + ": " + error);
       return false;
     }
     std::vector<StructText> lines;
-    if (!ParseStructFile(file, body, &lines, &error)) {
-      Error(error);
+    if (!parseStructFile(file, body, &lines, &error)) {
+      reportError(error);
       return false;
     }
     for (const StructText& t : lines) texts.push_back({t, used});
@@ -61,13 +63,13 @@ bool LoadStructs(const Options& o, bool notes, std::vector<GbkStruct>* out) {
     size_t replaced = 0;
     Encoding used;
     std::string error;
-    if (!ToGbk(t.first.text, t.second, &s.text, &replaced, &used, &error)) {
-      Error(t.first.origin + ": " + error);
+    if (!toGbk(t.first.text, t.second, &s.text, &replaced, &used, &error)) {
+      reportError(t.first.origin + ": " + error);
       return false;
     }
     if (notes && replaced > 0)
-      Error(t.first.origin + ": " + std::to_string(replaced) +
-            " characters that GBK cannot hold were replaced by \"〓\"");
+      reportError(t.first.origin + ": " + std::to_string(replaced) +
+                  " characters that GBK cannot hold were replaced by \"〓\"");
     s.weight = t.first.weight;
     out->push_back(s);
   }
@@ -75,39 +77,39 @@ bool LoadStructs(const Options& o, bool notes, std::vector<GbkStruct>* out) {
 }
 
 // Everything but `headers`, which depends on the inputs.
-bool MakeSettings(const Options& o, bool notes, SummarizeSettings* s) {
+bool makeSettings(const Options& o, bool notes, SummarizeSettings* s) {
   s->size = o.size;
-  s->as_percent = o.as_percent;
+  s->asPercent = o.asPercent;
   s->capacity = o.capacity;
-  s->input_encoding = o.input_encoding;
-  s->output_encoding = o.output_encoding;
+  s->inputEncoding = o.inputEncoding;
+  s->outputEncoding = o.outputEncoding;
   s->json = o.json;
   s->jsonl = o.jsonl;
-  return LoadStructs(o, notes, &s->structs);
+  return loadStructs(o, notes, &s->structs);
 }
 
 // A worker's work: an encoded task to an encoded result.
-std::string WorkOn(const std::string& bytes, const SummarizeSettings& s) {
+std::string workOn(const std::string& bytes, const SummarizeSettings& s) {
   Task task;
   Result r;
-  if (!DecodeTask(bytes, &task)) {
+  if (!decodeTask(bytes, &task)) {
     r.failed = true;
     r.message = "velmora: a task arrived damaged\n";
   } else {
-    r = SummarizeTask(task, s);
+    r = summarizeTask(task, s);
   }
-  return EncodeResult(r);
+  return encodeResult(r);
 }
 
 // What a worker started afresh needs: the headers choice, then the
 // command's arguments, each after a NUL.
-std::string WorkerSetup(bool headers, const std::vector<std::string>& args) {
+std::string workerSetup(bool headers, const std::vector<std::string>& args) {
   std::string setup = headers ? "1" : "0";
   for (size_t i = 1; i < args.size(); i++) setup += '\0' + args[i];
   return setup;
 }
 
-bool ReadWorkerSetup(const std::string& setup, SummarizeSettings* s) {
+bool readWorkerSetup(const std::string& setup, SummarizeSettings* s) {
   std::vector<std::string> args(1, "velmora");
   for (size_t at = 1; at < setup.size();) {  // setup[at] is a NUL
     size_t end = std::min(setup.find('\0', at + 1), setup.size());
@@ -116,150 +118,150 @@ bool ReadWorkerSetup(const std::string& setup, SummarizeSettings* s) {
   }
   Options o;
   std::string error;
-  if (setup.empty() || !ParseOptions(args, &o, &error)) {
-    Error("worker: bad settings: " + error);
+  if (setup.empty() || !parseOptions(args, &o, &error)) {
+    reportError("worker: bad settings: " + error);
     return false;
   }
-  if (!MakeSettings(o, false, s)) return false;
+  if (!makeSettings(o, false, s)) return false;
   s->headers = setup[0] == '1';
   return true;
 }
 
 // The hidden mode of a program started as a worker (where there is no fork).
-int RunWorker() {
+int runWorker() {
   bool started = false;
-  bool ok = ServeAsWorker([&](const std::string& setup, Work* work) {
+  bool ok = serveAsWorker([&](const std::string& setup, Work* work) {
     SummarizeSettings s;
     std::string error;
-    if (!ReadWorkerSetup(setup, &s)) return false;
-    if (!StartLibrary(&error)) {
-      Error(error);
+    if (!readWorkerSetup(setup, &s)) return false;
+    if (!startLibrary(&error)) {
+      reportError(error);
       return false;
     }
     started = true;
-    *work = [s](const std::string& bytes) { return WorkOn(bytes, s); };
+    *work = [s](const std::string& bytes) { return workOn(bytes, s); };
     return true;
   });
-  if (started) StopLibrary();
+  if (started) stopLibrary();
   return ok ? 0 : kExitSetup;
 }
 
-int RunSummarize(const Options& o, const std::vector<std::string>& args) {
+int runSummarize(const Options& o, const std::vector<std::string>& args) {
   SummarizeSettings s;
-  if (!MakeSettings(o, true, &s)) return kExitUsage;
+  if (!makeSettings(o, true, &s)) return kExitUsage;
 
   std::string error;
-  if (!StartLibrary(&error)) {
-    Error(error);
+  if (!startLibrary(&error)) {
+    reportError(error);
     return kExitSetup;
   }
   TaskSource source(o.inputs, o.jsonl);
-  s.headers = !o.json && !o.jsonl && source.Several();
-  Progress progress(o.progress && StderrIsTerminal(), source.KnownDocuments(), source.KnownBytes());
+  s.headers = !o.json && !o.jsonl && source.several();
+  Progress progress(o.progress && stderrIsTerminal(), source.knownDocuments(), source.knownBytes());
 
-  bool any_failed = false, first_block = true, output_broken = false;
+  bool anyFailed = false, firstBlock = true, outputBroken = false;
   auto emit = [&](const Result& r) {
-    progress.Add(r.size, r.failed);
-    if (r.failed) any_failed = true;
+    progress.add(r.size, r.failed);
+    if (r.failed) anyFailed = true;
     if (!r.message.empty()) {
-      progress.Clear();
+      progress.clear();
       std::fputs(r.message.c_str(), stderr);
     }
     if (r.output.empty()) return;
-    if (s.headers && !first_block) std::fputc('\n', stdout);
-    first_block = false;
+    if (s.headers && !firstBlock) std::fputc('\n', stdout);
+    firstBlock = false;
     std::fwrite(r.output.data(), 1, r.output.size(), stdout);
     if (s.json || s.jsonl) std::fflush(stdout);  // results stream line by line
-    if (std::ferror(stdout)) output_broken = true;
+    if (std::ferror(stdout)) outputBroken = true;
   };
 
-  int jobs = o.jobs == 0 ? ProcessorCount() : o.jobs;
-  if (jobs > 1 && !WorkersSupported()) {
-    Error("--jobs: worker processes are not available here; summarizing in this one process");
+  int jobs = o.jobs == 0 ? processorCount() : o.jobs;
+  if (jobs > 1 && !workersSupported()) {
+    reportError("--jobs: worker processes are not available here; summarizing in this one process");
     jobs = 1;
   }
   if (jobs == 1) {
     Task task;
-    while (!output_broken && source.Next(&task)) emit(SummarizeTask(task, s));
+    while (!outputBroken && source.next(&task)) emit(summarizeTask(task, s));
   } else {
     std::fflush(stdout);
     std::fflush(stderr);
     auto next = [&](std::string* bytes) {
       Task task;
-      if (output_broken || !source.Next(&task)) return false;
-      *bytes = EncodeTask(task);
+      if (outputBroken || !source.next(&task)) return false;
+      *bytes = encodeTask(task);
       return true;
     };
-    auto work = [&](const std::string& bytes) { return WorkOn(bytes, s); };
+    auto work = [&](const std::string& bytes) { return workOn(bytes, s); };
     auto lost = [&](const std::string& bytes, const std::string& why) {
       Task task;
-      DecodeTask(bytes, &task);
-      return EncodeResult(FailedTask(task, why, s));
+      decodeTask(bytes, &task);
+      return encodeResult(failedTask(task, why, s));
     };
-    auto emit_bytes = [&](const std::string& bytes) {
+    auto emitBytes = [&](const std::string& bytes) {
       Result r;
-      if (!DecodeResult(bytes, &r)) {
+      if (!decodeResult(bytes, &r)) {
         r.failed = true;
         r.message = "velmora: a result arrived damaged\n";
       }
       emit(r);
     };
     auto note = [&](const std::string& message) {
-      progress.Clear();
-      Error("--jobs: " + message);
+      progress.clear();
+      reportError("--jobs: " + message);
     };
     WorkerPlan plan;
     plan.jobs = jobs;
-    plan.setup = WorkerSetup(s.headers, args);
-    RunInWorkers(plan, next, work, emit_bytes, lost, note);
+    plan.setup = workerSetup(s.headers, args);
+    runInWorkers(plan, next, work, emitBytes, lost, note);
   }
-  progress.Finish();
-  StopLibrary();
-  return any_failed || output_broken ? kExitFailed : 0;
+  progress.finish();
+  stopLibrary();
+  return anyFailed || outputBroken ? kExitFailed : 0;
 }
 
 // Standard output is checked once at the end, whatever the command: a full
 // disk or a closed stream never ends in success.
-int CheckOutput(int status) {
+int checkOutput(int status) {
   errno = 0;
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
-  Error(std::string("cannot write the output") + (errno != 0 ? ": " : "") +
-        (errno != 0 ? std::strerror(errno) : ""));
+  reportError(std::string("cannot write the output") + (errno != 0 ? ": " : "") +
+              (errno != 0 ? std::strerror(errno) : ""));
   return status == 0 ? kExitFailed : status;
 }
 
-int Run(int argc, char** argv) {
+int run(int argc, char** argv) {
   Options options;
   std::string error;
-  std::vector<std::string> args = Utf8Arguments(argc, argv);
-  if (args.size() == 2 && args[1] == kWorkerArgument) return RunWorker();
+  std::vector<std::string> args = utf8Arguments(argc, argv);
+  if (args.size() == 2 && args[1] == kWorkerArgument) return runWorker();
   if (args.size() <= 1) {
-    PrintUsage(Command::kNone, true);
+    printUsage(Command::kNone, true);
     return kExitUsage;
   }
-  if (!ParseOptions(args, &options, &error)) {
-    Error(error);
+  if (!parseOptions(args, &options, &error)) {
+    reportError(error);
     std::fputs("Try 'velmora --help'.\n", stderr);
     return kExitUsage;
   }
-  for (Encoding e : {options.input_encoding, options.output_encoding}) {
-    if (!EncodingAvailable(e)) {
-      Error(std::string("this system has no converter for ") + EncodingName(e));
+  for (Encoding e : {options.inputEncoding, options.outputEncoding}) {
+    if (!encodingAvailable(e)) {
+      reportError(std::string("this system has no converter for ") + encodingName(e));
       return kExitUsage;
     }
   }
-  PrepareStdio(options.output_encoding == Encoding::kUtf8);
+  prepareStdio(options.outputEncoding == Encoding::kUtf8);
   switch (options.command) {
     case Command::kHelp:
-      PrintUsage(options.help_for, false);
+      printUsage(options.helpFor, false);
       return 0;
     case Command::kVersion:
       std::printf("velmora %s\n", VELMORA_VERSION);
       return 0;
     case Command::kSegment:
-      return RunSegment(options);
+      return runSegment(options);
     case Command::kSummarize:
-      return RunSummarize(options, args);
+      return runSummarize(options, args);
     case Command::kNone:
       break;
   }
@@ -270,4 +272,4 @@ int Run(int argc, char** argv) {
 
 }  // namespace velmora_cli
 
-int main(int argc, char** argv) { return velmora_cli::CheckOutput(velmora_cli::Run(argc, argv)); }
+int main(int argc, char** argv) { return velmora_cli::checkOutput(velmora_cli::run(argc, argv)); }

@@ -10,7 +10,7 @@ namespace {
 
 // A whole decimal integer in [low, high]: an optional '-' and digits, nothing
 // else (no '+', no spaces, no point).
-bool ParseInteger(const std::string& text, long long low, long long high, long long* value) {
+bool parseInteger(const std::string& text, long long low, long long high, long long* value) {
   size_t digits = text.compare(0, 1, "-") == 0 ? 1 : 0;
   if (text.size() == digits || text.size() > 19 ||
       text.find_first_not_of("0123456789", digits) != std::string::npos)
@@ -67,67 +67,67 @@ const char kMainUsage[] =
     "The dictionary is read from the folder 'system' beside the executable.\n";
 
 // Options that take a value.
-bool TakesValue(const std::string& name) {
+bool takesValue(const std::string& name) {
   return name == "-n" || name == "--sentences" || name == "-p" || name == "--percent" ||
          name == "--struct" || name == "--struct-file" || name == "--capacity" ||
          name == "--encoding" || name == "--output-encoding" || name == "-j" || name == "--jobs";
 }
 
-bool Apply(const std::string& name, const std::string& value, Options* o, std::string* error) {
+bool apply(const std::string& name, const std::string& value, Options* o, std::string* error) {
   long long v = 0;
-  bool summarize_only = true;
+  bool summarizeOnly = true;
   if (name == "-n" || name == "--sentences") {
-    if (!ParseInteger(value, 1, 20, &v)) {
+    if (!parseInteger(value, 1, 20, &v)) {
       *error = "invalid sentence count '" + value + "': give 1 to 20 (a summary holds at most " +
                "20 sentences)";
       return false;
     }
     o->size = static_cast<int32_t>(v);
-    o->as_percent = false;
+    o->asPercent = false;
   } else if (name == "-p" || name == "--percent") {
-    if (!ParseInteger(value, 1, 100, &v)) {
+    if (!parseInteger(value, 1, 100, &v)) {
       *error = "invalid percentage '" + value + "': give 1 to 100";
       return false;
     }
     o->size = static_cast<int32_t>(v);
-    o->as_percent = true;
+    o->asPercent = true;
   } else if (name == "--struct") {
     if (value.empty()) {
       *error = "--struct needs a text";
       return false;
     }
     StructText text;
-    if (!ParseStructArgument(value, &text, error)) return false;
+    if (!parseStructArgument(value, &text, error)) return false;
     o->structs.push_back(text);
   } else if (name == "--struct-file") {
-    o->struct_files.push_back(value);
+    o->structFiles.push_back(value);
   } else if (name == "--capacity") {
-    if (!ParseInteger(value, 2, 1 << 30, &v)) {
+    if (!parseInteger(value, 2, 1 << 30, &v)) {
       *error = "invalid capacity '" + value + "': give a byte count from 2 to 1073741824";
       return false;
     }
     o->capacity = static_cast<int32_t>(v);
   } else if (name == "--encoding") {
-    summarize_only = false;
-    if (!ParseEncoding(value, &o->input_encoding)) {
+    summarizeOnly = false;
+    if (!parseEncoding(value, &o->inputEncoding)) {
       *error = "unknown encoding '" + value + "': give auto, utf-8, gbk or gb18030";
       return false;
     }
   } else if (name == "--output-encoding") {
-    summarize_only = false;
-    if (!ParseEncoding(value, &o->output_encoding) || o->output_encoding == Encoding::kAuto) {
+    summarizeOnly = false;
+    if (!parseEncoding(value, &o->outputEncoding) || o->outputEncoding == Encoding::kAuto) {
       *error = "unknown output encoding '" + value + "': give utf-8, gbk or gb18030";
       return false;
     }
-    o->output_encoding_given = true;
+    o->outputEncodingGiven = true;
   } else if (name == "-j" || name == "--jobs") {
-    if (!ParseInteger(value, 0, 256, &v)) {
+    if (!parseInteger(value, 0, 256, &v)) {
       *error = "invalid job count '" + value + "': give 0 (one per processor) to 256";
       return false;
     }
     o->jobs = static_cast<int>(v);
   }
-  if (summarize_only && o->command != Command::kSummarize) {
+  if (summarizeOnly && o->command != Command::kSummarize) {
     *error = "option " + name + " applies only to 'summarize'";
     return false;
   }
@@ -136,14 +136,14 @@ bool Apply(const std::string& name, const std::string& value, Options* o, std::s
 
 }  // namespace
 
-bool ParseWeight(const std::string& text, int32_t* weight) {
+bool parseWeight(const std::string& text, int32_t* weight) {
   long long v = 0;
-  if (!ParseInteger(text, INT32_MIN, INT32_MAX, &v)) return false;
+  if (!parseInteger(text, INT32_MIN, INT32_MAX, &v)) return false;
   *weight = static_cast<int32_t>(v);
   return true;
 }
 
-bool ParseStructArgument(const std::string& argument, StructText* out, std::string* error) {
+bool parseStructArgument(const std::string& argument, StructText* out, std::string* error) {
   *out = StructText{argument, kDefaultStructWeight, "--struct"};
   size_t colon = argument.rfind(':');
   if (colon == std::string::npos || colon == 0) return true;
@@ -151,7 +151,7 @@ bool ParseStructArgument(const std::string& argument, StructText* out, std::stri
   // Only what looks like a number is meant as a weight: "http://..." is text.
   if (!weight.empty() && std::string("+-.0123456789 \t").find(weight[0]) == std::string::npos)
     return true;
-  if (!ParseWeight(weight, &out->weight)) {
+  if (!parseWeight(weight, &out->weight)) {
     *error = "--struct '" + argument + "': invalid weight '" + weight +
              "' (want TEXT:INTEGER, a whole number in the 32-bit range)";
     return false;
@@ -160,26 +160,26 @@ bool ParseStructArgument(const std::string& argument, StructText* out, std::stri
   return true;
 }
 
-bool ParseStructFile(const std::string& name, const std::string& body, std::vector<StructText>* out,
+bool parseStructFile(const std::string& name, const std::string& body, std::vector<StructText>* out,
                      std::string* error) {
   size_t start = 0;
-  int line_number = 0;
+  int lineNumber = 0;
   while (start < body.size()) {
     size_t end = body.find('\n', start);
     if (end == std::string::npos) end = body.size();
     std::string line = body.substr(start, end - start);
     start = end + 1;
-    line_number++;
+    lineNumber++;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.find_first_not_of(" \t") == std::string::npos) continue;
-    std::string origin = name + ":" + std::to_string(line_number);
+    std::string origin = name + ":" + std::to_string(lineNumber);
     size_t tab = line.rfind('\t');
     if (tab == std::string::npos) {
       out->push_back(StructText{line, kDefaultStructWeight, origin});
       continue;
     }
     int32_t weight;
-    if (!ParseWeight(line.substr(tab + 1), &weight)) {
+    if (!parseWeight(line.substr(tab + 1), &weight)) {
       *error = origin + ": invalid weight '" + line.substr(tab + 1) +
                "' (want TEXT<TAB>INTEGER, a whole number in the 32-bit range)";
       return false;
@@ -189,12 +189,12 @@ bool ParseStructFile(const std::string& name, const std::string& body, std::vect
   return true;
 }
 
-bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string* error) {
-  bool options_done = false;
+bool parseOptions(const std::vector<std::string>& args, Options* o, std::string* error) {
+  bool optionsDone = false;
   for (size_t i = 1; i < args.size(); i++) {
     std::string arg = args[i];
-    bool is_option = !options_done && arg.size() > 1 && arg[0] == '-';
-    if (!is_option) {
+    bool isOption = !optionsDone && arg.size() > 1 && arg[0] == '-';
+    if (!isOption) {
       if (o->command == Command::kNone) {
         if (arg == "summarize") {
           o->command = Command::kSummarize;
@@ -207,19 +207,19 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
           return false;
         }
       } else if (o->command == Command::kHelp) {
-        if (arg == "summarize") o->help_for = Command::kSummarize;
-        if (arg == "segment") o->help_for = Command::kSegment;
+        if (arg == "summarize") o->helpFor = Command::kSummarize;
+        if (arg == "segment") o->helpFor = Command::kSegment;
       } else {
         o->inputs.push_back(arg);
       }
       continue;
     }
     if (arg == "--") {
-      options_done = true;
+      optionsDone = true;
       continue;
     }
     if (arg == "-h" || arg == "--help") {
-      o->help_for = o->command;
+      o->helpFor = o->command;
       o->command = Command::kHelp;
       return true;
     }
@@ -232,29 +232,29 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
       return false;
     }
     std::string name = arg, value;
-    bool has_value = false;
+    bool hasValue = false;
     size_t equals = arg.find('=');
     if (arg.compare(0, 2, "--") == 0 && equals != std::string::npos) {
       name = arg.substr(0, equals);
       value = arg.substr(equals + 1);
-      has_value = true;
-    } else if (arg.size() > 2 && arg[1] != '-' && TakesValue(arg.substr(0, 2))) {
+      hasValue = true;
+    } else if (arg.size() > 2 && arg[1] != '-' && takesValue(arg.substr(0, 2))) {
       name = arg.substr(0, 2);  // -n5
       value = arg.substr(2);
-      has_value = true;
+      hasValue = true;
     }
-    if (TakesValue(name)) {
-      if (!has_value) {
+    if (takesValue(name)) {
+      if (!hasValue) {
         if (i + 1 >= args.size()) {
           *error = "option " + name + " needs a value";
           return false;
         }
         value = args[++i];
       }
-      if (!Apply(name, value, o, error)) return false;
+      if (!apply(name, value, o, error)) return false;
       continue;
     }
-    if (has_value) {
+    if (hasValue) {
       *error = "option " + name + " takes no value";
       return false;
     }
@@ -275,22 +275,22 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
     *error = "no command: give summarize or segment";
     return false;
   }
-  if ((o->json || o->jsonl) && o->output_encoding_given && o->output_encoding != Encoding::kUtf8) {
+  if ((o->json || o->jsonl) && o->outputEncodingGiven && o->outputEncoding != Encoding::kUtf8) {
     *error = "JSON output is always UTF-8: drop --output-encoding";
     return false;
   }
-  if (o->jsonl && o->input_encoding != Encoding::kAuto && o->input_encoding != Encoding::kUtf8) {
+  if (o->jsonl && o->inputEncoding != Encoding::kAuto && o->inputEncoding != Encoding::kUtf8) {
     *error = "--jsonl input is JSON, always UTF-8: drop --encoding";
     return false;
   }
   return true;
 }
 
-void PrintUsage(Command command, bool to_stderr) {
+void printUsage(Command command, bool toStderr) {
   const char* text = command == Command::kSummarize ? kSummarizeUsage
                      : command == Command::kSegment ? kSegmentUsage
                                                     : kMainUsage;
-  std::fputs(text, to_stderr ? stderr : stdout);
+  std::fputs(text, toStderr ? stderr : stdout);
 }
 
 }  // namespace velmora_cli

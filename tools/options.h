@@ -22,15 +22,15 @@ struct StructText {
 
 struct Options {
   Command command = Command::kNone;
-  Command help_for = Command::kNone;  // with kHelp: the command asked about
-  int32_t size = 5;                   // sentences, or a percentage
-  bool as_percent = false;
+  Command helpFor = Command::kNone;  // with kHelp: the command asked about
+  int32_t size = 5;                  // sentences, or a percentage
+  bool asPercent = false;
   std::vector<StructText> structs;
-  std::vector<std::string> struct_files;
+  std::vector<std::string> structFiles;
   int32_t capacity = 32768;
-  Encoding input_encoding = Encoding::kAuto;
-  Encoding output_encoding = Encoding::kUtf8;
-  bool output_encoding_given = false;
+  Encoding inputEncoding = Encoding::kAuto;
+  Encoding outputEncoding = Encoding::kUtf8;
+  bool outputEncodingGiven = false;
   bool json = false;
   bool jsonl = false;
   int jobs = 1;  // 0: one per processor
@@ -42,26 +42,26 @@ const int32_t kDefaultStructWeight = 1;
 
 // Parses argv (UTF-8, program name first). On a usage error returns false
 // with a message in *error.
-bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error);
+bool parseOptions(const std::vector<std::string>& args, Options* options, std::string* error);
 
 // A structured-data weight, wherever it is given (--struct, a struct file, a
 // JSONL "struct" item): an optional '-' and decimal digits in the 32-bit
 // range; "+3", "3.0", " 3" and "99999999999" are refused.
-bool ParseWeight(const std::string& text, int32_t* weight);
+bool parseWeight(const std::string& text, int32_t* weight);
 
 // Splits "TEXT[:WEIGHT]" at the last ':'. What follows it is a weight when it
 // is empty or starts like a number (a digit, sign, point or space), and must
-// then pass ParseWeight; otherwise (or with no ':') the whole argument is the
+// then pass parseWeight; otherwise (or with no ':') the whole argument is the
 // text, with the default weight. False with *error on a bad weight.
-bool ParseStructArgument(const std::string& argument, StructText* out, std::string* error);
+bool parseStructArgument(const std::string& argument, StructText* out, std::string* error);
 
 // Reads a struct file body: one "TEXT<TAB>WEIGHT" a line (a line without a
 // tab has the default weight; blank lines are skipped). False with *error
 // naming the line on a bad weight.
-bool ParseStructFile(const std::string& name, const std::string& body, std::vector<StructText>* out,
+bool parseStructFile(const std::string& name, const std::string& body, std::vector<StructText>* out,
                      std::string* error);
 
-void PrintUsage(Command command, bool to_stderr);
+void printUsage(Command command, bool toStderr);
 
 }  // namespace velmora_cli
 

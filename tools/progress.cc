@@ -8,7 +8,7 @@ namespace {
 const int kBarWidth = 24;
 }  // namespace
 
-std::string FormatBytes(double bytes) {
+std::string formatBytes(double bytes) {
   const char* units[] = {"B", "KB", "MB", "GB", "TB"};
   int unit = 0;
   while (bytes >= 1024 && unit < 4) {
@@ -20,33 +20,33 @@ std::string FormatBytes(double bytes) {
   return text;
 }
 
-Progress::Progress(bool enabled, int64_t total_documents, int64_t total_bytes)
+Progress::Progress(bool enabled, int64_t totalDocuments, int64_t totalBytes)
     : enabled_(enabled),
-      total_documents_(total_documents),
-      total_bytes_(total_bytes),
+      totalDocuments_(totalDocuments),
+      totalBytes_(totalBytes),
       start_(Clock::now()),
-      last_draw_(start_) {}
+      lastDraw_(start_) {}
 
-void Progress::Add(uint64_t bytes, bool failed) {
+void Progress::add(uint64_t bytes, bool failed) {
   documents_++;
   if (failed) failed_++;
   bytes_ += bytes;
   if (!enabled_) return;
   Clock::time_point now = Clock::now();
-  if (drawn_ && now - last_draw_ < std::chrono::milliseconds(100)) return;
-  last_draw_ = now;
-  Draw();
+  if (drawn_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
+  lastDraw_ = now;
+  draw();
 }
 
-void Progress::Draw() {
+void Progress::draw() {
   double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
   double rate = seconds > 0 ? static_cast<double>(bytes_) / seconds : 0;
   // Done fraction by bytes when known, else by documents.
   double fraction = -1;
-  if (total_bytes_ > 0) {
-    fraction = static_cast<double>(bytes_) / static_cast<double>(total_bytes_);
-  } else if (total_documents_ > 0) {
-    fraction = static_cast<double>(documents_) / static_cast<double>(total_documents_);
+  if (totalBytes_ > 0) {
+    fraction = static_cast<double>(bytes_) / static_cast<double>(totalBytes_);
+  } else if (totalDocuments_ > 0) {
+    fraction = static_cast<double>(documents_) / static_cast<double>(totalDocuments_);
   }
   std::string line = "\r";
   if (fraction >= 0) {
@@ -56,10 +56,10 @@ void Progress::Draw() {
             std::string(static_cast<size_t>(kBarWidth - filled), '.') + "] ";
   }
   line += std::to_string(documents_);
-  if (total_documents_ >= 0) line += "/" + std::to_string(total_documents_);
+  if (totalDocuments_ >= 0) line += "/" + std::to_string(totalDocuments_);
   line += " docs";
   if (failed_ > 0) line += " (" + std::to_string(failed_) + " failed)";
-  line += "  " + FormatBytes(static_cast<double>(bytes_)) + "  " + FormatBytes(rate) + "/s";
+  line += "  " + formatBytes(static_cast<double>(bytes_)) + "  " + formatBytes(rate) + "/s";
   if (fraction > 0 && fraction < 1 && seconds > 1) {
     long left = static_cast<long>(seconds / fraction - seconds);
     char eta[32];
@@ -72,15 +72,15 @@ void Progress::Draw() {
   drawn_ = true;
 }
 
-void Progress::Clear() {
+void Progress::clear() {
   if (!drawn_) return;
   std::fputs("\r\x1b[K", stderr);
   drawn_ = false;
 }
 
-void Progress::Finish() {
+void Progress::finish() {
   if (!enabled_) return;
-  if (documents_ > 0) Draw();
+  if (documents_ > 0) draw();
   if (drawn_) std::fputs("\n", stderr);
   drawn_ = false;
 }

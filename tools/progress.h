@@ -14,27 +14,27 @@ namespace velmora_cli {
 class Progress {
  public:
   // Totals of -1 are unknown.
-  Progress(bool enabled, int64_t total_documents, int64_t total_bytes);
+  Progress(bool enabled, int64_t totalDocuments, int64_t totalBytes);
 
-  void Add(uint64_t bytes, bool failed);
+  void add(uint64_t bytes, bool failed);
   // Erases the bar so that a message can be written.
-  void Clear();
-  void Finish();
+  void clear();
+  void finish();
 
  private:
-  void Draw();
+  void draw();
 
   using Clock = std::chrono::steady_clock;
   bool enabled_;
   bool drawn_ = false;
-  int64_t total_documents_, total_bytes_;
+  int64_t totalDocuments_, totalBytes_;
   int64_t documents_ = 0, failed_ = 0;
   uint64_t bytes_ = 0;
-  Clock::time_point start_, last_draw_;
+  Clock::time_point start_, lastDraw_;
 };
 
 // "1.5 MB" style.
-std::string FormatBytes(double bytes);
+std::string formatBytes(double bytes);
 
 }  // namespace velmora_cli
 

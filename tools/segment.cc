@@ -13,7 +13,7 @@ namespace velmora_cli {
 namespace {
 
 // The words of one GBK line, joined by single spaces; blank tokens dropped.
-std::string CutLine(const std::string& line) {
+std::string cutLine(const std::string& line) {
   if (line.empty()) return line;
   int32_t count = static_cast<int32_t>(line.size()) + 1;
   std::vector<int32_t> ends(static_cast<size_t>(count), 0);
@@ -36,11 +36,11 @@ std::string CutLine(const std::string& line) {
 
 }  // namespace
 
-int RunSegment(const Options& options) {
+int runSegment(const Options& options) {
   // The library loads the segmenter's dictionary by its own rules (the
   // variable, Windows short names); the engine it builds goes unused.
   std::string error;
-  if (!StartLibrary(&error)) {
+  if (!startLibrary(&error)) {
     std::fprintf(stderr, "velmora: %s\n", error.c_str());
     return 3;
   }
@@ -49,11 +49,11 @@ int RunSegment(const Options& options) {
   int status = 0;
   for (const std::string& name : inputs) {
     std::string raw, error;
-    bool ok = name == "-" ? ReadStandardInput(&raw, &error) : ReadWholeFile(name, &raw, &error);
+    bool ok = name == "-" ? readStandardInput(&raw, &error) : readWholeFile(name, &raw, &error);
     std::string gbk;
     size_t replaced = 0;
     Encoding used;
-    if (ok) ok = ToGbk(raw, options.input_encoding, &gbk, &replaced, &used, &error);
+    if (ok) ok = toGbk(raw, options.inputEncoding, &gbk, &replaced, &used, &error);
     if (!ok) {
       std::fprintf(stderr, "velmora: %s: %s\n", name.c_str(), error.c_str());
       status = 1;
@@ -69,18 +69,18 @@ int RunSegment(const Options& options) {
       if (end == std::string::npos) end = gbk.size();
       std::string line = gbk.substr(start, end - start);
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      out += CutLine(line) + "\n";
+      out += cutLine(line) + "\n";
       start = end + 1;
     }
     size_t bad = 0;
-    std::string converted = FromGbk(out, options.output_encoding, &bad);
+    std::string converted = fromGbk(out, options.outputEncoding, &bad);
     // A failed write ends the command; the caller reports it.
     if (std::fwrite(converted.data(), 1, converted.size(), stdout) != converted.size()) {
       status = 1;
       break;
     }
   }
-  StopLibrary();
+  stopLibrary();
   return std::fflush(stdout) == 0 ? status : 1;
 }
 

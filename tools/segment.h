@@ -8,7 +8,7 @@
 namespace velmora_cli {
 
 // Returns the exit status.
-int RunSegment(const Options& options);
+int runSegment(const Options& options);
 
 }  // namespace velmora_cli
 

@@ -19,14 +19,14 @@ namespace {
 
 struct Document {
   std::string name;
-  bool has_id = false;
+  bool hasId = false;
   JsonValue id;
   std::string raw;
   Encoding encoding = Encoding::kAuto;
   std::vector<GbkStruct> structs;  // the document's own, after the shared ones
 };
 
-Result Failure(const Document& doc, const std::string& why, const SummarizeSettings& s) {
+Result failure(const Document& doc, const std::string& why, const SummarizeSettings& s) {
   Result r;
   r.failed = true;
   r.message = "velmora: " + doc.name + ": " + why + "\n";
@@ -36,8 +36,8 @@ Result Failure(const Document& doc, const std::string& why, const SummarizeSetti
     if (s.jsonl) {
       // The line may have no readable id: "source" still tells which it was.
       out += "\"id\":";
-      if (doc.has_id) {
-        WriteJson(doc.id, &out);
+      if (doc.hasId) {
+        writeJson(doc.id, &out);
       } else {
         out += "null";
       }
@@ -45,25 +45,25 @@ Result Failure(const Document& doc, const std::string& why, const SummarizeSetti
     } else {
       out += "\"file\":";
     }
-    WriteJsonString(doc.name, &out);
+    writeJsonString(doc.name, &out);
     out += ",\"error\":";
-    WriteJsonString(why, &out);
+    writeJsonString(why, &out);
     out += "}\n";
   }
   return r;
 }
 
 // The id of a JSONL object, when it has one.
-void TakeId(const JsonValue& line, Document* doc) {
-  if (const JsonValue* id = line.Find("id")) {
+void takeId(const JsonValue& line, Document* doc) {
+  if (const JsonValue* id = line.find("id")) {
     doc->id = *id;
-    doc->has_id = true;
+    doc->hasId = true;
   }
 }
 
 // A JSON string holds any character, but the library reads NUL-terminated
 // text: a "\u0000" would cut it short unseen.
-bool RefuseNul(const std::string& text, const char* what, std::string* error) {
+bool refuseNul(const std::string& text, const char* what, std::string* error) {
   size_t at = text.find('\0');
   if (at == std::string::npos) return true;
   *error = std::string(what) + " holds a NUL character (\\u0000) at byte " + std::to_string(at) +
@@ -74,9 +74,9 @@ bool RefuseNul(const std::string& text, const char* what, std::string* error) {
 // Fills *doc from a JSONL line: {"id": any, "text": string,
 // "struct": [[string, integer], ...]}. *replaced counts the characters of its
 // structured data that GBK cannot hold.
-bool ReadJsonLine(const std::string& line, Document* doc, size_t* replaced, std::string* error) {
+bool readJsonLine(const std::string& line, Document* doc, size_t* replaced, std::string* error) {
   JsonValue v;
-  if (!ParseJson(line, &v, error)) {
+  if (!parseJson(line, &v, error)) {
     *error = "invalid JSON: " + *error;
     return false;
   }
@@ -84,16 +84,16 @@ bool ReadJsonLine(const std::string& line, Document* doc, size_t* replaced, std:
     *error = "the line is not a JSON object";
     return false;
   }
-  TakeId(v, doc);
-  const JsonValue* text = v.Find("text");
+  takeId(v, doc);
+  const JsonValue* text = v.find("text");
   if (text == nullptr || text->type != JsonValue::kString) {
     *error = "no \"text\" string";
     return false;
   }
-  if (!RefuseNul(text->text, "\"text\"", error)) return false;
+  if (!refuseNul(text->text, "\"text\"", error)) return false;
   doc->raw = text->text;
   doc->encoding = Encoding::kUtf8;
-  const JsonValue* structs = v.Find("struct");
+  const JsonValue* structs = v.find("struct");
   if (structs == nullptr || structs->type == JsonValue::kNull) return true;
   if (structs->type != JsonValue::kArray) {
     *error = "\"struct\" is not an array of [text, weight] pairs";
@@ -106,13 +106,13 @@ bool ReadJsonLine(const std::string& line, Document* doc, size_t* replaced, std:
       return false;
     }
     GbkStruct s;
-    if (!ParseWeight(pair.items[1].text, &s.weight)) {
+    if (!parseWeight(pair.items[1].text, &s.weight)) {
       *error = "struct weight " + pair.items[1].text + " is not a whole number in the 32-bit range";
       return false;
     }
-    if (!RefuseNul(pair.items[0].text, "a struct text", error)) return false;
+    if (!refuseNul(pair.items[0].text, "a struct text", error)) return false;
     Encoding used;
-    if (!ToGbk(pair.items[0].text, Encoding::kUtf8, &s.text, replaced, &used, error)) {
+    if (!toGbk(pair.items[0].text, Encoding::kUtf8, &s.text, replaced, &used, error)) {
       *error = "struct text: " + *error;
       return false;
     }
@@ -125,7 +125,7 @@ bool ReadJsonLine(const std::string& line, Document* doc, size_t* replaced, std:
 // copy of the GBK document. The summary buffer is no larger than the
 // document can fill. *stripped is the text as End left it. Returns End's
 // result.
-int32_t Request(const std::string& gbk, const std::vector<GbkStruct>& shared, const Document& doc,
+int32_t request(const std::string& gbk, const std::vector<GbkStruct>& shared, const Document& doc,
                 int32_t capacity, int32_t size, bool percent, std::string* summary,
                 std::string* stripped) {
   summary->clear();
@@ -134,7 +134,7 @@ int32_t Request(const std::string& gbk, const std::vector<GbkStruct>& shared, co
   for (const GbkStruct& item : doc.structs) Velmora_AddStruData(item.text.c_str(), item.weight);
   std::vector<char> text(gbk.begin(), gbk.end());
   text.push_back('\0');
-  int32_t buffer = SummaryBufferSize(capacity, gbk.size());
+  int32_t buffer = summaryBufferSize(capacity, gbk.size());
   std::vector<char> output(static_cast<size_t>(buffer), '\0');
   int32_t n = Velmora_End(text.data(), output.data(), buffer, size, percent ? 1 : 0);
   if (n > 0) summary->assign(output.data(), static_cast<size_t>(n));
@@ -144,17 +144,17 @@ int32_t Request(const std::string& gbk, const std::vector<GbkStruct>& shared, co
 
 // Why a document got an empty summary, found by asking again without what
 // may have caused it: the summary buffer, then the rounding of -p.
-std::string WhyEmpty(const std::string& gbk, const SummarizeSettings& s, const Document& doc) {
+std::string whyEmpty(const std::string& gbk, const SummarizeSettings& s, const Document& doc) {
   std::string ignored;
-  int32_t whole = SummaryBufferSize(INT32_MAX, gbk.size());
+  int32_t whole = summaryBufferSize(INT32_MAX, gbk.size());
   if (s.capacity < whole) {
-    int32_t n = Request(gbk, s.structs, doc, whole, s.size, s.as_percent, &ignored, nullptr);
+    int32_t n = request(gbk, s.structs, doc, whole, s.size, s.asPercent, &ignored, nullptr);
     if (n > 0)
       return "empty summary: its first sentence does not fit --capacity " +
              std::to_string(s.capacity) + " (the whole summary needs " + std::to_string(n + 1) +
              " bytes with its NUL); give a larger --capacity";
   }
-  if (s.as_percent && Request(gbk, s.structs, doc, whole, 1, false, &ignored, nullptr) > 0)
+  if (s.asPercent && request(gbk, s.structs, doc, whole, 1, false, &ignored, nullptr) > 0)
     return "empty summary: " + std::to_string(s.size) +
            " percent of this document's sentences rounds down to none; give a larger -p, or -n";
   return "empty summary (no conclusion section, and no sentence of 41 to 1023 GBK bytes ending "
@@ -164,24 +164,24 @@ std::string WhyEmpty(const std::string& gbk, const SummarizeSettings& s, const D
 // The conclusion shortcut ignores the requested size, and a summary of 0
 // sentences is otherwise empty: so a second request for 0 sentences returns
 // text exactly when the shortcut applies.
-bool IsConclusion(const std::string& stripped, const std::string& summary, int32_t capacity) {
+bool isConclusion(const std::string& stripped, const std::string& summary, int32_t capacity) {
   if (summary.empty() || stripped.size() < summary.size() ||
       stripped.compare(stripped.size() - summary.size(), summary.size(), summary) != 0)
     return false;  // the shortcut's extract always runs to the end
   std::string again;
   int32_t n =
-      Request(stripped, std::vector<GbkStruct>(), Document(), capacity, 0, false, &again, nullptr);
+      request(stripped, std::vector<GbkStruct>(), Document(), capacity, 0, false, &again, nullptr);
   return n > 0 && again == summary;
 }
 
-std::string ReplacedNote(const std::string& name, size_t count, const char* what) {
+std::string replacedNote(const std::string& name, size_t count, const char* what) {
   return "velmora: " + name + ": " + std::to_string(count) + " " + what + "\n";
 }
 
 }  // namespace
 
-bool StartLibrary(std::string* error) {
-  std::string dictionary = DictionaryDirectory();
+bool startLibrary(std::string* error) {
+  std::string dictionary = dictionaryDirectory();
   if (dictionary.empty()) {
     *error =
         "cannot find the folder of the velmora executable, where the dictionary folder "
@@ -189,59 +189,57 @@ bool StartLibrary(std::string* error) {
     return false;
   }
   if (Velmora_Initialize() != 0) {
-    *error = nlpe::DescribeDictionaryProblem(nlpe::DiagnoseDictionary(dictionary), dictionary) +
+    *error = nlpe::describeDictionaryProblem(nlpe::diagnoseDictionary(dictionary), dictionary) +
              " (the dictionary folder is VELMORA_DICT_DIR when set, else 'system' beside the "
              "executable; rebuild or reinstall)";
     Velmora_ShutDown();  // a failed load keeps the engine: nothing must outlive the command
     return false;
   }
-  std::string left_out = nlpe::UserDictionaryProblem(dictionary);
-  if (!left_out.empty()) {
+  std::string leftOut = nlpe::userDictionaryProblem(dictionary);
+  if (!leftOut.empty()) {
     std::fprintf(stderr, "velmora: warning: user.dict in %s left out: %s\n", dictionary.c_str(),
-                 left_out.c_str());
+                 leftOut.c_str());
   }
   return true;
 }
 
-void StopLibrary() { Velmora_ShutDown(); }
+void stopLibrary() { Velmora_ShutDown(); }
 
-Result FailedTask(const Task& task, const std::string& why, const SummarizeSettings& s) {
+Result failedTask(const Task& task, const std::string& why, const SummarizeSettings& s) {
   Document doc;
   doc.name = task.name;
   JsonValue line;
   std::string ignored;
-  if (task.kind == Task::kJsonLine && ParseJson(task.payload, &line, &ignored) &&
+  if (task.kind == Task::kJsonLine && parseJson(task.payload, &line, &ignored) &&
       line.type == JsonValue::kObject)
-    TakeId(line, &doc);
-  return Failure(doc, why, s);
+    takeId(line, &doc);
+  return failure(doc, why, s);
 }
 
-int32_t SummaryBufferSize(int32_t capacity, size_t text_bytes) {
+int32_t summaryBufferSize(int32_t capacity, size_t textBytes) {
   // A summary is part of the text (sentences or the conclusion section),
-  // so text_bytes + 1 holds any summary with its NUL.
-  return text_bytes < static_cast<size_t>(capacity) ? static_cast<int32_t>(text_bytes) + 1
-                                                    : capacity;
+  // so textBytes + 1 holds any summary with its NUL.
+  return textBytes < static_cast<size_t>(capacity) ? static_cast<int32_t>(textBytes) + 1 : capacity;
 }
 
-Result SummarizeTask(const Task& task, const SummarizeSettings& s) {
+Result summarizeTask(const Task& task, const SummarizeSettings& s) {
   Document doc;
   doc.name = task.name;
-  doc.encoding = s.input_encoding;
+  doc.encoding = s.inputEncoding;
   std::string error;
-  size_t struct_replaced = 0;
+  size_t structReplaced = 0;
   switch (task.kind) {
     case Task::kError:
-      return Failure(doc, task.payload, s);
+      return failure(doc, task.payload, s);
     case Task::kFile:
-      if (!ReadWholeFile(task.payload, &doc.raw, &error))
-        return Failure(doc, "cannot read: " + error, s);
+      if (!readWholeFile(task.payload, &doc.raw, &error))
+        return failure(doc, "cannot read: " + error, s);
       break;
     case Task::kData:
       doc.raw = task.payload;
       break;
     case Task::kJsonLine:
-      if (!ReadJsonLine(task.payload, &doc, &struct_replaced, &error))
-        return Failure(doc, error, s);
+      if (!readJsonLine(task.payload, &doc, &structReplaced, &error)) return failure(doc, error, s);
       break;
   }
   Result result;
@@ -250,47 +248,47 @@ Result SummarizeTask(const Task& task, const SummarizeSettings& s) {
   std::string gbk;
   size_t replaced = 0;
   Encoding used;
-  if (!ToGbk(doc.raw, doc.encoding, &gbk, &replaced, &used, &error)) return Failure(doc, error, s);
+  if (!toGbk(doc.raw, doc.encoding, &gbk, &replaced, &used, &error)) return failure(doc, error, s);
   if (replaced > 0)
     result.message +=
-        ReplacedNote(doc.name, replaced, "characters that GBK cannot hold were replaced by \"〓\"");
-  if (struct_replaced > 0)
-    result.message += ReplacedNote(doc.name, struct_replaced,
+        replacedNote(doc.name, replaced, "characters that GBK cannot hold were replaced by \"〓\"");
+  if (structReplaced > 0)
+    result.message += replacedNote(doc.name, structReplaced,
                                    "characters of its structured data that GBK cannot hold were "
                                    "replaced by \"〓\"");
 
   std::string summary, stripped;
-  int32_t n = Request(gbk, s.structs, doc, s.capacity, s.size, s.as_percent, &summary, &stripped);
-  if (n < 0) return Failure(doc, "the library refused the document (it gave -1)", s);
+  int32_t n = request(gbk, s.structs, doc, s.capacity, s.size, s.asPercent, &summary, &stripped);
+  if (n < 0) return failure(doc, "the library refused the document (it gave -1)", s);
 
   size_t bad = 0;
-  std::string converted = FromGbk(summary, s.output_encoding, &bad);
+  std::string converted = fromGbk(summary, s.outputEncoding, &bad);
   if (bad > 0)
-    result.message += ReplacedNote(doc.name, bad, "bytes of the summary could not be converted");
+    result.message += replacedNote(doc.name, bad, "bytes of the summary could not be converted");
 
   if (!s.json && !s.jsonl) {
     if (s.headers) result.output = "==> " + doc.name + " <==\n";
     result.output += converted + "\n";
     if (summary.empty())
-      result.message += "velmora: " + doc.name + ": " + WhyEmpty(gbk, s, doc) + "\n";
+      result.message += "velmora: " + doc.name + ": " + whyEmpty(gbk, s, doc) + "\n";
     return result;
   }
 
   SummaryFacts facts =
-      DescribeSummary(gbk, stripped, summary, IsConclusion(stripped, summary, s.capacity));
+      describeSummary(gbk, stripped, summary, isConclusion(stripped, summary, s.capacity));
   std::string& out = result.output;
   out = "{";
-  if (doc.has_id) {
+  if (doc.hasId) {
     out += "\"id\":";
-    WriteJson(doc.id, &out);
+    writeJson(doc.id, &out);
   } else if (!s.jsonl) {
     out += "\"file\":";
-    WriteJsonString(doc.name, &out);
+    writeJsonString(doc.name, &out);
   } else {
     out += "\"id\":null";
   }
   out += ",\"summary\":";
-  WriteJsonString(converted, &out);
+  writeJsonString(converted, &out);
   out += ",\"bytes\":" + std::to_string(n);
   out += std::string(",\"conclusion\":") + (facts.conclusion ? "true" : "false");
   if (facts.sentences >= 0) out += ",\"sentences\":" + std::to_string(facts.sentences);

@@ -20,10 +20,10 @@ struct GbkStruct {
 
 struct SummarizeSettings {
   int32_t size = 5;
-  bool as_percent = false;
+  bool asPercent = false;
   int32_t capacity = 32768;
-  Encoding input_encoding = Encoding::kAuto;
-  Encoding output_encoding = Encoding::kUtf8;
+  Encoding inputEncoding = Encoding::kAuto;
+  Encoding outputEncoding = Encoding::kUtf8;
   bool json = false;               // one JSON object per document
   bool jsonl = false;              // tasks are JSONL lines
   bool headers = false;            // plain output: a "==> name <==" line per document
@@ -32,20 +32,20 @@ struct SummarizeSettings {
 
 // Calls Velmora_Initialize after checking that the dictionary folder exists.
 // On failure returns false with a message naming the folder.
-bool StartLibrary(std::string* error);
-void StopLibrary();
+bool startLibrary(std::string* error);
+void stopLibrary();
 
 // Summarizes one task. Never throws; every failure is a failed Result with
 // its message.
-Result SummarizeTask(const Task& task, const SummarizeSettings& settings);
+Result summarizeTask(const Task& task, const SummarizeSettings& settings);
 
 // The failed Result of a task that never got summarized (its worker died),
 // with the task's JSONL id when the line has one.
-Result FailedTask(const Task& task, const std::string& why, const SummarizeSettings& settings);
+Result failedTask(const Task& task, const std::string& why, const SummarizeSettings& settings);
 
-// The summary buffer for a document of `text_bytes` GBK bytes: `capacity`,
+// The summary buffer for a document of `textBytes` GBK bytes: `capacity`,
 // but never more than any summary of that text can fill with its NUL.
-int32_t SummaryBufferSize(int32_t capacity, size_t text_bytes);
+int32_t summaryBufferSize(int32_t capacity, size_t textBytes);
 
 // What can be told about a summary from the exports alone (summary.cc).
 struct SummaryFacts {
@@ -59,7 +59,7 @@ struct SummaryFacts {
 // `original` is the GBK document as given, `stripped` the same after
 // Velmora_End removed its CR and LF bytes, `summary` the result, and
 // `conclusion` whether the conclusion shortcut produced it.
-SummaryFacts DescribeSummary(const std::string& original, const std::string& stripped,
+SummaryFacts describeSummary(const std::string& original, const std::string& stripped,
                              const std::string& summary, bool conclusion);
 
 }  // namespace velmora_cli

@@ -14,19 +14,19 @@ namespace velmora_cli {
 
 namespace {
 
-void PutNumber(uint64_t v, std::string* out) {
+void putNumber(uint64_t v, std::string* out) {
   for (int i = 0; i < 8; i++) *out += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-void PutBytes(const std::string& s, std::string* out) {
-  PutNumber(s.size(), out);
+void putBytes(const std::string& s, std::string* out) {
+  putNumber(s.size(), out);
   *out += s;
 }
 
 class Reader {
  public:
   explicit Reader(const std::string& s) : s_(s) {}
-  bool Number(uint64_t* v) {
+  bool number(uint64_t* v) {
     if (s_.size() - pos_ < 8) return false;
     *v = 0;
     for (int i = 0; i < 8; i++)
@@ -34,28 +34,28 @@ class Reader {
     pos_ += 8;
     return true;
   }
-  bool Bytes(std::string* out) {
+  bool bytes(std::string* out) {
     uint64_t n;
-    if (!Number(&n) || s_.size() - pos_ < n) return false;
+    if (!number(&n) || s_.size() - pos_ < n) return false;
     out->assign(s_, pos_, static_cast<size_t>(n));
     pos_ += static_cast<size_t>(n);
     return true;
   }
-  bool AtEnd() const { return pos_ == s_.size(); }
+  bool atEnd() const { return pos_ == s_.size(); }
 
  private:
   const std::string& s_;
   size_t pos_ = 0;
 };
 
-bool IsTextFile(const fs::path& path) {
+bool isTextFile(const fs::path& path) {
   std::string ext = path.extension().u8string();
   std::transform(ext.begin(), ext.end(), ext.begin(),
                  [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
   return ext == ".txt";
 }
 
-Task ErrorTask(const std::string& name, const std::string& message) {
+Task errorTask(const std::string& name, const std::string& message) {
   Task t;
   t.kind = Task::kError;
   t.name = name;
@@ -65,7 +65,7 @@ Task ErrorTask(const std::string& name, const std::string& message) {
 
 // Why a path that status() could not follow is not there: a loop of
 // symbolic links is not a missing file.
-std::string WhyNotThere(const std::error_code& ec) {
+std::string whyNotThere(const std::error_code& ec) {
   if (!ec || ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory)
     return "no such file or directory";
   if (ec == std::errc::too_many_symbolic_link_levels) return "a loop of symbolic links";
@@ -74,37 +74,37 @@ std::string WhyNotThere(const std::error_code& ec) {
 
 }  // namespace
 
-std::string EncodeTask(const Task& task) {
+std::string encodeTask(const Task& task) {
   std::string out(1, static_cast<char>(task.kind));
-  PutBytes(task.name, &out);
-  PutBytes(task.payload, &out);
-  PutNumber(task.size, &out);
+  putBytes(task.name, &out);
+  putBytes(task.payload, &out);
+  putNumber(task.size, &out);
   return out;
 }
 
-bool DecodeTask(const std::string& bytes, Task* task) {
+bool decodeTask(const std::string& bytes, Task* task) {
   if (bytes.empty() || static_cast<unsigned char>(bytes[0]) > Task::kError) return false;
   task->kind = static_cast<Task::Kind>(bytes[0]);
   std::string rest = bytes.substr(1);
   Reader r(rest);
-  return r.Bytes(&task->name) && r.Bytes(&task->payload) && r.Number(&task->size) && r.AtEnd();
+  return r.bytes(&task->name) && r.bytes(&task->payload) && r.number(&task->size) && r.atEnd();
 }
 
-std::string EncodeResult(const Result& result) {
+std::string encodeResult(const Result& result) {
   std::string out(1, result.failed ? '\1' : '\0');
-  PutNumber(result.size, &out);
-  PutBytes(result.output, &out);
-  PutBytes(result.message, &out);
+  putNumber(result.size, &out);
+  putBytes(result.output, &out);
+  putBytes(result.message, &out);
   return out;
 }
 
-bool DecodeResult(const std::string& bytes, Result* result) {
+bool decodeResult(const std::string& bytes, Result* result) {
   if (bytes.empty()) return false;
   result->failed = bytes[0] != 0;
   std::string rest = bytes.substr(1);
   Reader r(rest);
-  return r.Number(&result->size) && r.Bytes(&result->output) && r.Bytes(&result->message) &&
-         r.AtEnd();
+  return r.number(&result->size) && r.bytes(&result->output) && r.bytes(&result->message) &&
+         r.atEnd();
 }
 
 TaskSource::TaskSource(const std::vector<std::string>& inputs, bool jsonl) : jsonl_(jsonl) {
@@ -116,8 +116,8 @@ TaskSource::TaskSource(const std::vector<std::string>& inputs, bool jsonl) : jso
       Task t;
       t.kind = Task::kData;  // read when its turn comes
       t.name = "-";
-      known_documents_ = -1;
-      known_bytes_ = -1;
+      knownDocuments_ = -1;
+      knownBytes_ = -1;
       planned_.push_back(t);
       continue;
     }
@@ -125,7 +125,7 @@ TaskSource::TaskSource(const std::vector<std::string>& inputs, bool jsonl) : jso
     fs::path path = fs::u8path(name);
     fs::file_status status = fs::status(path, ec);
     if (ec || !fs::exists(status)) {
-      planned_.push_back(ErrorTask(name, WhyNotThere(ec)));
+      planned_.push_back(errorTask(name, whyNotThere(ec)));
       continue;
     }
     if (fs::is_directory(status)) {
@@ -135,37 +135,37 @@ TaskSource::TaskSource(const std::vector<std::string>& inputs, bool jsonl) : jso
       std::vector<std::pair<std::string, std::string>> found;
       fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec);
       for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (!IsTextFile(it->path())) continue;
-        std::error_code file_ec;
-        fs::file_status target = fs::status(it->path(), file_ec);
-        if (!file_ec && fs::is_regular_file(target)) {
+        if (!isTextFile(it->path())) continue;
+        std::error_code fileEc;
+        fs::file_status target = fs::status(it->path(), fileEc);
+        if (!fileEc && fs::is_regular_file(target)) {
           found.push_back({it->path().u8string(), std::string()});
-        } else if (file_ec || !fs::exists(target)) {
-          found.push_back({it->path().u8string(), WhyNotThere(file_ec)});
+        } else if (fileEc || !fs::exists(target)) {
+          found.push_back({it->path().u8string(), whyNotThere(fileEc)});
         }
       }
       if (ec) {
-        planned_.push_back(ErrorTask(name, "cannot list the directory: " + ec.message()));
+        planned_.push_back(errorTask(name, "cannot list the directory: " + ec.message()));
         continue;
       }
       if (found.empty()) {
-        planned_.push_back(ErrorTask(name, "directory holds no *.txt files"));
+        planned_.push_back(errorTask(name, "directory holds no *.txt files"));
         continue;
       }
       std::sort(found.begin(), found.end());
       for (const auto& entry : found) {
         const std::string& file = entry.first;
         if (!entry.second.empty()) {
-          planned_.push_back(ErrorTask(file, entry.second));
+          planned_.push_back(errorTask(file, entry.second));
           continue;
         }
         Task t;
         t.kind = Task::kFile;
         t.name = file;
         t.payload = file;
-        std::error_code size_ec;
-        uintmax_t size = fs::file_size(fs::u8path(file), size_ec);
-        t.size = size_ec ? 0 : static_cast<uint64_t>(size);
+        std::error_code sizeEc;
+        uintmax_t size = fs::file_size(fs::u8path(file), sizeEc);
+        t.size = sizeEc ? 0 : static_cast<uint64_t>(size);
         planned_.push_back(t);
       }
       continue;
@@ -174,55 +174,55 @@ TaskSource::TaskSource(const std::vector<std::string>& inputs, bool jsonl) : jso
     t.kind = Task::kFile;
     t.name = name;
     t.payload = name;
-    std::error_code size_ec;
-    uintmax_t size = fs::file_size(path, size_ec);
-    t.size = size_ec ? 0 : static_cast<uint64_t>(size);
+    std::error_code sizeEc;
+    uintmax_t size = fs::file_size(path, sizeEc);
+    t.size = sizeEc ? 0 : static_cast<uint64_t>(size);
     planned_.push_back(t);
   }
   for (const Task& t : planned_) {
-    if (known_documents_ >= 0 && !jsonl_) known_documents_++;
-    if (known_bytes_ >= 0) known_bytes_ += static_cast<int64_t>(t.size);
+    if (knownDocuments_ >= 0 && !jsonl_) knownDocuments_++;
+    if (knownBytes_ >= 0) knownBytes_ += static_cast<int64_t>(t.size);
   }
-  if (jsonl_) known_documents_ = -1;
+  if (jsonl_) knownDocuments_ = -1;
 }
 
-TaskSource::~TaskSource() { CloseLines(); }
+TaskSource::~TaskSource() { closeLines(); }
 
-bool TaskSource::NextLine(Task* task) {
+bool TaskSource::nextLine(Task* task) {
   std::string line;
   size_t size = 0;
   for (;;) {
-    if (!lines_->Next(&line, &size)) {
-      if (!lines_->Failed()) return false;
-      *task = ErrorTask(lines_name_, "cannot read after line " + std::to_string(line_number_) +
-                                         ": " + std::strerror(errno));
+    if (!lines_->next(&line, &size)) {
+      if (!lines_->failed()) return false;
+      *task = errorTask(linesName_, "cannot read after line " + std::to_string(lineNumber_) + ": " +
+                                        std::strerror(errno));
       return true;
     }
-    line_number_++;
+    lineNumber_++;
     // A byte-order mark some editors put first is no part of the JSON.
-    if (line_number_ == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+    if (lineNumber_ == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     task->kind = Task::kJsonLine;
-    task->name = lines_name_ + ":" + std::to_string(line_number_);
+    task->name = linesName_ + ":" + std::to_string(lineNumber_);
     task->payload = line;
     task->size = size;
     return true;
   }
 }
 
-void TaskSource::CloseLines() {
-  if (lines_file_ != nullptr && !lines_are_stdin_) std::fclose(lines_file_);
-  lines_file_ = nullptr;
+void TaskSource::closeLines() {
+  if (linesFile_ != nullptr && !linesAreStdin_) std::fclose(linesFile_);
+  linesFile_ = nullptr;
   lines_.reset();
 }
 
-bool TaskSource::Next(Task* task) {
+bool TaskSource::next(Task* task) {
   for (;;) {
     if (lines_ != nullptr) {
-      bool got = NextLine(task);
+      bool got = nextLine(task);
       if (got && task->kind == Task::kJsonLine) return true;
-      CloseLines();  // at the end, or after a read error (in *task)
+      closeLines();  // at the end, or after a read error (in *task)
       if (got) return true;
     }
     if (next_ >= planned_.size()) return false;
@@ -232,22 +232,22 @@ bool TaskSource::Next(Task* task) {
       return true;
     }
     if (jsonl_) {
-      lines_name_ = planned.name;
-      line_number_ = 0;
-      lines_are_stdin_ = planned.name == "-";
-      lines_file_ = lines_are_stdin_ ? stdin : OpenForReading(planned.payload);
-      if (lines_file_ == nullptr) {
-        *task = ErrorTask(planned.name, std::strerror(errno));
+      linesName_ = planned.name;
+      lineNumber_ = 0;
+      linesAreStdin_ = planned.name == "-";
+      linesFile_ = linesAreStdin_ ? stdin : openForReading(planned.payload);
+      if (linesFile_ == nullptr) {
+        *task = errorTask(planned.name, std::strerror(errno));
         return true;
       }
-      lines_.reset(new LineReader(lines_file_));
+      lines_.reset(new LineReader(linesFile_));
       continue;
     }
     *task = planned;
     if (task->kind == Task::kData) {
       std::string error;
-      if (!ReadStandardInput(&task->payload, &error))
-        *task = ErrorTask("-", "cannot read standard input: " + error);
+      if (!readStandardInput(&task->payload, &error))
+        *task = errorTask("-", "cannot read standard input: " + error);
       task->size = task->payload.size();
     }
     return true;

@@ -30,10 +30,10 @@ struct Result {
   std::string message;  // for standard error, complete lines
 };
 
-std::string EncodeTask(const Task& task);
-bool DecodeTask(const std::string& bytes, Task* task);
-std::string EncodeResult(const Result& result);
-bool DecodeResult(const std::string& bytes, Result* result);
+std::string encodeTask(const Task& task);
+bool decodeTask(const std::string& bytes, Task* task);
+std::string encodeResult(const Result& result);
+bool decodeResult(const std::string& bytes, Result* result);
 
 // Turns the command-line inputs into tasks, lazily: files as they are, each
 // directory as its *.txt files (recursively, sorted by path), standard input
@@ -45,31 +45,31 @@ class TaskSource {
   TaskSource(const std::vector<std::string>& inputs, bool jsonl);
   ~TaskSource();
 
-  bool Next(Task* task);
+  bool next(Task* task);
 
   // Totals known in advance (files and directories; JSONL lines are not
   // counted ahead): -1 when unknown.
-  int64_t KnownDocuments() const { return known_documents_; }
-  int64_t KnownBytes() const { return known_bytes_; }
+  int64_t knownDocuments() const { return knownDocuments_; }
+  int64_t knownBytes() const { return knownBytes_; }
   // More than one document may follow (several inputs or a directory).
-  bool Several() const { return several_; }
+  bool several() const { return several_; }
 
  private:
   // The next non-blank JSONL line, or a kError task for a read error; false
   // at the end of the current input.
-  bool NextLine(Task* task);
-  void CloseLines();
+  bool nextLine(Task* task);
+  void closeLines();
 
   std::vector<Task> planned_;  // expanded inputs, in order
   size_t next_ = 0;
   bool jsonl_;
-  std::FILE* lines_file_ = nullptr;  // open JSONL input
+  std::FILE* linesFile_ = nullptr;  // open JSONL input
   std::unique_ptr<LineReader> lines_;
-  bool lines_are_stdin_ = false;
-  std::string lines_name_;
-  int64_t line_number_ = 0;
-  int64_t known_documents_ = 0;
-  int64_t known_bytes_ = 0;
+  bool linesAreStdin_ = false;
+  std::string linesName_;
+  int64_t lineNumber_ = 0;
+  int64_t knownDocuments_ = 0;
+  int64_t knownBytes_ = 0;
   bool several_ = false;
 };
 

@@ -13,16 +13,16 @@ namespace velmora_cli {
 enum class Encoding { kAuto, kUtf8, kGbk, kGb18030 };
 
 // Parses "auto", "utf-8" (or "utf8"), "gbk" (or "cp936"), "gb18030".
-bool ParseEncoding(const std::string& name, Encoding* encoding);
-const char* EncodingName(Encoding encoding);
+bool parseEncoding(const std::string& name, Encoding* encoding);
+const char* encodingName(Encoding encoding);
 
 // False when this system cannot convert `encoding` (GB18030 under Wine).
-bool EncodingAvailable(Encoding encoding);
+bool encodingAvailable(Encoding encoding);
 
 // True when [data, data + size) is well-formed UTF-8 (no overlong forms, no
-// surrogates, nothing past U+10FFFF); otherwise *bad_offset is the first bad
+// surrogates, nothing past U+10FFFF); otherwise *badOffset is the first bad
 // byte.
-bool IsUtf8(const char* data, size_t size, size_t* bad_offset);
+bool isUtf8(const char* data, size_t size, size_t* badOffset);
 
 // The GBK bytes that stand for a character GBK cannot hold: the geta mark
 // (U+3013). Neither "?" nor "？", which would end the sentence around it.
@@ -32,22 +32,22 @@ extern const char kGbkReplacement[];
 // UTF-8, unless it is valid GBK too and reads as Chinese only in GBK (short
 // GBK texts are often well-formed UTF-8 that decodes to Latin, Cyrillic or
 // Arabic letters); else GBK, else GB18030. kAuto when it is none of them.
-Encoding DetectEncoding(const std::string& raw);
+Encoding detectEncoding(const std::string& raw);
 
 // Converts a document (or a structured-data text) to GBK. kAuto decides with
-// DetectEncoding on the whole of `raw`; a UTF-8 byte-order mark is dropped.
+// detectEncoding on the whole of `raw`; a UTF-8 byte-order mark is dropped.
 // Characters GBK cannot hold become kGbkReplacement, counted in *replaced.
 // Fails, with a message in *error, on NUL bytes and on bytes that are not
 // text in the input encoding: the message names the encoding, the offset of
 // the first bad byte and the --encoding to give instead. *used tells the
 // encoding read.
-bool ToGbk(const std::string& raw, Encoding encoding, std::string* gbk, size_t* replaced,
+bool toGbk(const std::string& raw, Encoding encoding, std::string* gbk, size_t* replaced,
            Encoding* used, std::string* error);
 
 // Converts library output (GBK) to `encoding` (not kAuto). GBK output is the
 // bytes as they are; otherwise bytes that are not GBK become U+FFFD (or "?"
 // in GB18030), counted in *replaced.
-std::string FromGbk(const std::string& gbk, Encoding encoding, size_t* replaced);
+std::string fromGbk(const std::string& gbk, Encoding encoding, size_t* replaced);
 
 }  // namespace velmora_cli
 

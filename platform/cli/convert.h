@@ -14,19 +14,19 @@ enum class CodePage { kGbk, kGb18030 };
 
 // False when the system has no converter for `page` (Wine, for one, lacks
 // GB18030).
-bool CodePageAvailable(CodePage page);
+bool codePageAvailable(CodePage page);
 
 // Decodes `in` from `page` to UTF-8, appending to *out. Returns true when all
 // of `in` is valid; otherwise returns false with *out holding the conversion
-// of the bytes before *bad_offset, the offset of the first byte sequence
+// of the bytes before *badOffset, the offset of the first byte sequence
 // that is not a character of `page` (a sequence cut off at the end counts).
-bool DecodeCodePage(const std::string& in, CodePage page, std::string* out, size_t* bad_offset);
+bool decodeCodePage(const std::string& in, CodePage page, std::string* out, size_t* badOffset);
 
 // Encodes valid UTF-8 `in` into `page`, appending to *out. A character the
 // page cannot hold becomes `replacement` (bytes already in `page`) and is
 // counted in *replaced. Returns false only when the system converter is
 // unavailable.
-bool EncodeCodePage(const std::string& in, CodePage page, const std::string& replacement,
+bool encodeCodePage(const std::string& in, CodePage page, const std::string& replacement,
                     std::string* out, size_t* replaced);
 
 }  // namespace velmora_cli

@@ -9,10 +9,10 @@ namespace velmora_cli {
 
 namespace {
 
-const char* PageName(CodePage page) { return page == CodePage::kGbk ? "GBK" : "GB18030"; }
+const char* pageName(CodePage page) { return page == CodePage::kGbk ? "GBK" : "GB18030"; }
 
 // Length of the UTF-8 sequence that starts with `lead` (input is valid).
-size_t Utf8Length(unsigned char lead) {
+size_t utf8Length(unsigned char lead) {
   if (lead < 0x80) return 1;
   if (lead < 0xE0) return 2;
   if (lead < 0xF0) return 3;
@@ -29,17 +29,17 @@ class Converter {
 
   // Converts from *pos onward until the end or the first bad sequence;
   // returns 0 at the end, else the errno iconv gave (EILSEQ or EINVAL).
-  int Run(const std::string& in, size_t* pos, std::string* out) {
+  int run(const std::string& in, size_t* pos, std::string* out) {
     char buffer[4096];
     while (*pos < in.size()) {
       char* src = const_cast<char*>(in.data()) + *pos;
-      size_t src_left = in.size() - *pos;
+      size_t srcLeft = in.size() - *pos;
       char* dst = buffer;
-      size_t dst_left = sizeof(buffer);
-      size_t r = iconv(cd_, &src, &src_left, &dst, &dst_left);
+      size_t dstLeft = sizeof(buffer);
+      size_t r = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
       int error = r == static_cast<size_t>(-1) ? errno : 0;
       out->append(buffer, static_cast<size_t>(dst - buffer));
-      *pos = in.size() - src_left;
+      *pos = in.size() - srcLeft;
       if (error == E2BIG) continue;
       if (error != 0) {
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // reset shift state
@@ -55,29 +55,29 @@ class Converter {
 
 }  // namespace
 
-bool CodePageAvailable(CodePage page) { return Converter("UTF-8", PageName(page)).ok(); }
+bool codePageAvailable(CodePage page) { return Converter("UTF-8", pageName(page)).ok(); }
 
-bool DecodeCodePage(const std::string& in, CodePage page, std::string* out, size_t* bad_offset) {
-  Converter converter("UTF-8", PageName(page));
+bool decodeCodePage(const std::string& in, CodePage page, std::string* out, size_t* badOffset) {
+  Converter converter("UTF-8", pageName(page));
   size_t pos = 0;
-  if (!converter.ok() || converter.Run(in, &pos, out) != 0) {
-    *bad_offset = pos;
+  if (!converter.ok() || converter.run(in, &pos, out) != 0) {
+    *badOffset = pos;
     return false;
   }
   return true;
 }
 
-bool EncodeCodePage(const std::string& in, CodePage page, const std::string& replacement,
+bool encodeCodePage(const std::string& in, CodePage page, const std::string& replacement,
                     std::string* out, size_t* replaced) {
-  Converter converter(PageName(page), "UTF-8");
+  Converter converter(pageName(page), "UTF-8");
   if (!converter.ok()) return false;
   size_t pos = 0;
-  while (converter.Run(in, &pos, out) != 0) {
+  while (converter.run(in, &pos, out) != 0) {
     // The input is valid UTF-8, so the failure is a character the page
     // lacks: skip that one character.
     out->append(replacement);
     ++*replaced;
-    pos += Utf8Length(static_cast<unsigned char>(in[pos]));
+    pos += utf8Length(static_cast<unsigned char>(in[pos]));
   }
   return true;
 }

@@ -9,10 +9,10 @@ namespace velmora_cli {
 
 namespace {
 
-UINT PageNumber(CodePage page) { return page == CodePage::kGbk ? 936 : 54936; }
+UINT pageNumber(CodePage page) { return page == CodePage::kGbk ? 936 : 54936; }
 
 // Wide text of a UTF-8 or code-page byte range; false when it is not valid.
-bool ToWide(UINT page, const char* data, size_t size, std::wstring* wide) {
+bool toWide(UINT page, const char* data, size_t size, std::wstring* wide) {
   wide->clear();
   if (size == 0) return true;
   int n = MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, data, static_cast<int>(size), nullptr, 0);
@@ -22,7 +22,7 @@ bool ToWide(UINT page, const char* data, size_t size, std::wstring* wide) {
                              n) == n;
 }
 
-void AppendUtf8(const std::wstring& wide, std::string* out) {
+void appendWideAsUtf8(const std::wstring& wide, std::string* out) {
   if (wide.empty()) return;
   int size = static_cast<int>(wide.size());
   int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
@@ -34,7 +34,7 @@ void AppendUtf8(const std::wstring& wide, std::string* out) {
 
 // Byte length of the character starting at `p` (lead-byte rules of GBK and
 // GB18030; the converter decides whether it is valid).
-size_t CharLength(CodePage page, const unsigned char* p, size_t left) {
+size_t charLength(CodePage page, const unsigned char* p, size_t left) {
   if (p[0] < 0x81 || p[0] == 0xFF || left < 2) return 1;
   if (page == CodePage::kGb18030 && p[1] >= 0x30 && p[1] <= 0x39) return left < 4 ? left : 4;
   return 2;
@@ -42,12 +42,12 @@ size_t CharLength(CodePage page, const unsigned char* p, size_t left) {
 
 // Appends the page's bytes for `count` UTF-16 units; false when the page
 // has no character for them.
-bool EncodeUnits(UINT page, const wchar_t* units, int count, std::string* out) {
-  BOOL used_default = FALSE;
-  BOOL* used = page == 54936 ? nullptr : &used_default;  // 54936 rejects the flag
+bool encodeUnits(UINT page, const wchar_t* units, int count, std::string* out) {
+  BOOL usedDefault = FALSE;
+  BOOL* used = page == 54936 ? nullptr : &usedDefault;  // 54936 rejects the flag
   DWORD flags = page == 54936 ? 0 : WC_NO_BEST_FIT_CHARS;
   int n = WideCharToMultiByte(page, flags, units, count, nullptr, 0, nullptr, used);
-  if (n <= 0 || used_default) return false;
+  if (n <= 0 || usedDefault) return false;
   size_t at = out->size();
   out->resize(at + static_cast<size_t>(n));
   WideCharToMultiByte(page, flags, units, count, &(*out)[at], n, nullptr, nullptr);
@@ -56,38 +56,38 @@ bool EncodeUnits(UINT page, const wchar_t* units, int count, std::string* out) {
 
 }  // namespace
 
-bool CodePageAvailable(CodePage page) { return IsValidCodePage(PageNumber(page)) != 0; }
+bool codePageAvailable(CodePage page) { return IsValidCodePage(pageNumber(page)) != 0; }
 
-bool DecodeCodePage(const std::string& in, CodePage page, std::string* out, size_t* bad_offset) {
+bool decodeCodePage(const std::string& in, CodePage page, std::string* out, size_t* badOffset) {
   std::wstring wide;
-  if (ToWide(PageNumber(page), in.data(), in.size(), &wide)) {
-    AppendUtf8(wide, out);
+  if (toWide(pageNumber(page), in.data(), in.size(), &wide)) {
+    appendWideAsUtf8(wide, out);
     return true;
   }
   // Find the first bad character, one at a time.
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(in.data());
   size_t pos = 0;
   while (pos < in.size()) {
-    size_t length = CharLength(page, bytes + pos, in.size() - pos);
-    if (!ToWide(PageNumber(page), in.data() + pos, length, &wide)) break;
-    AppendUtf8(wide, out);
+    size_t length = charLength(page, bytes + pos, in.size() - pos);
+    if (!toWide(pageNumber(page), in.data() + pos, length, &wide)) break;
+    appendWideAsUtf8(wide, out);
     pos += length;
   }
-  *bad_offset = pos;
+  *badOffset = pos;
   return false;
 }
 
-bool EncodeCodePage(const std::string& in, CodePage page, const std::string& replacement,
+bool encodeCodePage(const std::string& in, CodePage page, const std::string& replacement,
                     std::string* out, size_t* replaced) {
   std::wstring wide;
-  if (!ToWide(CP_UTF8, in.data(), in.size(), &wide)) return false;
-  UINT number = PageNumber(page);
-  if (wide.empty() || EncodeUnits(number, wide.data(), static_cast<int>(wide.size()), out))
+  if (!toWide(CP_UTF8, in.data(), in.size(), &wide)) return false;
+  UINT number = pageNumber(page);
+  if (wide.empty() || encodeUnits(number, wide.data(), static_cast<int>(wide.size()), out))
     return true;
   // Some character is missing from the page: go one character at a time.
   for (size_t i = 0; i < wide.size();) {
     int units = (wide[i] >= 0xD800 && wide[i] <= 0xDBFF && i + 1 < wide.size()) ? 2 : 1;
-    if (!EncodeUnits(number, wide.data() + i, units, out)) {
+    if (!encodeUnits(number, wide.data() + i, units, out)) {
       out->append(replacement);
       ++*replaced;
     }

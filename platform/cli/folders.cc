@@ -7,19 +7,19 @@
 
 namespace velmora_cli {
 
-std::string ExecutableDirectory() {
+std::string executableDirectory() {
   std::string folder(velmora::kLongPathBufferSize, '\0');
   folder.resize(velmora::executableFolder(&folder[0], folder.size(), velmora::kUtf8Path));
   return folder;
 }
 
-std::string DictionaryDirectory() {
+std::string dictionaryDirectory() {
   std::string folder(velmora::kLongPathBufferSize, '\0');
   bool installed = false;
   if (!velmora::commandDictionaryFolder(&folder[0], folder.size(), velmora::kUtf8Path, &installed))
     return std::string();
   folder.resize(folder.find('\0'));
-  if (installed) SetEnvironment(velmora::kDictionaryVariable, folder);
+  if (installed) setEnvironment(velmora::kDictionaryVariable, folder);
   return folder;
 }
 

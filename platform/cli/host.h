@@ -11,46 +11,46 @@ namespace velmora_cli {
 
 // The command-line arguments as UTF-8 (Windows passes them in the ANSI code
 // page to main; they are read again as UTF-16 there).
-std::vector<std::string> Utf8Arguments(int argc, char** argv);
+std::vector<std::string> utf8Arguments(int argc, char** argv);
 
 // Binary standard streams, so no byte of a document or summary is translated;
-// on a Windows console, UTF-8 output when `utf8_console` is set. A standard
+// on a Windows console, UTF-8 output when `utf8Console` is set. A standard
 // stream that is closed at start is opened on the null device for reading
 // only, so writes to it fail visibly and no file or pipe takes its number.
-void PrepareStdio(bool utf8_console);
+void prepareStdio(bool utf8Console);
 
-bool StderrIsTerminal();
+bool stderrIsTerminal();
 
 // True where the arguments reach the program as UTF-16 (Windows): then
-// Utf8Arguments gives UTF-8, whatever encoding the input files are in.
-bool ArgumentsAreUtf8();
+// utf8Arguments gives UTF-8, whatever encoding the input files are in.
+bool argumentsAreUtf8();
 
 // The folder of the running executable, UTF-8, no trailing separator; empty
 // when it cannot be found (platform/dictionary_folder.h).
-std::string ExecutableDirectory();
+std::string executableDirectory();
 
 // The folder where the library and the segmenter read the dictionary, UTF-8,
 // as platform/dictionary_folder.h finds it for a command; empty when it is
 // unknown. An installed command that uses the installed folder sets
 // VELMORA_DICT_DIR to it for its process, so the library and the workers
 // read the same one.
-std::string DictionaryDirectory();
+std::string dictionaryDirectory();
 
 // Sets an environment variable of this process (UTF-8 value).
-void SetEnvironment(const char* name, const std::string& value);
+void setEnvironment(const char* name, const std::string& value);
 
 // Reads the whole file named `path` (UTF-8). On failure returns false with
 // the system's reason in *error.
-bool ReadWholeFile(const std::string& path, std::string* data, std::string* error);
+bool readWholeFile(const std::string& path, std::string* data, std::string* error);
 
 // fopen(path, "rb") for a UTF-8 path; errno tells why on failure.
-std::FILE* OpenForReading(const std::string& path);
+std::FILE* openForReading(const std::string& path);
 
 // Reads all of standard input.
-bool ReadStandardInput(std::string* data, std::string* error);
+bool readStandardInput(std::string* data, std::string* error);
 
 // Number of processors, at least 1.
-int ProcessorCount();
+int processorCount();
 
 }  // namespace velmora_cli
 

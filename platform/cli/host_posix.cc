@@ -12,7 +12,7 @@ namespace velmora_cli {
 
 namespace {
 
-bool ReadAll(int fd, std::string* data, std::string* error) {
+bool readAll(int fd, std::string* data, std::string* error) {
   char buffer[65536];
   for (;;) {
     ssize_t n = read(fd, buffer, sizeof(buffer));
@@ -28,11 +28,11 @@ bool ReadAll(int fd, std::string* data, std::string* error) {
 
 }  // namespace
 
-std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+std::vector<std::string> utf8Arguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
 }
 
-void PrepareStdio(bool) {
+void prepareStdio(bool) {
   // A standard stream started closed gets /dev/null opened read-only in its
   // place: writes to it then fail (and are reported) instead of landing in
   // whatever file or pipe would otherwise reuse the number.
@@ -46,32 +46,32 @@ void PrepareStdio(bool) {
   }
 }
 
-bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+bool stderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
-bool ArgumentsAreUtf8() { return false; }
+bool argumentsAreUtf8() { return false; }
 
-bool ReadWholeFile(const std::string& path, std::string* data, std::string* error) {
+bool readWholeFile(const std::string& path, std::string* data, std::string* error) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     *error = std::strerror(errno);
     return false;
   }
-  bool ok = ReadAll(fd, data, error);
+  bool ok = readAll(fd, data, error);
   close(fd);
   return ok;
 }
 
-std::FILE* OpenForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
+std::FILE* openForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
 
-bool ReadStandardInput(std::string* data, std::string* error) {
-  return ReadAll(STDIN_FILENO, data, error);
+bool readStandardInput(std::string* data, std::string* error) {
+  return readAll(STDIN_FILENO, data, error);
 }
 
-int ProcessorCount() {
+int processorCount() {
   long n = sysconf(_SC_NPROCESSORS_ONLN);
   return n < 1 ? 1 : static_cast<int>(n);
 }
 
-void SetEnvironment(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
+void setEnvironment(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
 
 }  // namespace velmora_cli

@@ -20,8 +20,8 @@ using Lost = std::function<std::string(const std::string& task, const std::strin
 // A line for standard error about the workers themselves.
 using Note = std::function<void(const std::string& message)>;
 
-// True when RunInWorkers can run more than one worker on this system.
-bool WorkersSupported();
+// True when runInWorkers can run more than one worker on this system.
+bool workersSupported();
 
 struct WorkerPlan {
   int jobs = 1;
@@ -29,7 +29,7 @@ struct WorkerPlan {
   std::string setup;
   // Worker processes that may be started in all, replacements included; -1:
   // no limit. Tests use it to stand for a system that refuses new processes.
-  int start_limit = -1;
+  int startLimit = -1;
 };
 
 // Runs `work` over all tasks in `plan.jobs` worker processes, handing results
@@ -44,9 +44,9 @@ struct WorkerPlan {
 // Where there is fork (POSIX), the workers are forked from this process,
 // which must be single-threaded and have flushed its streams; `setup` is not
 // used. Elsewhere (Windows) each worker is this program started again with
-// kWorkerArgument as its only argument: it must call ServeAsWorker, which
+// kWorkerArgument as its only argument: it must call serveAsWorker, which
 // receives `setup` before the tasks.
-void RunInWorkers(const WorkerPlan& plan, const NextTask& next, const Work& work, const Emit& emit,
+void runInWorkers(const WorkerPlan& plan, const NextTask& next, const Work& work, const Emit& emit,
                   const Lost& lost, const Note& note);
 
 // The first and only argument of a program started as a worker.
@@ -60,7 +60,7 @@ using Setup = std::function<bool(const std::string& setup, Work* work)>;
 // from standard input, then serves framed tasks from standard input with
 // framed results on standard output until the input ends. Returns false when
 // `setup` failed or the pipes broke.
-bool ServeAsWorker(const Setup& setup);
+bool serveAsWorker(const Setup& setup);
 
 }  // namespace velmora_cli
 

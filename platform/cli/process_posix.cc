@@ -44,10 +44,10 @@ namespace {
 
 struct Worker {
   pid_t pid = -1;  // -1: no process in this slot
-  int to_child = -1;
-  int from_child = -1;
+  int toChild = -1;
+  int fromChild = -1;
   bool busy = false;
-  uint64_t task_index = 0;
+  uint64_t taskIndex = 0;
   std::string task;  // kept for the result of a lost task
 };
 
@@ -59,7 +59,7 @@ struct Pending {
 };
 
 // Answers tasks until the input ends; false when the output breaks.
-bool Serve(int in, int out, const Work& work) {
+bool serve(int in, int out, const Work& work) {
   std::string task;
   while (readFrame(in, &task)) {
     if (!writeFrame(out, work(task))) return false;
@@ -67,12 +67,12 @@ bool Serve(int in, int out, const Work& work) {
   return true;
 }
 
-[[noreturn]] void WorkerLoop(int in, int out, const Work& work) {
-  Serve(in, out, work);
+[[noreturn]] void workerLoop(int in, int out, const Work& work) {
+  serve(in, out, work);
   _exit(0);  // no exit handlers, no flushing of the parent's buffers
 }
 
-bool Spawn(std::vector<Worker>* workers, size_t slot, const Work& work, std::string* error) {
+bool spawn(std::vector<Worker>* workers, size_t slot, const Work& work, std::string* error) {
   int down[2], up[2];
   if (pipe(down) != 0) {
     *error = std::string("cannot create a pipe: ") + std::strerror(errno);
@@ -92,27 +92,27 @@ bool Spawn(std::vector<Worker>* workers, size_t slot, const Work& work, std::str
   }
   if (pid == 0) {
     for (const Worker& other : *workers) {
-      if (other.to_child >= 0) close(other.to_child);
-      if (other.from_child >= 0) close(other.from_child);
+      if (other.toChild >= 0) close(other.toChild);
+      if (other.fromChild >= 0) close(other.fromChild);
     }
     close(down[1]);
     close(up[0]);
-    WorkerLoop(down[0], up[1], work);
+    workerLoop(down[0], up[1], work);
   }
   close(down[0]);
   close(up[1]);
   Worker& w = (*workers)[slot];
   w = Worker();
   w.pid = pid;
-  w.to_child = down[1];
-  w.from_child = up[0];
+  w.toChild = down[1];
+  w.fromChild = up[0];
   return true;
 }
 
-std::string Reap(Worker* w) {
-  if (w->to_child >= 0) close(w->to_child);
-  if (w->from_child >= 0) close(w->from_child);
-  w->to_child = w->from_child = -1;
+std::string reap(Worker* w) {
+  if (w->toChild >= 0) close(w->toChild);
+  if (w->fromChild >= 0) close(w->fromChild);
+  w->toChild = w->fromChild = -1;
   int status = 0;
   std::string why = "the worker process ended";
   if (w->pid > 0 && waitpid(w->pid, &status, 0) == w->pid && WIFSIGNALED(status))
@@ -130,50 +130,50 @@ class Pool {
        const Lost& lost, const Note& note)
       : plan_(plan), next_(next), work_(work), emit_(emit), lost_(lost), note_(note) {}
 
-  void Run() {
+  void run() {
     workers_.resize(static_cast<size_t>(plan_.jobs));
-    for (size_t i = 0; i < workers_.size(); i++) Start(i);
+    for (size_t i = 0; i < workers_.size(); i++) start(i);
     for (;;) {
-      HandOut();
-      if (Live() == 0) RunOneHere();
-      if (!WaitForResults()) break;
-      EmitReady();
+      handOut();
+      if (live() == 0) runOneHere();
+      if (!waitForResults()) break;
+      emitReady();
     }
-    EmitReady();
+    emitReady();
     for (Worker& w : workers_) {
-      if (w.pid > 0) Reap(&w);
+      if (w.pid > 0) reap(&w);
     }
   }
 
  private:
   // A new worker in `slot`; false (noted) when none can be had.
-  bool Start(size_t slot) {
+  bool start(size_t slot) {
     std::string error;
-    if (plan_.start_limit >= 0 && starts_ >= plan_.start_limit) {
+    if (plan_.startLimit >= 0 && starts_ >= plan_.startLimit) {
       error = "cannot start a worker process: no more may be started";
     } else {
       starts_++;
-      if (Spawn(&workers_, slot, work_, &error)) return true;
+      if (spawn(&workers_, slot, work_, &error)) return true;
     }
     workers_[slot] = Worker();
-    Tell(error + "; going on with " + std::to_string(Live()) + " of " + std::to_string(plan_.jobs) +
+    tell(error + "; going on with " + std::to_string(live()) + " of " + std::to_string(plan_.jobs) +
          " workers");
     return false;
   }
 
-  void Tell(const std::string& message) {
-    if (message != last_note_) note_(message);
-    last_note_ = message;
+  void tell(const std::string& message) {
+    if (message != lastNote_) note_(message);
+    lastNote_ = message;
   }
 
-  int Live() const {
+  int live() const {
     int n = 0;
     for (const Worker& w : workers_) n += w.pid > 0 ? 1 : 0;
     return n;
   }
 
   // The next task: one given back first, else a new one from the source.
-  bool Take(Pending* p) {
+  bool take(Pending* p) {
     if (!retry_.empty()) {
       *p = retry_.front();
       retry_.pop_front();
@@ -189,59 +189,59 @@ class Pool {
   }
 
   // An idle worker has nothing to say: readable or hung up means it died.
-  static bool DiedIdle(const Worker& w) {
-    pollfd p{w.from_child, POLLIN, 0};
+  static bool diedIdle(const Worker& w) {
+    pollfd p{w.fromChild, POLLIN, 0};
     return poll(&p, 1, 0) > 0;
   }
 
-  void HandOut() {
+  void handOut() {
     for (size_t i = 0; i < workers_.size(); i++) {
       Worker& w = workers_[i];
       if (w.pid <= 0 || w.busy) continue;
-      if (DiedIdle(w)) {
-        Reap(&w);
-        if (!Start(i)) continue;
+      if (diedIdle(w)) {
+        reap(&w);
+        if (!start(i)) continue;
       }
       Pending p;
-      if (!Take(&p)) return;
-      if (!writeFrame(w.to_child, p.task)) {
+      if (!take(&p)) return;
+      if (!writeFrame(w.toChild, p.task)) {
         // The worker never got the task: give it back, or, when handing it
         // over keeps failing (which no task causes), do it here.
-        Reap(&w);
+        reap(&w);
         if (++p.handovers < 3) {
           retry_.push_front(p);
         } else {
-          Tell(
+          tell(
               "worker processes keep dying before taking a document; summarizing it in this "
               "process");
           done_[p.index] = work_(p.task);
         }
-        Start(i);
+        start(i);
         i--;  // the slot again, with its new worker or none
         continue;
       }
       w.busy = true;
-      w.task_index = p.index;
+      w.taskIndex = p.index;
       w.task.swap(p.task);
     }
   }
 
   // With no worker left, this process does the next task itself.
-  void RunOneHere() {
+  void runOneHere() {
     Pending p;
-    if (!Take(&p)) return;
-    Tell("no worker process left; summarizing the rest in this process");
+    if (!take(&p)) return;
+    tell("no worker process left; summarizing the rest in this process");
     done_[p.index] = work_(p.task);
   }
 
   // Waits until some busy worker answers or dies; false when nothing is left
   // to wait for or to do.
-  bool WaitForResults() {
+  bool waitForResults() {
     std::vector<pollfd> polls;
     std::vector<size_t> slots;
     for (size_t i = 0; i < workers_.size(); i++) {
       if (!workers_[i].busy) continue;
-      polls.push_back(pollfd{workers_[i].from_child, POLLIN, 0});
+      polls.push_back(pollfd{workers_[i].fromChild, POLLIN, 0});
       slots.push_back(i);
     }
     if (polls.empty()) return !done_.empty() || !retry_.empty() || !exhausted_;
@@ -254,19 +254,19 @@ class Pool {
       if (polls[k].revents == 0) continue;
       Worker& w = workers_[slots[k]];
       std::string result;
-      if (polls[k].revents != POLLERR && readFrame(w.from_child, &result)) {
-        done_[w.task_index] = result;
+      if (polls[k].revents != POLLERR && readFrame(w.fromChild, &result)) {
+        done_[w.taskIndex] = result;
         w.busy = false;
       } else {
-        done_[w.task_index] = lost_(w.task, Reap(&w));
-        Start(slots[k]);
+        done_[w.taskIndex] = lost_(w.task, reap(&w));
+        start(slots[k]);
       }
       w.task.clear();
     }
     return true;
   }
 
-  void EmitReady() {
+  void emitReady() {
     while (!done_.empty() && done_.begin()->first == emitted_) {
       emit_(done_.begin()->second);
       done_.erase(done_.begin());
@@ -286,30 +286,30 @@ class Pool {
   uint64_t taken_ = 0, emitted_ = 0;
   bool exhausted_ = false;
   int starts_ = 0;
-  std::string last_note_;
+  std::string lastNote_;
 };
 
 }  // namespace
 
 const char kWorkerArgument[] = "--worker-process";
 
-bool WorkersSupported() { return true; }
+bool workersSupported() { return true; }
 
-bool ServeAsWorker(const Setup& setup) {
+bool serveAsWorker(const Setup& setup) {
   std::string bytes;
   Work work;
   if (!readFrame(0, &bytes) || !setup(bytes, &work)) return false;
-  return Serve(0, 1, work);
+  return serve(0, 1, work);
 }
 
-void RunInWorkers(const WorkerPlan& plan, const NextTask& next, const Work& work, const Emit& emit,
+void runInWorkers(const WorkerPlan& plan, const NextTask& next, const Work& work, const Emit& emit,
                   const Lost& lost, const Note& note) {
   // A dead worker must show as a failed write, not kill this process.
   struct sigaction ignore, saved;
   std::memset(&ignore, 0, sizeof(ignore));
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &saved);
-  Pool(plan, next, work, emit, lost, note).Run();
+  Pool(plan, next, work, emit, lost, note).run();
   sigaction(SIGPIPE, &saved, nullptr);
 }
 

@@ -59,45 +59,45 @@ namespace {
 
 struct Worker {
   HANDLE process = nullptr;  // null: no process in this slot
-  HANDLE to_child = nullptr;
-  HANDLE from_child = nullptr;
+  HANDLE toChild = nullptr;
+  HANDLE fromChild = nullptr;
   std::string task;  // kept for the result of a lost task
 };
 
-void Close(HANDLE* h) {
+void close(HANDLE* h) {
   if (*h != nullptr) CloseHandle(*h);
   *h = nullptr;
 }
 
-std::wstring ExecutablePath() {
+std::wstring executablePath() {
   std::string path(velmora::kLongPathBufferSize, '\0');
   size_t length = velmora::executablePathUtf8(&path[0], path.size());
-  return length == 0 ? std::wstring() : ToWide(path.substr(0, length));
+  return length == 0 ? std::wstring() : toWide(path.substr(0, length));
 }
 
 // Starts a worker in *w and sends it the setup bytes.
-bool Spawn(const std::wstring& exe, const std::string& setup, Worker* w, std::string* error) {
+bool spawn(const std::wstring& exe, const std::string& setup, Worker* w, std::string* error) {
   // This process is single-threaded, so while CreateProcessW runs the only
   // inheritable handles it made are the new worker's own ends: no worker
   // keeps another's pipe open, and a worker's death closes its pipes.
   SECURITY_ATTRIBUTES inherit = {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE down_read = nullptr, down_write = nullptr, up_read = nullptr, up_write = nullptr;
-  if (!CreatePipe(&down_read, &down_write, &inherit, kPipeBuffer)) {
-    *error = "cannot create a pipe: " + LastError();
+  HANDLE downRead = nullptr, downWrite = nullptr, upRead = nullptr, upWrite = nullptr;
+  if (!CreatePipe(&downRead, &downWrite, &inherit, kPipeBuffer)) {
+    *error = "cannot create a pipe: " + lastError();
     return false;
   }
-  if (!CreatePipe(&up_read, &up_write, &inherit, kPipeBuffer)) {
-    *error = "cannot create a pipe: " + LastError();
-    Close(&down_read);
-    Close(&down_write);
+  if (!CreatePipe(&upRead, &upWrite, &inherit, kPipeBuffer)) {
+    *error = "cannot create a pipe: " + lastError();
+    close(&downRead);
+    close(&downWrite);
     return false;
   }
-  SetHandleInformation(down_write, HANDLE_FLAG_INHERIT, 0);
-  SetHandleInformation(up_read, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(downWrite, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(upRead, HANDLE_FLAG_INHERIT, 0);
   // Standard error is shared, as an inheritable copy.
-  HANDLE err = nullptr, own_err = GetStdHandle(STD_ERROR_HANDLE);
-  if (own_err != nullptr && own_err != INVALID_HANDLE_VALUE &&
-      !DuplicateHandle(GetCurrentProcess(), own_err, GetCurrentProcess(), &err, 0, TRUE,
+  HANDLE err = nullptr, ownErr = GetStdHandle(STD_ERROR_HANDLE);
+  if (ownErr != nullptr && ownErr != INVALID_HANDLE_VALUE &&
+      !DuplicateHandle(GetCurrentProcess(), ownErr, GetCurrentProcess(), &err, 0, TRUE,
                        DUPLICATE_SAME_ACCESS))
     err = nullptr;
 
@@ -105,37 +105,37 @@ bool Spawn(const std::wstring& exe, const std::string& setup, Worker* w, std::st
   ZeroMemory(&start, sizeof(start));
   start.cb = sizeof(start);
   start.dwFlags = STARTF_USESTDHANDLES;
-  start.hStdInput = down_read;
-  start.hStdOutput = up_write;
+  start.hStdInput = downRead;
+  start.hStdOutput = upWrite;
   start.hStdError = err;
-  std::wstring command = L"\"" + exe + L"\" " + ToWide(kWorkerArgument);
+  std::wstring command = L"\"" + exe + L"\" " + toWide(kWorkerArgument);
   PROCESS_INFORMATION info;
   ZeroMemory(&info, sizeof(info));
   BOOL started = CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr,
                                 nullptr, &start, &info);
-  if (!started) *error = "cannot start a worker process: " + LastError();
-  Close(&down_read);
-  Close(&up_write);
-  Close(&err);
+  if (!started) *error = "cannot start a worker process: " + lastError();
+  close(&downRead);
+  close(&upWrite);
+  close(&err);
   if (!started) {
-    Close(&down_write);
-    Close(&up_read);
+    close(&downWrite);
+    close(&upRead);
     return false;
   }
   CloseHandle(info.hThread);
   *w = Worker();
   w->process = info.hProcess;
-  w->to_child = down_write;
-  w->from_child = up_read;
+  w->toChild = downWrite;
+  w->fromChild = upRead;
   // A worker that dies before reading this shows when its first task fails.
-  writeFrame(w->to_child, setup);
+  writeFrame(w->toChild, setup);
   return true;
 }
 
 // Ends the worker's pipes and waits for it; says how it ended.
-std::string Reap(Worker* w) {
-  Close(&w->to_child);  // a worker still running sees the end of its input
-  Close(&w->from_child);
+std::string reap(Worker* w) {
+  close(&w->toChild);  // a worker still running sees the end of its input
+  close(&w->fromChild);
   std::string why = "the worker process ended";
   if (w->process == nullptr) return why;
   if (WaitForSingleObject(w->process, 10000) != WAIT_OBJECT_0) {
@@ -152,11 +152,11 @@ std::string Reap(Worker* w) {
       why += " with exit code " + std::to_string(code);
     }
   }
-  Close(&w->process);
+  close(&w->process);
   return why;
 }
 
-LONG WINAPI EndOnCrash(EXCEPTION_POINTERS* e) {
+LONG WINAPI endOnCrash(EXCEPTION_POINTERS* e) {
   TerminateProcess(GetCurrentProcess(), e->ExceptionRecord->ExceptionCode);
   return EXCEPTION_EXECUTE_HANDLER;
 }
@@ -165,14 +165,14 @@ LONG WINAPI EndOnCrash(EXCEPTION_POINTERS* e) {
 
 const char kWorkerArgument[] = "--worker-process";
 
-bool WorkersSupported() { return true; }
+bool workersSupported() { return true; }
 
-bool ServeAsWorker(const Setup& setup) {
+bool serveAsWorker(const Setup& setup) {
   // A crash must end this process at once, with the exception as its exit
   // code: no dialog keeping the parent waiting on the pipe, no debugger
   // inheriting the pipe and writing its report into it.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
-  SetUnhandledExceptionFilter(EndOnCrash);
+  SetUnhandledExceptionFilter(endOnCrash);
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE), out = GetStdHandle(STD_OUTPUT_HANDLE);
   std::string bytes;
   Work work;
@@ -183,16 +183,16 @@ bool ServeAsWorker(const Setup& setup) {
   return true;
 }
 
-void RunInWorkers(const WorkerPlan& plan, const NextTask& next, const Work& work, const Emit& emit,
+void runInWorkers(const WorkerPlan& plan, const NextTask& next, const Work& work, const Emit& emit,
                   const Lost& lost, const Note& note) {
-  const std::wstring exe = ExecutablePath();
+  const std::wstring exe = executablePath();
   std::vector<Worker> workers(static_cast<size_t>(plan.jobs));
   std::vector<bool> holding(workers.size(), false);  // the slot's worker has a task
   int starts = 0;
-  std::string last_note;
+  std::string lastNote;
   auto tell = [&](const std::string& message) {
-    if (message != last_note) note(message);
-    last_note = message;
+    if (message != lastNote) note(message);
+    lastNote = message;
   };
   auto live = [&]() {
     int n = 0;
@@ -203,12 +203,12 @@ void RunInWorkers(const WorkerPlan& plan, const NextTask& next, const Work& work
   auto start = [&](size_t i) {
     std::string error;
     if (exe.empty()) {
-      error = "cannot find the path of this program to start workers: " + LastError();
-    } else if (plan.start_limit >= 0 && starts >= plan.start_limit) {
+      error = "cannot find the path of this program to start workers: " + lastError();
+    } else if (plan.startLimit >= 0 && starts >= plan.startLimit) {
       error = "cannot start a worker process: no more may be started";
     } else {
       starts++;
-      if (Spawn(exe, plan.setup, &workers[i], &error)) return true;
+      if (spawn(exe, plan.setup, &workers[i], &error)) return true;
     }
     workers[i] = Worker();
     tell(error + "; going on with " + std::to_string(live()) + " of " + std::to_string(plan.jobs) +
@@ -233,8 +233,8 @@ void RunInWorkers(const WorkerPlan& plan, const NextTask& next, const Work& work
       while (i < workers.size() && (workers[i].process == nullptr || holding[i])) i++;
       if (i == workers.size()) break;
       Worker& w = workers[i];
-      if (WaitForSingleObject(w.process, 0) == WAIT_OBJECT_0 || !writeFrame(w.to_child, task)) {
-        Reap(&w);
+      if (WaitForSingleObject(w.process, 0) == WAIT_OBJECT_0 || !writeFrame(w.toChild, task)) {
+        reap(&w);
         start(i);
         continue;
       }
@@ -248,7 +248,7 @@ void RunInWorkers(const WorkerPlan& plan, const NextTask& next, const Work& work
     tell("no worker process could take a document; summarizing it in this process");
     turn.push_back(Turn{0, true, work(task)});
   };
-  auto free_slot = [&]() {
+  auto freeSlot = [&]() {
     for (size_t i = 0; i < workers.size(); i++) {
       if (workers[i].process != nullptr && !holding[i]) return true;
     }
@@ -256,7 +256,7 @@ void RunInWorkers(const WorkerPlan& plan, const NextTask& next, const Work& work
   };
   for (;;) {
     std::string task;
-    while (more && free_slot()) {
+    while (more && freeSlot()) {
       if (!(more = next(&task))) break;
       hand(task);
     }
@@ -271,8 +271,8 @@ void RunInWorkers(const WorkerPlan& plan, const NextTask& next, const Work& work
     if (!t.known) {
       Worker& w = workers[t.slot];
       holding[t.slot] = false;
-      if (!readFrame(w.from_child, &t.result)) {
-        t.result = lost(w.task, Reap(&w));
+      if (!readFrame(w.fromChild, &t.result)) {
+        t.result = lost(w.task, reap(&w));
         start(t.slot);
       }
       w.task.clear();
@@ -280,8 +280,8 @@ void RunInWorkers(const WorkerPlan& plan, const NextTask& next, const Work& work
     emit(t.result);
   }
 
-  for (Worker& w : workers) Close(&w.to_child);  // all end together
-  for (Worker& w : workers) Reap(&w);
+  for (Worker& w : workers) close(&w.toChild);  // all end together
+  for (Worker& w : workers) reap(&w);
 }
 
 }  // namespace velmora_cli

@@ -8,11 +8,11 @@
 namespace velmora_cli {
 
 // `length` UTF-16 units (-1: up to the terminator) as UTF-8; empty on failure.
-std::string ToUtf8(const wchar_t* wide, int length);
+std::string toUtf8(const wchar_t* wide, int length);
 // UTF-8 as UTF-16; empty on failure.
-std::wstring ToWide(const std::string& utf8);
+std::wstring toWide(const std::string& utf8);
 // GetLastError() as the system's message, or "error N" when it has none.
-std::string LastError();
+std::string lastError();
 
 }  // namespace velmora_cli
 

@@ -38,7 +38,7 @@ const char kGb18030ExtB[] = "\x95\x32\x82\x36";  // U+20000 in GB18030
 const char kGbkValidUtf8[] = "\xC4\xBF\xC7\xB0\xCF\xB5\xCD\xB3";  // 目前系统
 
 // 900 bytes of UTF-8 Chinese text.
-std::string LongUtf8() {
+std::string longUtf8() {
   std::string text;
   for (int i = 0; i < 100; i++) text += kUtf8Text;
   return text;
@@ -51,7 +51,7 @@ struct ToGbkCase {
   bool ok;
   std::string gbk;
   size_t replaced;
-  const char* error_part;
+  const char* errorPart;
 };
 
 TEST(ToGbkTest, ConvertsReplacesAndRefuses) {
@@ -84,38 +84,38 @@ TEST(ToGbkTest, ConvertsReplacesAndRefuses) {
       {"neither", "\xFF\xFE", Encoding::kAuto, false, "", 0,
        "not valid UTF-8 (bad byte at offset 0), nor GBK"},
       // One bad byte late in UTF-8: named as UTF-8, at its own offset.
-      {"late bad utf8", LongUtf8() + "\xFF" + kUtf8Text, Encoding::kAuto, false, "", 0,
+      {"late bad utf8", longUtf8() + "\xFF" + kUtf8Text, Encoding::kAuto, false, "", 0,
        "not valid UTF-8 (bad byte at offset 900), nor GBK"},
       {"cut gbk", "\xD6\xD0\xCE", Encoding::kGbk, false, "", 0, "offset 2"},
   };
   for (const ToGbkCase& c : cases) {
     bool gb18030 =
         c.encoding == Encoding::kGb18030 || c.input.find(kGb18030ExtB) != std::string::npos;
-    if (gb18030 && !EncodingAvailable(Encoding::kGb18030)) continue;  // not under Wine
+    if (gb18030 && !encodingAvailable(Encoding::kGb18030)) continue;  // not under Wine
     std::string gbk, error;
     size_t replaced = 0;
     Encoding used;
-    bool ok = ToGbk(c.input, c.encoding, &gbk, &replaced, &used, &error);
+    bool ok = toGbk(c.input, c.encoding, &gbk, &replaced, &used, &error);
     EXPECT_EQ(ok, c.ok) << c.label << ": " << error;
     if (c.ok) {
       EXPECT_EQ(gbk, c.gbk) << c.label;
       EXPECT_EQ(replaced, c.replaced) << c.label;
     } else {
-      EXPECT_NE(error.find(c.error_part), std::string::npos) << c.label << ": " << error;
+      EXPECT_NE(error.find(c.errorPart), std::string::npos) << c.label << ": " << error;
     }
   }
 }
 
 TEST(FromGbkTest, ConvertsAndMarksBadBytes) {
   size_t bad = 0;
-  EXPECT_EQ(FromGbk(kGbkText, Encoding::kUtf8, &bad), kUtf8Text);
-  EXPECT_EQ(FromGbk(kGbkText, Encoding::kGbk, &bad), kGbkText);
-  if (EncodingAvailable(Encoding::kGb18030)) {
-    EXPECT_EQ(FromGbk(kGbkText, Encoding::kGb18030, &bad), kGbkText);
+  EXPECT_EQ(fromGbk(kGbkText, Encoding::kUtf8, &bad), kUtf8Text);
+  EXPECT_EQ(fromGbk(kGbkText, Encoding::kGbk, &bad), kGbkText);
+  if (encodingAvailable(Encoding::kGb18030)) {
+    EXPECT_EQ(fromGbk(kGbkText, Encoding::kGb18030, &bad), kGbkText);
   }
   EXPECT_EQ(bad, 0u);
   // A stray byte becomes U+FFFD; the text around it survives.
-  EXPECT_EQ(FromGbk(std::string("\xD6\xD0\xFF\xCE\xC4"), Encoding::kUtf8, &bad),
+  EXPECT_EQ(fromGbk(std::string("\xD6\xD0\xFF\xCE\xC4"), Encoding::kUtf8, &bad),
             "\xE4\xB8\xAD\xEF\xBF\xBD\xE6\x96\x87");
   EXPECT_EQ(bad, 1u);
 }
@@ -124,33 +124,33 @@ TEST(JsonTest, ParsesLinesAndRefusesBadOnes) {
   JsonValue v;
   std::string error;
   ASSERT_TRUE(
-      ParseJson(R"( {"id":"a\"1","text":"x\u4e2d\ud83d\ude00\n","struct":[["k",-2]],"n":1.5e3} )",
+      parseJson(R"( {"id":"a\"1","text":"x\u4e2d\ud83d\ude00\n","struct":[["k",-2]],"n":1.5e3} )",
                 &v, &error))
       << error;
-  EXPECT_EQ(v.Find("text")->text, "x\xE4\xB8\xAD\xF0\x9F\x98\x80\n");
-  EXPECT_EQ(v.Find("struct")->items[0].items[1].text, "-2");
+  EXPECT_EQ(v.find("text")->text, "x\xE4\xB8\xAD\xF0\x9F\x98\x80\n");
+  EXPECT_EQ(v.find("struct")->items[0].items[1].text, "-2");
   std::string out;
-  WriteJson(*v.Find("id"), &out);
+  writeJson(*v.find("id"), &out);
   EXPECT_EQ(out, "\"a\\\"1\"");
 
   const char* bad[] = {"",   "{",     "{\"a\":}", "[1,]", "\"\\ud800\"",  "\"a\nb\"",  "{\"a\" 1}",
                        "01", "[1] 2", "\"\\x\"",  "tru",  "\"\xC0\x80\"", "{\"a\":1,}"};
-  for (const char* text : bad) EXPECT_FALSE(ParseJson(text, &v, &error)) << text;
+  for (const char* text : bad) EXPECT_FALSE(parseJson(text, &v, &error)) << text;
   std::string deep(100, '[');
-  EXPECT_FALSE(ParseJson(deep + std::string(100, ']'), &v, &error));
+  EXPECT_FALSE(parseJson(deep + std::string(100, ']'), &v, &error));
 }
 
 TEST(JsonTest, LastDuplicateKeyCountsAndOutputStaysUtf8) {
   JsonValue v;
   std::string error;
-  ASSERT_TRUE(ParseJson(R"({"id":1,"text":"a","id":2})", &v, &error)) << error;
-  EXPECT_EQ(v.Find("id")->text, "2");
-  EXPECT_FALSE(ParseJson("{\"text\":\"ab\xFF\"}", &v, &error));
+  ASSERT_TRUE(parseJson(R"({"id":1,"text":"a","id":2})", &v, &error)) << error;
+  EXPECT_EQ(v.find("id")->text, "2");
+  EXPECT_FALSE(parseJson("{\"text\":\"ab\xFF\"}", &v, &error));
   EXPECT_EQ(error, "not valid UTF-8 at byte 11");
 
   // Each byte that starts no UTF-8 character becomes U+FFFD; valid ones stay.
   std::string out;
-  WriteJsonString("a\xFF\xE4\xB8\xAD\xE4\xB8z\x80", &out);
+  writeJsonString("a\xFF\xE4\xB8\xAD\xE4\xB8z\x80", &out);
   EXPECT_EQ(out, "\"a\xEF\xBF\xBD\xE4\xB8\xAD\xEF\xBF\xBD\xEF\xBF\xBDz\xEF\xBF\xBD\"");
 }
 
@@ -176,7 +176,7 @@ TEST(Utf8Test, OneDecoderForEveryCaller) {
     uint32_t code = 0;
     EXPECT_EQ(c.length, nlpe::decodeUtf8(c.bytes.data(), c.bytes.size(), &code)) << c.bytes;
     size_t bad = 99;
-    EXPECT_EQ(c.length != 0, IsUtf8(c.bytes.data(), c.bytes.size(), &bad)) << c.bytes;
+    EXPECT_EQ(c.length != 0, isUtf8(c.bytes.data(), c.bytes.size(), &bad)) << c.bytes;
     if (c.length == 0) {
       EXPECT_EQ(0u, bad);
       continue;
@@ -212,26 +212,26 @@ TEST(WeightTest, OneParserForEveryWeight) {
                         {"1e3", false, 0}};
   for (const Case& c : cases) {
     int32_t weight = 0;
-    EXPECT_EQ(ParseWeight(c.text, &weight), c.ok) << c.text;
+    EXPECT_EQ(parseWeight(c.text, &weight), c.ok) << c.text;
     if (c.ok) {
       EXPECT_EQ(weight, c.weight) << c.text;
     }
     StructText arg;
     std::string error;
-    EXPECT_EQ(ParseStructArgument(std::string("k:") + c.text, &arg, &error), c.ok) << c.text;
-    std::string file_error;
+    EXPECT_EQ(parseStructArgument(std::string("k:") + c.text, &arg, &error), c.ok) << c.text;
+    std::string fileError;
     std::vector<StructText> lines;
     bool tab = std::string(c.text).find('\t') != std::string::npos;  // a file splits at it
-    EXPECT_EQ(ParseStructFile("f", std::string("k\t") + c.text, &lines, &file_error), c.ok || tab)
+    EXPECT_EQ(parseStructFile("f", std::string("k\t") + c.text, &lines, &fileError), c.ok || tab)
         << c.text;
   }
   // Text after the last ':' that does not start like a number is text.
   StructText arg;
   std::string error;
-  ASSERT_TRUE(ParseStructArgument("http://example.org", &arg, &error));
+  ASSERT_TRUE(parseStructArgument("http://example.org", &arg, &error));
   EXPECT_EQ(arg.text, "http://example.org");
   EXPECT_EQ(arg.weight, 1);
-  ASSERT_TRUE(ParseStructArgument("a:b:7", &arg, &error));
+  ASSERT_TRUE(parseStructArgument("a:b:7", &arg, &error));
   EXPECT_EQ(arg.text, "a:b");
   EXPECT_EQ(arg.weight, 7);
 }
@@ -242,18 +242,18 @@ TEST(LineReaderTest, EveryByteInItsOwnLine) {
     std::ofstream out(path, std::ios::binary);
     out << std::string("a\0b\n\nc\r\nlast", 12);
   }
-  std::FILE* file = OpenForReading(path.u8string());
+  std::FILE* file = openForReading(path.u8string());
   ASSERT_NE(file, nullptr);
   LineReader reader(file);
   std::vector<std::string> lines;
   std::vector<size_t> sizes;
   std::string line;
   size_t size = 0;
-  while (reader.Next(&line, &size)) {
+  while (reader.next(&line, &size)) {
     lines.push_back(line);
     sizes.push_back(size);
   }
-  EXPECT_FALSE(reader.Failed());
+  EXPECT_FALSE(reader.failed());
   std::fclose(file);
   std::filesystem::remove(path);
   EXPECT_EQ(lines, (std::vector<std::string>{std::string("a\0b", 3), "", "c\r", "last"}));
@@ -261,11 +261,11 @@ TEST(LineReaderTest, EveryByteInItsOwnLine) {
 }
 
 TEST(SummaryBufferTest, NeverMoreThanTheTextCanFill) {
-  EXPECT_EQ(SummaryBufferSize(32768, 100), 101);
-  EXPECT_EQ(SummaryBufferSize(1 << 30, 0), 1);
-  EXPECT_EQ(SummaryBufferSize(50, 100), 50);
-  EXPECT_EQ(SummaryBufferSize(101, 100), 101);
-  EXPECT_EQ(SummaryBufferSize(INT32_MAX, size_t{3} << 31), INT32_MAX);
+  EXPECT_EQ(summaryBufferSize(32768, 100), 101);
+  EXPECT_EQ(summaryBufferSize(1 << 30, 0), 1);
+  EXPECT_EQ(summaryBufferSize(50, 100), 50);
+  EXPECT_EQ(summaryBufferSize(101, 100), 101);
+  EXPECT_EQ(summaryBufferSize(INT32_MAX, size_t{3} << 31), INT32_MAX);
 }
 
 TEST(DescribeSummaryTest, FindsSentencesAndOnlyCertainOffsets) {
@@ -273,94 +273,94 @@ TEST(DescribeSummaryTest, FindsSentencesAndOnlyCertainOffsets) {
   const std::string a = "\xB0\xA1\xA1\xA3", b = "\xB0\xA2\xA1\xA3";
   std::string original = a + "\r\n" + b + a;
   std::string stripped = a + b + a;
-  SummaryFacts facts = DescribeSummary(original, stripped, b, false);
+  SummaryFacts facts = describeSummary(original, stripped, b, false);
   EXPECT_EQ(facts.sentences, 1);
   ASSERT_EQ(facts.offsets.size(), 1u);
   EXPECT_EQ(facts.offsets[0], std::make_pair(size_t{4}, size_t{6}));  // characters, CR LF counted
-  facts = DescribeSummary(original, stripped, b + a, false);
+  facts = describeSummary(original, stripped, b + a, false);
   EXPECT_EQ(facts.sentences, 2);
   EXPECT_TRUE(facts.offsets.empty());  // the second A could be either
-  facts = DescribeSummary(original, stripped, b + a, true);
+  facts = describeSummary(original, stripped, b + a, true);
   EXPECT_TRUE(facts.conclusion);
   ASSERT_EQ(facts.offsets.size(), 1u);
   EXPECT_EQ(facts.offsets[0], std::make_pair(size_t{4}, size_t{8}));
-  facts = DescribeSummary(original, stripped, "\xB0\xA1", false);  // no full stop at the end
+  facts = describeSummary(original, stripped, "\xB0\xA1", false);  // no full stop at the end
   EXPECT_EQ(facts.sentences, -1);
 }
 
 // Runs the velmora executable beside this test; returns its exit status.
-int RunVelmora(const std::string& args, std::string* output) {
+int runVelmora(const std::string& args, std::string* output) {
 #if defined(_WIN32)
-  const std::string exe = ExecutableDirectory() + "\\velmora.exe";
+  const std::string exe = executableDirectory() + "\\velmora.exe";
 #else
-  const std::string exe = ExecutableDirectory() + "/velmora";
+  const std::string exe = executableDirectory() + "/velmora";
 #endif
-  std::filesystem::path out_file = std::filesystem::temp_directory_path() / "velmora_cli_out.txt";
-  std::string command = "\"" + exe + "\" " + args + " > \"" + out_file.string() + "\"";
+  std::filesystem::path outFile = std::filesystem::temp_directory_path() / "velmora_cli_out.txt";
+  std::string command = "\"" + exe + "\" " + args + " > \"" + outFile.string() + "\"";
 #if defined(_WIN32)
   command = "\"" + command + "\"";  // cmd /c drops the outer quotes
 #endif
 #if defined(_WIN32)
-  int status = _wsystem(ToWide(command).c_str());  // arguments beyond the ANSI code page
+  int status = _wsystem(toWide(command).c_str());  // arguments beyond the ANSI code page
 #else
   int status = std::system(command.c_str());
 #endif
-  std::ifstream in(out_file, std::ios::binary);
+  std::ifstream in(outFile, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   *output = text.str();
   in.close();
-  std::filesystem::remove(out_file);
+  std::filesystem::remove(outFile);
 #if !defined(_WIN32)
   if (WIFEXITED(status)) status = WEXITSTATUS(status);
 #endif
   return status;
 }
 
-std::string Sample(const char* encoding, const char* name) {
+std::string sample(const char* encoding, const char* name) {
   return std::string("samples/") + encoding + "/" + name + ".txt";
 }
 
 // Run with the repository as working directory.
 TEST(SummarizeCommandTest, SameSummaryFromUtf8AndGbk) {
   for (const char* name : {"news", "tea", "report", "transit"}) {
-    std::string from_utf8, from_gbk;
-    ASSERT_EQ(RunVelmora("summarize -n 3 " + Sample("utf8", name), &from_utf8), 0) << name;
-    ASSERT_EQ(RunVelmora("summarize -n 3 " + Sample("gbk", name), &from_gbk), 0) << name;
-    EXPECT_FALSE(from_utf8.size() <= 1) << name;
-    EXPECT_EQ(from_utf8, from_gbk) << name;
+    std::string fromUtf8, fromGbk;
+    ASSERT_EQ(runVelmora("summarize -n 3 " + sample("utf8", name), &fromUtf8), 0) << name;
+    ASSERT_EQ(runVelmora("summarize -n 3 " + sample("gbk", name), &fromGbk), 0) << name;
+    EXPECT_FALSE(fromUtf8.size() <= 1) << name;
+    EXPECT_EQ(fromUtf8, fromGbk) << name;
   }
 }
 
 TEST(SummarizeCommandTest, ConclusionPercentAndErrors) {
   std::string out;
-  ASSERT_EQ(RunVelmora("summarize --json " + Sample("gbk", "news"), &out), 0);
+  ASSERT_EQ(runVelmora("summarize --json " + sample("gbk", "news"), &out), 0);
   EXPECT_NE(out.find("\"conclusion\":true"), std::string::npos) << out;
   // The conclusion paragraph is the sample's last line.
-  std::ifstream news(Sample("utf8", "news"), std::ios::binary);
+  std::ifstream news(sample("utf8", "news"), std::ios::binary);
   std::string line, last;
   while (std::getline(news, line)) last = line;
   EXPECT_NE(out.find("\"summary\":\"" + last + "\""), std::string::npos) << out;
 
-  ASSERT_EQ(RunVelmora("summarize --json -p 10 " + Sample("utf8", "report"), &out), 0);
+  ASSERT_EQ(runVelmora("summarize --json -p 10 " + sample("utf8", "report"), &out), 0);
   EXPECT_NE(out.find("\"conclusion\":false,\"sentences\":3"), std::string::npos) << out;
 
-  EXPECT_EQ(RunVelmora("summarize samples/none.txt " + Sample("utf8", "tea"), &out), 1);
-  EXPECT_NE(out.find("==> " + Sample("utf8", "tea") + " <=="), std::string::npos) << out;
-  EXPECT_EQ(RunVelmora("summarize -n 99 " + Sample("utf8", "tea"), &out), 2);
+  EXPECT_EQ(runVelmora("summarize samples/none.txt " + sample("utf8", "tea"), &out), 1);
+  EXPECT_NE(out.find("==> " + sample("utf8", "tea") + " <=="), std::string::npos) << out;
+  EXPECT_EQ(runVelmora("summarize -n 99 " + sample("utf8", "tea"), &out), 2);
 }
 
 #if defined(_WIN32)
 // Arguments come as UTF-16, so a --struct text is UTF-8 even when the
 // documents are GBK: 同时 must weigh the same as with UTF-8 input.
 TEST(SummarizeCommandTest, StructArgumentsAreUtf8WhateverTheInputEncoding) {
-  std::string from_gbk, from_utf8, plain;
+  std::string fromGbk, fromUtf8, plain;
   const std::string args = "summarize -n 1 --struct \xE5\x90\x8C\xE6\x97\xB6:9 ";
-  ASSERT_EQ(RunVelmora(args + "--encoding gbk " + Sample("gbk", "transit"), &from_gbk), 0);
-  ASSERT_EQ(RunVelmora(args + Sample("utf8", "transit"), &from_utf8), 0);
-  ASSERT_EQ(RunVelmora("summarize -n 1 " + Sample("utf8", "transit"), &plain), 0);
-  EXPECT_EQ(from_gbk, from_utf8);
-  EXPECT_NE(from_utf8, plain);  // so the weight took effect
+  ASSERT_EQ(runVelmora(args + "--encoding gbk " + sample("gbk", "transit"), &fromGbk), 0);
+  ASSERT_EQ(runVelmora(args + sample("utf8", "transit"), &fromUtf8), 0);
+  ASSERT_EQ(runVelmora("summarize -n 1 " + sample("utf8", "transit"), &plain), 0);
+  EXPECT_EQ(fromGbk, fromUtf8);
+  EXPECT_NE(fromUtf8, plain);  // so the weight took effect
 }
 #endif
 
@@ -383,18 +383,18 @@ TEST(SummarizeCommandTest, JobsKeepOrderAndOptions) {
         out << "{\"id\":7,\"text\":\n";  // a broken line fails in its place
         continue;
       }
-      std::string text = ReadFile(Sample("utf8", names[i % 4]));
+      std::string text = ReadFile(sample("utf8", names[i % 4]));
       if (i % 3 == 0) text += text;  // uneven work
       std::string line = "{\"id\":" + std::to_string(i) + ",\"text\":";
-      WriteJsonString(text, &line);
+      writeJsonString(text, &line);
       out << line << "}\n";
     }
   }
   const std::string redirect = " < \"" + input.string() + "\"";
   std::string one, three, longer;
-  EXPECT_EQ(RunVelmora("summarize -n 1 --jsonl" + redirect, &one), 1);
-  EXPECT_EQ(RunVelmora("summarize -n 1 --jsonl --jobs 3" + redirect, &three), 1);
-  EXPECT_EQ(RunVelmora("summarize --jsonl --jobs 3" + redirect, &longer), 1);
+  EXPECT_EQ(runVelmora("summarize -n 1 --jsonl" + redirect, &one), 1);
+  EXPECT_EQ(runVelmora("summarize -n 1 --jsonl --jobs 3" + redirect, &three), 1);
+  EXPECT_EQ(runVelmora("summarize --jsonl --jobs 3" + redirect, &longer), 1);
   std::filesystem::remove(input);
   EXPECT_EQ(three, one);
   EXPECT_NE(longer, one);  // so -n 1 took effect in the workers
@@ -405,34 +405,34 @@ TEST(SummarizeCommandTest, JobsKeepOrderAndOptions) {
   while (std::getline(lines, line)) {
     JsonValue v;
     std::string error;
-    ASSERT_TRUE(ParseJson(line, &v, &error)) << line;
-    const JsonValue* id = v.Find("id");
+    ASSERT_TRUE(parseJson(line, &v, &error)) << line;
+    const JsonValue* id = v.find("id");
     ASSERT_NE(id, nullptr) << line;
     if (expected == 7) {
       EXPECT_EQ(id->type, JsonValue::kNull) << line;
-      EXPECT_NE(v.Find("error"), nullptr) << line;
+      EXPECT_NE(v.find("error"), nullptr) << line;
     } else {
       EXPECT_EQ(id->text, std::to_string(expected)) << line;
-      EXPECT_NE(v.Find("summary"), nullptr) << line;
+      EXPECT_NE(v.find("summary"), nullptr) << line;
     }
     expected++;
   }
   EXPECT_EQ(expected, 20);
 
   // Plain output of several files: the workers write the headers too.
-  std::string files = Sample("utf8", "news") + " " + Sample("gbk", "tea") + " " +
-                      Sample("utf8", "report") + " " + Sample("gbk", "transit");
-  ASSERT_EQ(RunVelmora("summarize -n 2 " + files, &one), 0);
-  ASSERT_EQ(RunVelmora("summarize -n 2 -j 3 " + files, &three), 0);
+  std::string files = sample("utf8", "news") + " " + sample("gbk", "tea") + " " +
+                      sample("utf8", "report") + " " + sample("gbk", "transit");
+  ASSERT_EQ(runVelmora("summarize -n 2 " + files, &one), 0);
+  ASSERT_EQ(runVelmora("summarize -n 2 -j 3 " + files, &three), 0);
   EXPECT_EQ(three, one);
-  EXPECT_NE(one.find("==> " + Sample("gbk", "transit") + " <=="), std::string::npos) << one;
+  EXPECT_NE(one.find("==> " + sample("gbk", "transit") + " <=="), std::string::npos) << one;
 }
 
-// RunInWorkers itself, with a work of its own. On Windows the workers are
+// runInWorkers itself, with a work of its own. On Windows the workers are
 // this test program started again (see main below).
-std::string worker_setup;
+std::string workerSetup;
 
-std::string TestWork(const std::string& task) {
+std::string testWork(const std::string& task) {
   if (task == "die") std::_Exit(7);
   if (task == "crash") *static_cast<volatile int*>(nullptr) = 1;
   if (task == "big") return std::string(3 << 20, 'b');  // more than a pipe holds
@@ -444,7 +444,7 @@ std::string TestWork(const std::string& task) {
       std::_Exit(0);
     }).detach();
   }
-  return worker_setup + ":" + task;
+  return workerSetup + ":" + task;
 }
 
 struct Batch {
@@ -452,31 +452,31 @@ struct Batch {
   std::vector<std::string> notes;
 };
 
-// Runs `tasks` through RunInWorkers; `pause_after` makes the source wait
+// Runs `tasks` through runInWorkers; `pauseAfter` makes the source wait
 // before the task that follows it. Work done in this process gives the same
 // results as in a worker: the notes tell them apart.
-Batch RunBatch(const std::vector<std::string>& tasks, int jobs, int start_limit,
-               const std::string& pause_after = std::string()) {
-  worker_setup = "set";  // forked workers share it; others receive it
+Batch runBatch(const std::vector<std::string>& tasks, int jobs, int startLimit,
+               const std::string& pauseAfter = std::string()) {
+  workerSetup = "set";  // forked workers share it; others receive it
   WorkerPlan plan;
   plan.jobs = jobs;
   plan.setup = "set";
-  plan.start_limit = start_limit;
+  plan.startLimit = startLimit;
   size_t handed = 0;
   Batch batch;
-  RunInWorkers(
+  runInWorkers(
       plan,
       [&](std::string* task) {
         if (handed == tasks.size()) return false;
-        if (handed > 0 && tasks[handed - 1] == pause_after)
+        if (handed > 0 && tasks[handed - 1] == pauseAfter)
           std::this_thread::sleep_for(std::chrono::milliseconds(300));
         *task = tasks[handed++];
         return true;
       },
-      TestWork, [&](const std::string& result) { batch.results.push_back(result); },
+      testWork, [&](const std::string& result) { batch.results.push_back(result); },
       [](const std::string& task, const std::string& why) { return "lost " + task + ": " + why; },
       [&](const std::string& note) { batch.notes.push_back(note); });
-  worker_setup.clear();
+  workerSetup.clear();
   return batch;
 }
 
@@ -486,7 +486,7 @@ TEST(WorkersTest, ResultsInOrderAndDeadWorkersReplaced) {
   const std::vector<std::string> tasks = {"slow0", "1",   "2", "die",  "4",  "die",   "die", "die",
                                           "8",     "big", "",  "slow", "12", "crash", "14"};
   for (int jobs : {1, 3}) {
-    Batch batch = RunBatch(tasks, jobs, -1);
+    Batch batch = runBatch(tasks, jobs, -1);
     ASSERT_EQ(batch.results.size(), tasks.size()) << jobs;
     for (size_t i = 0; i < tasks.size(); i++) {
       if (tasks[i] == "die" || tasks[i] == "crash") {
@@ -506,7 +506,7 @@ TEST(WorkersTest, ResultsInOrderAndDeadWorkersReplaced) {
 // then in this process, and nothing is lost but what died with a worker.
 TEST(WorkersTest, WorkersThatCannotBeReplacedLeaveTheWorkToOthers) {
   struct Case {
-    int jobs, start_limit;
+    int jobs, startLimit;
     std::vector<std::string> tasks;
   };
   const Case cases[] = {
@@ -515,8 +515,8 @@ TEST(WorkersTest, WorkersThatCannotBeReplacedLeaveTheWorkToOthers) {
       {2, 0, {"0", "1", "2"}},              // no worker at all
   };
   for (const Case& c : cases) {
-    Batch batch = RunBatch(c.tasks, c.jobs, c.start_limit);
-    ASSERT_EQ(batch.results.size(), c.tasks.size()) << c.jobs << "/" << c.start_limit;
+    Batch batch = runBatch(c.tasks, c.jobs, c.startLimit);
+    ASSERT_EQ(batch.results.size(), c.tasks.size()) << c.jobs << "/" << c.startLimit;
     for (size_t i = 0; i < c.tasks.size(); i++) {
       const std::string& r = batch.results[i];
       EXPECT_EQ(r.rfind(c.tasks[i] == "die" ? "lost die: " : "set:" + c.tasks[i], 0), 0u) << r;
@@ -531,7 +531,7 @@ TEST(WorkersTest, WorkersThatCannotBeReplacedLeaveTheWorkToOthers) {
 // goes to its replacement instead of failing.
 TEST(WorkersTest, WorkerDeadWhileIdleIsReplacedBeforeItsNextTask) {
   for (int jobs : {1, 2}) {
-    Batch batch = RunBatch({"end-soon", "after", "more"}, jobs, -1, "end-soon");
+    Batch batch = runBatch({"end-soon", "after", "more"}, jobs, -1, "end-soon");
     ASSERT_EQ(batch.results.size(), 3u);
     EXPECT_EQ(batch.results[0], "set:end-soon");
     EXPECT_EQ(batch.results[1], "set:after");
@@ -544,9 +544,9 @@ TEST(WorkersTest, WorkerDeadWhileIdleIsReplacedBeforeItsNextTask) {
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::string(argv[1]) == velmora_cli::kWorkerArgument) {
-    bool ok = velmora_cli::ServeAsWorker([](const std::string& setup, velmora_cli::Work* work) {
-      velmora_cli::worker_setup = setup;
-      *work = velmora_cli::TestWork;
+    bool ok = velmora_cli::serveAsWorker([](const std::string& setup, velmora_cli::Work* work) {
+      velmora_cli::workerSetup = setup;
+      *work = velmora_cli::testWork;
       return true;
     });
     return ok ? 0 : 1;
