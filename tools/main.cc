@@ -101,11 +101,12 @@ std::string workOn(const std::string& bytes, const SummarizeSettings& s) {
   return encodeResult(r);
 }
 
-// What a worker started afresh needs: the headers choice, then the
-// command's arguments, each after a NUL.
-std::string workerSetup(bool headers, const std::vector<std::string>& args) {
+// What a worker started afresh needs: the headers choice, then the command
+// and the options the option table marks for workers, each after a NUL.
+std::string workerSetup(bool headers, const Options& o) {
   std::string setup = headers ? "1" : "0";
-  for (size_t i = 1; i < args.size(); i++) setup += '\0' + args[i];
+  setup += std::string(1, '\0') + "summarize";
+  for (const std::string& argument : o.workerArguments) setup += '\0' + argument;
   return setup;
 }
 
@@ -146,7 +147,7 @@ int runWorker() {
   return ok ? 0 : kExitSetup;
 }
 
-int runSummarize(const Options& o, const std::vector<std::string>& args) {
+int runSummarize(const Options& o) {
   SummarizeSettings s;
   if (!makeSettings(o, true, &s)) return kExitUsage;
 
@@ -212,7 +213,7 @@ int runSummarize(const Options& o, const std::vector<std::string>& args) {
     };
     WorkerPlan plan;
     plan.jobs = jobs;
-    plan.setup = workerSetup(s.headers, args);
+    plan.setup = workerSetup(s.headers, o);
     runInWorkers(plan, next, work, emitBytes, lost, note);
   }
   progress.finish();
@@ -261,7 +262,7 @@ int run(int argc, char** argv) {
     case Command::kSegment:
       return runSegment(options);
     case Command::kSummarize:
-      return runSummarize(options, args);
+      return runSummarize(options);
     case Command::kNone:
       break;
   }

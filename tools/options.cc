@@ -1,5 +1,6 @@
 #include "tools/options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -22,116 +23,193 @@ bool parseInteger(const std::string& text, long long low, long long high, long l
   return true;
 }
 
-const char kSummarizeUsage[] =
-    "Usage: velmora summarize [OPTION...] [FILE|DIR|-]...\n"
-    "Writes an extractive summary of each Chinese document. With no FILE, or\n"
-    "FILE '-', reads standard input; a DIR is searched recursively for *.txt.\n"
-    "\n"
-    "  -n, --sentences N       summary of N sentences, 1..20 (default 5)\n"
-    "  -p, --percent P         summary of P percent of the sentences, 1..100\n"
-    "      --struct TEXT[:W]   structured data for every document (title,\n"
-    "                          keywords...), weight W (default 1); repeatable\n"
-    "      --struct-file FILE  structured data, one TEXT<TAB>WEIGHT a line\n"
-    "      --capacity BYTES    summary buffer in GBK bytes (default 32768)\n"
-    "      --encoding ENC      input: auto (default), utf-8, gbk, gb18030;\n"
-    "                          auto reads valid UTF-8 as UTF-8, else GBK\n"
-    "      --output-encoding ENC  utf-8 (default), gbk, gb18030\n"
-    "      --json              one JSON object per document\n"
-    "      --jsonl             input lines {\"id\",\"text\",\"struct\":[[TEXT,W]..]},\n"
-    "                          one JSON result line per input line\n"
-    "  -j, --jobs N            N worker processes, output in input order\n"
-    "                          (0: one per processor; default 1)\n"
-    "      --no-progress       no progress bar, even on a terminal\n"
-    "\n"
-    "Exit status: 0 all documents summarized, 1 some document failed,\n"
-    "2 invalid command line, 3 the library or its dictionary did not load.\n";
+// Which commands an option belongs to.
+const unsigned kForSummarize = 1u << 0;
+const unsigned kForSegment = 1u << 1;
+const unsigned kForProgram = 1u << 2;  // before or without a command
 
-const char kSegmentUsage[] =
-    "Usage: velmora segment [OPTION...] [FILE|-]...\n"
-    "Writes the segmenter's words of each input line, separated by spaces.\n"
-    "\n"
-    "      --encoding ENC         input: auto (default), utf-8, gbk, gb18030\n"
-    "      --output-encoding ENC  utf-8 (default), gbk, gb18030\n";
+enum class OptionId {
+  kSentences,
+  kPercent,
+  kStruct,
+  kStructFile,
+  kCapacity,
+  kEncoding,
+  kOutputEncoding,
+  kJson,
+  kJsonl,
+  kJobs,
+  kNoProgress,
+  kHelp,
+  kVersion
+};
 
-const char kMainUsage[] =
-    "Usage: velmora COMMAND [OPTION...] [FILE...]\n"
-    "Extractive summaries of Chinese documents.\n"
-    "\n"
-    "Commands:\n"
-    "  summarize   summarize documents (velmora summarize --help)\n"
-    "  segment     cut text into words (velmora segment --help)\n"
-    "\n"
-    "  -h, --help      this help\n"
-    "      --version   version\n"
-    "\n"
-    "The dictionary is read from the folder 'system' beside the executable.\n";
+enum class ValueKind {
+  kNone,      // a switch
+  kInteger,   // a whole number in [low, high]
+  kText,      // any text
+  kEncoding,  // an encoding name
+};
 
-// Options that take a value.
-bool takesValue(const std::string& name) {
-  return name == "-n" || name == "--sentences" || name == "-p" || name == "--percent" ||
-         name == "--struct" || name == "--struct-file" || name == "--capacity" ||
-         name == "--encoding" || name == "--output-encoding" || name == "-j" || name == "--jobs";
+// One option. Parsing, checking, the help and the worker's arguments all
+// read this row, so an option is described once.
+struct OptionSpec {
+  OptionId id;
+  const char* shortName;  // "-n", or null
+  const char* longName;
+  ValueKind kind;
+  const char* valueName;  // in the help: "N"
+  long long low, high;    // kInteger's range
+  unsigned commands;
+  bool forWorkers;   // a worker started afresh needs it
+  const char* help;  // '\n' starts another help line
+  // kInteger: the refusal, with %s for the value given.
+  const char* refusal;
+};
+
+const OptionSpec kOptions[] = {
+    {OptionId::kSentences, "-n", "--sentences", ValueKind::kInteger, "N", 1, 20, kForSummarize,
+     true, "summary of N sentences, 1..20 (default 5)",
+     "invalid sentence count '%s': give 1 to 20 (a summary holds at most 20 sentences)"},
+    {OptionId::kPercent, "-p", "--percent", ValueKind::kInteger, "P", 1, 100, kForSummarize, true,
+     "summary of P percent of the sentences, 1..100", "invalid percentage '%s': give 1 to 100"},
+    {OptionId::kStruct, nullptr, "--struct", ValueKind::kText, "TEXT[:W]", 0, 0, kForSummarize,
+     true,
+     "structured data for every document (title,\nkeywords...), weight W (default 1); repeatable",
+     nullptr},
+    {OptionId::kStructFile, nullptr, "--struct-file", ValueKind::kText, "FILE", 0, 0, kForSummarize,
+     true, "structured data, one TEXT<TAB>WEIGHT a line", nullptr},
+    {OptionId::kCapacity, nullptr, "--capacity", ValueKind::kInteger, "BYTES", 2, 1 << 30,
+     kForSummarize, true, "summary buffer in GBK bytes (default 32768)",
+     "invalid capacity '%s': give a byte count from 2 to 1073741824"},
+    {OptionId::kEncoding, nullptr, "--encoding", ValueKind::kEncoding, "ENC", 0, 0,
+     kForSummarize | kForSegment, true,
+     "input: auto (default), utf-8, gbk, gb18030;\nauto reads valid UTF-8 as UTF-8, else GBK",
+     nullptr},
+    {OptionId::kOutputEncoding, nullptr, "--output-encoding", ValueKind::kEncoding, "ENC", 0, 0,
+     kForSummarize | kForSegment, true, "utf-8 (default), gbk, gb18030", nullptr},
+    {OptionId::kJson, nullptr, "--json", ValueKind::kNone, nullptr, 0, 0, kForSummarize, true,
+     "one JSON object per document", nullptr},
+    {OptionId::kJsonl, nullptr, "--jsonl", ValueKind::kNone, nullptr, 0, 0, kForSummarize, true,
+     "input lines {\"id\",\"text\",\"struct\":[[TEXT,W]..]},\none JSON result line per input line",
+     nullptr},
+    {OptionId::kJobs, "-j", "--jobs", ValueKind::kInteger, "N", 0, 256, kForSummarize, false,
+     "N worker processes, output in input order\n(0: one per processor; default 1)",
+     "invalid job count '%s': give 0 (one per processor) to 256"},
+    {OptionId::kNoProgress, nullptr, "--no-progress", ValueKind::kNone, nullptr, 0, 0,
+     kForSummarize | kForSegment, false, "no progress bar, even on a terminal", nullptr},
+    {OptionId::kHelp, "-h", "--help", ValueKind::kNone, nullptr, 0, 0,
+     kForProgram | kForSummarize | kForSegment, false, "this help", nullptr},
+    {OptionId::kVersion, "-V", "--version", ValueKind::kNone, nullptr, 0, 0,
+     kForProgram | kForSummarize | kForSegment, false, "version", nullptr},
+};
+
+const OptionSpec* findOption(const std::string& name) {
+  for (const OptionSpec& spec : kOptions) {
+    if (name == spec.longName || (spec.shortName != nullptr && name == spec.shortName))
+      return &spec;
+  }
+  return nullptr;
 }
 
-bool apply(const std::string& name, const std::string& value, Options* o, std::string* error) {
+unsigned commandBit(Command command) {
+  return command == Command::kSummarize ? kForSummarize
+         : command == Command::kSegment ? kForSegment
+                                        : kForProgram;
+}
+
+// Checks `value` against the row and stores it in *o.
+bool apply(const OptionSpec& spec, const std::string& value, Options* o, std::string* error) {
   long long v = 0;
-  bool summarizeOnly = true;
-  if (name == "-n" || name == "--sentences") {
-    if (!parseInteger(value, 1, 20, &v)) {
-      *error = "invalid sentence count '" + value + "': give 1 to 20 (a summary holds at most " +
-               "20 sentences)";
-      return false;
-    }
-    o->size = static_cast<int32_t>(v);
-    o->asPercent = false;
-  } else if (name == "-p" || name == "--percent") {
-    if (!parseInteger(value, 1, 100, &v)) {
-      *error = "invalid percentage '" + value + "': give 1 to 100";
-      return false;
-    }
-    o->size = static_cast<int32_t>(v);
-    o->asPercent = true;
-  } else if (name == "--struct") {
-    if (value.empty()) {
-      *error = "--struct needs a text";
-      return false;
-    }
-    StructText text;
-    if (!parseStructArgument(value, &text, error)) return false;
-    o->structs.push_back(text);
-  } else if (name == "--struct-file") {
-    o->structFiles.push_back(value);
-  } else if (name == "--capacity") {
-    if (!parseInteger(value, 2, 1 << 30, &v)) {
-      *error = "invalid capacity '" + value + "': give a byte count from 2 to 1073741824";
-      return false;
-    }
-    o->capacity = static_cast<int32_t>(v);
-  } else if (name == "--encoding") {
-    summarizeOnly = false;
-    if (!parseEncoding(value, &o->inputEncoding)) {
-      *error = "unknown encoding '" + value + "': give auto, utf-8, gbk or gb18030";
-      return false;
-    }
-  } else if (name == "--output-encoding") {
-    summarizeOnly = false;
-    if (!parseEncoding(value, &o->outputEncoding) || o->outputEncoding == Encoding::kAuto) {
-      *error = "unknown output encoding '" + value + "': give utf-8, gbk or gb18030";
-      return false;
-    }
-    o->outputEncodingGiven = true;
-  } else if (name == "-j" || name == "--jobs") {
-    if (!parseInteger(value, 0, 256, &v)) {
-      *error = "invalid job count '" + value + "': give 0 (one per processor) to 256";
-      return false;
-    }
-    o->jobs = static_cast<int>(v);
-  }
-  if (summarizeOnly && o->command != Command::kSummarize) {
-    *error = "option " + name + " applies only to 'summarize'";
+  if (spec.kind == ValueKind::kInteger && !parseInteger(value, spec.low, spec.high, &v)) {
+    char message[256];
+    std::snprintf(message, sizeof(message), spec.refusal, value.c_str());
+    *error = message;
     return false;
   }
+  switch (spec.id) {
+    case OptionId::kSentences:
+    case OptionId::kPercent:
+      o->size = static_cast<int32_t>(v);
+      o->asPercent = spec.id == OptionId::kPercent;
+      break;
+    case OptionId::kStruct: {
+      if (value.empty()) {
+        *error = "--struct needs a text";
+        return false;
+      }
+      StructText text;
+      if (!parseStructArgument(value, &text, error)) return false;
+      o->structs.push_back(text);
+      break;
+    }
+    case OptionId::kStructFile:
+      o->structFiles.push_back(value);
+      break;
+    case OptionId::kCapacity:
+      o->capacity = static_cast<int32_t>(v);
+      break;
+    case OptionId::kEncoding:
+      if (!parseEncoding(value, &o->inputEncoding)) {
+        *error = "unknown encoding '" + value + "': give auto, utf-8, gbk or gb18030";
+        return false;
+      }
+      break;
+    case OptionId::kOutputEncoding:
+      if (!parseEncoding(value, &o->outputEncoding) || o->outputEncoding == Encoding::kAuto) {
+        *error = "unknown output encoding '" + value + "': give utf-8, gbk or gb18030";
+        return false;
+      }
+      o->outputEncodingGiven = true;
+      break;
+    case OptionId::kJson:
+      o->json = true;
+      break;
+    case OptionId::kJsonl:
+      o->jsonl = true;
+      break;
+    case OptionId::kJobs:
+      o->jobs = static_cast<int>(v);
+      break;
+    case OptionId::kNoProgress:
+      o->progress = false;
+      break;
+    case OptionId::kHelp:
+      o->helpFor = o->command;
+      o->command = Command::kHelp;
+      break;
+    case OptionId::kVersion:
+      o->command = Command::kVersion;
+      break;
+  }
+  if (spec.forWorkers) {
+    o->workerArguments.push_back(spec.kind == ValueKind::kNone
+                                     ? std::string(spec.longName)
+                                     : std::string(spec.longName) + "=" + value);
+  }
   return true;
+}
+
+// "  -n, --sentences N" and the help lines after it, from kHelpColumn on.
+void appendOptionHelp(const OptionSpec& spec, std::string* out) {
+  const size_t kHelpColumn = 26;
+  std::string left =
+      spec.shortName != nullptr ? std::string("  ") + spec.shortName + ", " : "      ";
+  left += spec.longName;
+  if (spec.valueName != nullptr) left += std::string(" ") + spec.valueName;
+  left += left.size() + 2 <= kHelpColumn ? std::string(kHelpColumn - left.size(), ' ') : "  ";
+  std::string help = spec.help;
+  for (size_t start = 0; start <= help.size();) {
+    size_t end = std::min(help.find('\n', start), help.size());
+    *out += (start == 0 ? left : std::string(kHelpColumn, ' ')) + help.substr(start, end - start) +
+            "\n";
+    start = end + 1;
+  }
+}
+
+// "before the command" for an option given there that needs one.
+std::string misplaced(const std::string& arg) {
+  return "option " + arg + " before the command: give summarize or segment first";
 }
 
 }  // namespace
@@ -218,58 +296,48 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::string*
       optionsDone = true;
       continue;
     }
-    if (arg == "-h" || arg == "--help") {
-      o->helpFor = o->command;
-      o->command = Command::kHelp;
-      return true;
-    }
-    if (arg == "--version") {
-      o->command = Command::kVersion;
-      return true;
-    }
-    if (o->command == Command::kNone) {
-      *error = "option " + arg + " before the command: give summarize or segment first";
-      return false;
-    }
+    // "--name=value", "-n5", or the name alone.
     std::string name = arg, value;
     bool hasValue = false;
+    const OptionSpec* shortSpec =
+        arg.size() > 2 && arg[1] != '-' ? findOption(arg.substr(0, 2)) : nullptr;
     size_t equals = arg.find('=');
     if (arg.compare(0, 2, "--") == 0 && equals != std::string::npos) {
       name = arg.substr(0, equals);
       value = arg.substr(equals + 1);
       hasValue = true;
-    } else if (arg.size() > 2 && arg[1] != '-' && takesValue(arg.substr(0, 2))) {
-      name = arg.substr(0, 2);  // -n5
+    } else if (shortSpec != nullptr && shortSpec->kind != ValueKind::kNone) {
+      name = arg.substr(0, 2);
       value = arg.substr(2);
       hasValue = true;
     }
-    if (takesValue(name)) {
-      if (!hasValue) {
-        if (i + 1 >= args.size()) {
-          *error = "option " + name + " needs a value";
-          return false;
-        }
-        value = args[++i];
-      }
-      if (!apply(name, value, o, error)) return false;
-      continue;
-    }
-    if (hasValue) {
-      *error = "option " + name + " takes no value";
+    const OptionSpec* spec = findOption(name);
+    if (spec == nullptr) {
+      *error = o->command == Command::kNone ? misplaced(arg) : "unknown option '" + arg + "'";
       return false;
     }
-    if (name == "--json" || name == "--jsonl") {
-      if (o->command != Command::kSummarize) {
-        *error = "option " + name + " applies only to 'summarize'";
+    if ((spec->commands & commandBit(o->command)) == 0) {
+      *error = o->command == Command::kNone
+                   ? misplaced(arg)
+                   : "option " + name + " applies only to '" +
+                         ((spec->commands & kForSummarize) != 0 ? "summarize" : "segment") + "'";
+      return false;
+    }
+    if (spec->kind == ValueKind::kNone) {
+      if (hasValue) {
+        *error = "option " + name + " takes no value";
         return false;
       }
-      (name == "--json" ? o->json : o->jsonl) = true;
-    } else if (name == "--no-progress") {
-      o->progress = false;
-    } else {
-      *error = "unknown option '" + arg + "'";
-      return false;
+    } else if (!hasValue) {
+      if (i + 1 >= args.size()) {
+        *error = "option " + name + " needs a value";
+        return false;
+      }
+      value = args[++i];
     }
+    if (!apply(*spec, value, o, error)) return false;
+    // Help and version end the parse: what follows is not checked.
+    if (spec->id == OptionId::kHelp || spec->id == OptionId::kVersion) return true;
   }
   if (o->command == Command::kNone) {
     *error = "no command: give summarize or segment";
@@ -286,11 +354,49 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::string*
   return true;
 }
 
+std::string usageText(Command command) {
+  unsigned bit = commandBit(command);
+  std::string out;
+  if (command == Command::kSummarize) {
+    out =
+        "Usage: velmora summarize [OPTION...] [FILE|DIR|-]...\n"
+        "Writes an extractive summary of each Chinese document. With no FILE, or\n"
+        "FILE '-', reads standard input; a DIR is searched recursively for *.txt.\n"
+        "\n";
+  } else if (command == Command::kSegment) {
+    out =
+        "Usage: velmora segment [OPTION...] [FILE|-]...\n"
+        "Writes the segmenter's words of each input line, separated by spaces.\n"
+        "\n";
+  } else {
+    out =
+        "Usage: velmora COMMAND [OPTION...] [FILE...]\n"
+        "Extractive summaries of Chinese documents.\n"
+        "\n"
+        "Commands:\n"
+        "  summarize   summarize documents (velmora summarize --help)\n"
+        "  segment     cut text into words (velmora segment --help)\n"
+        "\n";
+  }
+  for (const OptionSpec& spec : kOptions) {
+    if ((spec.commands & bit) != 0) appendOptionHelp(spec, &out);
+  }
+  if (command == Command::kSummarize) {
+    out +=
+        "\n"
+        "Exit status: 0 all documents summarized, 1 some document failed,\n"
+        "2 invalid command line, 3 the library or its dictionary did not load.\n";
+  } else if (bit == kForProgram) {
+    out +=
+        "\n"
+        "The dictionary is read from the folder VELMORA_DICT_DIR names, else from\n"
+        "the folder 'system' beside the executable.\n";
+  }
+  return out;
+}
+
 void printUsage(Command command, bool toStderr) {
-  const char* text = command == Command::kSummarize ? kSummarizeUsage
-                     : command == Command::kSegment ? kSegmentUsage
-                                                    : kMainUsage;
-  std::fputs(text, toStderr ? stderr : stdout);
+  std::fputs(usageText(command).c_str(), toStderr ? stderr : stdout);
 }
 
 }  // namespace velmora_cli

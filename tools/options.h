@@ -36,12 +36,15 @@ struct Options {
   int jobs = 1;  // 0: one per processor
   bool progress = true;
   std::vector<std::string> inputs;  // empty: standard input
+  // The options a worker needs to rebuild the settings, each as
+  // "--name=value" (or "--name"), in the order given.
+  std::vector<std::string> workerArguments;
 };
 
 const int32_t kDefaultStructWeight = 1;
 
-// Parses argv (UTF-8, program name first). On a usage error returns false
-// with a message in *error.
+// Parses argv (UTF-8, program name first) against the option table in
+// options.cc. On a usage error returns false with a message in *error.
 bool parseOptions(const std::vector<std::string>& args, Options* options, std::string* error);
 
 // A structured-data weight, wherever it is given (--struct, a struct file, a
@@ -61,6 +64,8 @@ bool parseStructArgument(const std::string& argument, StructText* out, std::stri
 bool parseStructFile(const std::string& name, const std::string& body, std::vector<StructText>* out,
                      std::string* error);
 
+// The help of `command` (kNone: the program's), made from the option table.
+std::string usageText(Command command);
 void printUsage(Command command, bool toStderr);
 
 }  // namespace velmora_cli

@@ -11,115 +11,12 @@
 #include "platform/cli/host.h"
 #include "tools/json.h"
 #include "tools/options.h"
+#include "tools/result_output.h"
 #include "velmora.h"
 
 namespace velmora_cli {
 
 namespace {
-
-struct Document {
-  std::string name;
-  bool hasId = false;
-  JsonValue id;
-  std::string raw;
-  Encoding encoding = Encoding::kAuto;
-  std::vector<GbkStruct> structs;  // the document's own, after the shared ones
-};
-
-Result failure(const Document& doc, const std::string& why, const SummarizeSettings& s) {
-  Result r;
-  r.failed = true;
-  r.message = "velmora: " + doc.name + ": " + why + "\n";
-  if (s.json || s.jsonl) {
-    std::string& out = r.output;
-    out = "{";
-    if (s.jsonl) {
-      // The line may have no readable id: "source" still tells which it was.
-      out += "\"id\":";
-      if (doc.hasId) {
-        writeJson(doc.id, &out);
-      } else {
-        out += "null";
-      }
-      out += ",\"source\":";
-    } else {
-      out += "\"file\":";
-    }
-    writeJsonString(doc.name, &out);
-    out += ",\"error\":";
-    writeJsonString(why, &out);
-    out += "}\n";
-  }
-  return r;
-}
-
-// The id of a JSONL object, when it has one.
-void takeId(const JsonValue& line, Document* doc) {
-  if (const JsonValue* id = line.find("id")) {
-    doc->id = *id;
-    doc->hasId = true;
-  }
-}
-
-// A JSON string holds any character, but the library reads NUL-terminated
-// text: a "\u0000" would cut it short unseen.
-bool refuseNul(const std::string& text, const char* what, std::string* error) {
-  size_t at = text.find('\0');
-  if (at == std::string::npos) return true;
-  *error = std::string(what) + " holds a NUL character (\\u0000) at byte " + std::to_string(at) +
-           " of its UTF-8 text, which a document cannot contain";
-  return false;
-}
-
-// Fills *doc from a JSONL line: {"id": any, "text": string,
-// "struct": [[string, integer], ...]}. *replaced counts the characters of its
-// structured data that GBK cannot hold.
-bool readJsonLine(const std::string& line, Document* doc, size_t* replaced, std::string* error) {
-  JsonValue v;
-  if (!parseJson(line, &v, error)) {
-    *error = "invalid JSON: " + *error;
-    return false;
-  }
-  if (v.type != JsonValue::kObject) {
-    *error = "the line is not a JSON object";
-    return false;
-  }
-  takeId(v, doc);
-  const JsonValue* text = v.find("text");
-  if (text == nullptr || text->type != JsonValue::kString) {
-    *error = "no \"text\" string";
-    return false;
-  }
-  if (!refuseNul(text->text, "\"text\"", error)) return false;
-  doc->raw = text->text;
-  doc->encoding = Encoding::kUtf8;
-  const JsonValue* structs = v.find("struct");
-  if (structs == nullptr || structs->type == JsonValue::kNull) return true;
-  if (structs->type != JsonValue::kArray) {
-    *error = "\"struct\" is not an array of [text, weight] pairs";
-    return false;
-  }
-  for (const JsonValue& pair : structs->items) {
-    if (pair.type != JsonValue::kArray || pair.items.size() != 2 ||
-        pair.items[0].type != JsonValue::kString || pair.items[1].type != JsonValue::kNumber) {
-      *error = "\"struct\" is not an array of [text, weight] pairs";
-      return false;
-    }
-    GbkStruct s;
-    if (!parseWeight(pair.items[1].text, &s.weight)) {
-      *error = "struct weight " + pair.items[1].text + " is not a whole number in the 32-bit range";
-      return false;
-    }
-    if (!refuseNul(pair.items[0].text, "a struct text", error)) return false;
-    Encoding used;
-    if (!toGbk(pair.items[0].text, Encoding::kUtf8, &s.text, replaced, &used, error)) {
-      *error = "struct text: " + *error;
-      return false;
-    }
-    doc->structs.push_back(s);
-  }
-  return true;
-}
 
 // One request through the exports: Begin, every structured text, End on a
 // copy of the GBK document. The summary buffer is no larger than the
@@ -208,12 +105,8 @@ void stopLibrary() { Velmora_ShutDown(); }
 Result failedTask(const Task& task, const std::string& why, const SummarizeSettings& s) {
   Document doc;
   doc.name = task.name;
-  JsonValue line;
-  std::string ignored;
-  if (task.kind == Task::kJsonLine && parseJson(task.payload, &line, &ignored) &&
-      line.type == JsonValue::kObject)
-    takeId(line, &doc);
-  return failure(doc, why, s);
+  takeLineId(task, &doc);
+  return failedResult(doc, why, s);
 }
 
 int32_t summaryBufferSize(int32_t capacity, size_t textBytes) {
@@ -224,31 +117,18 @@ int32_t summaryBufferSize(int32_t capacity, size_t textBytes) {
 
 Result summarizeTask(const Task& task, const SummarizeSettings& s) {
   Document doc;
-  doc.name = task.name;
-  doc.encoding = s.inputEncoding;
   std::string error;
   size_t structReplaced = 0;
-  switch (task.kind) {
-    case Task::kError:
-      return failure(doc, task.payload, s);
-    case Task::kFile:
-      if (!readWholeFile(task.payload, &doc.raw, &error))
-        return failure(doc, "cannot read: " + error, s);
-      break;
-    case Task::kData:
-      doc.raw = task.payload;
-      break;
-    case Task::kJsonLine:
-      if (!readJsonLine(task.payload, &doc, &structReplaced, &error)) return failure(doc, error, s);
-      break;
-  }
+  if (!readDocument(task, s.inputEncoding, &doc, &structReplaced, &error))
+    return failedResult(doc, error, s);
   Result result;
   result.size = task.size;
 
   std::string gbk;
   size_t replaced = 0;
   Encoding used;
-  if (!toGbk(doc.raw, doc.encoding, &gbk, &replaced, &used, &error)) return failure(doc, error, s);
+  if (!toGbk(doc.raw, doc.encoding, &gbk, &replaced, &used, &error))
+    return failedResult(doc, error, s);
   if (replaced > 0)
     result.message +=
         replacedNote(doc.name, replaced, "characters that GBK cannot hold were replaced by \"〓\"");
@@ -259,7 +139,7 @@ Result summarizeTask(const Task& task, const SummarizeSettings& s) {
 
   std::string summary, stripped;
   int32_t n = request(gbk, s.structs, doc, s.capacity, s.size, s.asPercent, &summary, &stripped);
-  if (n < 0) return failure(doc, "the library refused the document (it gave -1)", s);
+  if (n < 0) return failedResult(doc, "the library refused the document (it gave -1)", s);
 
   size_t bad = 0;
   std::string converted = fromGbk(summary, s.outputEncoding, &bad);
@@ -267,42 +147,14 @@ Result summarizeTask(const Task& task, const SummarizeSettings& s) {
     result.message += replacedNote(doc.name, bad, "bytes of the summary could not be converted");
 
   if (!s.json && !s.jsonl) {
-    if (s.headers) result.output = "==> " + doc.name + " <==\n";
-    result.output += converted + "\n";
+    result.output = plainSummary(doc, s, converted);
     if (summary.empty())
       result.message += "velmora: " + doc.name + ": " + whyEmpty(gbk, s, doc) + "\n";
     return result;
   }
-
   SummaryFacts facts =
       describeSummary(gbk, stripped, summary, isConclusion(stripped, summary, s.capacity));
-  std::string& out = result.output;
-  out = "{";
-  if (doc.hasId) {
-    out += "\"id\":";
-    writeJson(doc.id, &out);
-  } else if (!s.jsonl) {
-    out += "\"file\":";
-    writeJsonString(doc.name, &out);
-  } else {
-    out += "\"id\":null";
-  }
-  out += ",\"summary\":";
-  writeJsonString(converted, &out);
-  out += ",\"bytes\":" + std::to_string(n);
-  out += std::string(",\"conclusion\":") + (facts.conclusion ? "true" : "false");
-  if (facts.sentences >= 0) out += ",\"sentences\":" + std::to_string(facts.sentences);
-  if (!facts.offsets.empty()) {
-    out += ",\"offsets\":[";
-    for (size_t i = 0; i < facts.offsets.size(); i++) {
-      if (i > 0) out += ',';
-      out += "[" + std::to_string(facts.offsets[i].first) + "," +
-             std::to_string(facts.offsets[i].second) + "]";
-    }
-    out += "]";
-  }
-  if (replaced > 0) out += ",\"replaced\":" + std::to_string(replaced);
-  out += "}\n";
+  result.output = jsonSummary(doc, s, converted, n, facts, replaced);
   return result;
 }
 

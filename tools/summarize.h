@@ -8,15 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "tools/document.h"
 #include "tools/tasks.h"
 #include "tools/text.h"
 
 namespace velmora_cli {
-
-struct GbkStruct {
-  std::string text;  // GBK
-  int32_t weight;
-};
 
 struct SummarizeSettings {
   int32_t size = 5;
@@ -47,7 +43,7 @@ Result failedTask(const Task& task, const std::string& why, const SummarizeSetti
 // but never more than any summary of that text can fill with its NUL.
 int32_t summaryBufferSize(int32_t capacity, size_t textBytes);
 
-// What can be told about a summary from the exports alone (summary.cc).
+// What can be told about a summary from the exports alone (facts.cc).
 struct SummaryFacts {
   bool conclusion = false;  // the document's conclusion section
   int sentences = -1;       // picked sentences; -1 unknown

@@ -165,8 +165,9 @@ def main(argv=None):
             except ValueError as e:
                 _note(name, str(e))
                 if args.json:
-                    out.write('{"file":%s,"error":%s}\n' % (_jsonl.write_string(name),
-                                                           _jsonl.write_string(str(e))))
+                    out.write('{"file":%s,"error":%s%s}\n' % (_jsonl.write_string(name),
+                                                             _jsonl.write_string(str(e)),
+                                                             _jsonl.VERSION_FIELD))
                 failed = True
     except VelmoraError as e:
         sys.stderr.write("velmora: %s\n" % e)

@@ -5,7 +5,7 @@ each gives one result line: the id echoed as written, the summary, its GBK
 byte count, whether it is the conclusion section, and when they can be known
 for certain the number of sentences and their [start, end) character
 offsets in the text. A line that cannot be used gives {"id", "source",
-"error"}. The reader takes what the command's reader takes and fails with
+"error"}. Every object ends with "version", the output's schema version. The reader takes what the command's reader takes and fails with
 its messages, so a batch gives the same bytes whichever of the two ran it.
 """
 
@@ -16,6 +16,9 @@ import re
 from . import _gbk
 
 _MAX_DEPTH = 64
+# Ends every result object, as in the command: the output's schema version.
+VERSION_FIELD = ',"version":1'
+
 _INT32 = (-(1 << 31), (1 << 31) - 1)
 
 
@@ -373,7 +376,10 @@ def describe(original, stripped, summary, conclusion):
 
 def failure(source, why, id_value=_MISSING):
     head = '{"id":' + ("null" if id_value is _MISSING else write(id_value))
-    return head + ',"source":' + write_string(source) + ',"error":' + write_string(why) + "}\n"
+    return (
+        head + ',"source":' + write_string(source) + ',"error":' + write_string(why)
+        + VERSION_FIELD + "}\n"
+    )
 
 
 def _refuse_nul(text, what, id_value):
@@ -461,7 +467,7 @@ def summary_line(head, summarizer, gbk, structs=(), replaced=0):
         out.append(',"offsets":[' + ",".join("[%d,%d]" % o for o in offsets) + "]")
     if replaced:
         out.append(',"replaced":%d' % replaced)
-    out.append("}\n")
+    out.append(VERSION_FIELD + "}\n")
     return "".join(out)
 
 

@@ -189,6 +189,76 @@ TEST(Utf8Test, OneDecoderForEveryCaller) {
   }
 }
 
+Options parse(const std::vector<std::string>& args, std::string* error) {
+  Options o;
+  std::vector<std::string> argv(1, "velmora");
+  argv.insert(argv.end(), args.begin(), args.end());
+  if (!parseOptions(argv, &o, error)) o.command = Command::kNone;
+  return o;
+}
+
+TEST(OptionsTest, ShortLongAndAttachedValuesAndRefusals) {
+  struct Case {
+    std::vector<std::string> args;
+    Command command;        // kNone: refused
+    const char* errorPart;  // with kNone
+  } cases[] = {
+      {{"-V"}, Command::kVersion, nullptr},
+      {{"summarize", "-V", "--frob"}, Command::kVersion, nullptr},
+      {{"--version"}, Command::kVersion, nullptr},
+      {{"segment", "-h"}, Command::kHelp, nullptr},
+      {{"summarize", "-n5", "--percent=30", "-j", "2"}, Command::kSummarize, nullptr},
+      {{"summarize", "-n", "21"}, Command::kNone, "invalid sentence count '21'"},
+      {{"summarize", "--jobs=-1"}, Command::kNone, "invalid job count '-1'"},
+      {{"segment", "--json"}, Command::kNone, "option --json applies only to 'summarize'"},
+      {{"-n", "5", "summarize"}, Command::kNone, "option -n before the command"},
+      {{"summarize", "--json=1"}, Command::kNone, "option --json takes no value"},
+      {{"summarize", "--capacity"}, Command::kNone, "option --capacity needs a value"},
+      {{"summarize", "-x"}, Command::kNone, "unknown option '-x'"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    Options o = parse(c.args, &error);
+    EXPECT_EQ(c.command, o.command) << c.args[0] << " " << error;
+    if (c.errorPart != nullptr) {
+      EXPECT_NE(std::string::npos, error.find(c.errorPart)) << error;
+    }
+  }
+  std::string error;
+  Options o = parse({"summarize", "-n5", "--percent=30", "-j", "2"}, &error);
+  EXPECT_EQ(30, o.size);
+  EXPECT_TRUE(o.asPercent);
+  EXPECT_EQ(2, o.jobs);
+}
+
+TEST(OptionsTest, WorkersGetTheSettingsBackFromTheTable) {
+  std::string error;
+  Options o = parse({"summarize", "-n", "3", "--struct", "a:2", "--jobs", "4", "--json",
+                     "--no-progress", "--capacity=99", "file.txt"},
+                    &error);
+  ASSERT_EQ(Command::kSummarize, o.command) << error;
+  std::vector<std::string> expected = {"--sentences=3", "--struct=a:2", "--json", "--capacity=99"};
+  EXPECT_EQ(expected, o.workerArguments);
+  std::vector<std::string> again(1, "summarize");
+  again.insert(again.end(), o.workerArguments.begin(), o.workerArguments.end());
+  Options w = parse(again, &error);
+  EXPECT_EQ(o.size, w.size);
+  EXPECT_EQ(o.capacity, w.capacity);
+  EXPECT_EQ(o.json, w.json);
+  ASSERT_EQ(1u, w.structs.size());
+  EXPECT_EQ(2, w.structs[0].weight);
+}
+
+TEST(OptionsTest, HelpListsEveryOptionOfItsCommand) {
+  std::string summarize = usageText(Command::kSummarize);
+  for (const char* line :
+       {"  -n, --sentences N       summary of N sentences", "      --output-encoding ENC  utf-8",
+        "  -j, --jobs N ", "  -V, --version ", "      --jsonl "})
+    EXPECT_NE(std::string::npos, summarize.find(line)) << line;
+  EXPECT_EQ(std::string::npos, usageText(Command::kSegment).find("--jobs"));
+  EXPECT_NE(std::string::npos, usageText(Command::kNone).find("  -V, --version "));
+}
+
 TEST(WeightTest, OneParserForEveryWeight) {
   struct Case {
     const char* text;

@@ -119,6 +119,9 @@ class SameAsCommandTest(unittest.TestCase):
         self.assertEqual(got.decode("utf-8").splitlines(), expected.decode("utf-8").splitlines())
         self.assertEqual(got, expected)
         self.assertEqual((status, expected_status), (1, 1))
+        # Results and failures alike carry the output's schema version.
+        versions = {json.loads(line)["version"] for line in got.decode("utf-8").splitlines()}
+        self.assertEqual(versions, {1})
 
     def test_module_text_and_json_output(self):
         every_gbk_sample = [support.sample_path(n, "gbk") for n in support.NAMES]
