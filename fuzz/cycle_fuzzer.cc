@@ -1,11 +1,12 @@
 // The whole document cycle on one long-lived engine: several documents per
 // input, random structured data, capacity, summary size and percentage flag,
 // Begin sometimes skipped, the engine sometimes shut down and rebuilt, its
-// heap sometimes capped. Buffers are exactly as large as the library is told,
-// so AddressSanitizer sees any overrun; the checks below are the results a
-// host is promised.
+// heap sometimes capped, the summary sometimes written over the text itself.
+// Buffers are exactly as large as the library is told, so AddressSanitizer
+// sees any overrun; the checks below are the results a host is promised.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -66,6 +67,7 @@ void oneDocument(FuzzedDataProvider& provider, bool last) {
   const int32_t summarySize =
       sizeChoice < 224 ? sizeChoice % 32 - 4 : provider.ConsumeIntegral<int32_t>();
   const unsigned char asPercent = (flags & 0x40) ? provider.ConsumeIntegral<uint8_t>() : 0;
+  const bool inPlace = provider.ConsumeBool();
 
   std::string bytes = last ? provider.ConsumeRemainingBytesAsString()
                            : provider.ConsumeBytesAsString(provider.ConsumeIntegralInRange<size_t>(
@@ -75,6 +77,19 @@ void oneDocument(FuzzedDataProvider& provider, bool last) {
   const std::string before(text.data());
   size_t lineBreaks = 0;
   for (char c : before) lineBreaks += (c == '\r' || c == '\n');
+
+  if (inPlace && capacity > 0) {
+    // Summarizing in place: the summary goes over the text it comes from.
+    // AddressSanitizer reports any copy between overlapping areas.
+    const int32_t textRoom =
+        static_cast<int32_t>(std::min(static_cast<size_t>(capacity), text.size()));
+    const int32_t result = host->End(text.data(), text.data(), textRoom, summarySize, asPercent);
+    if (capped)
+      velmora::heapSetLimits(host->engine->heap, velmora::kHeapNoLimit, velmora::kHeapNoLimit);
+    FUZZ_CHECK(result >= 0 && result < textRoom);
+    if (result > 0) FUZZ_CHECK(std::strlen(text.data()) == static_cast<size_t>(result));
+    return;
+  }
 
   const size_t room = capacity > 0 ? static_cast<size_t>(capacity) : 1;
   std::unique_ptr<char[]> output(new char[room]);

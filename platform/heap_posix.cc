@@ -235,14 +235,33 @@ void heapSetLimits(HeapHandle heap, size_t limitBytes, size_t allocationsLeft) {
   heap->allocationsLeft = allocationsLeft;
 }
 
+// Under AddressSanitizer (and its leak checker) tables are ordinary blocks.
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMORA_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMORA_LEAK_CHECKED 1
+#endif
+#endif
+#ifndef VELMORA_LEAK_CHECKED
+#define VELMORA_LEAK_CHECKED 0
+#endif
+
+#if !VELMORA_LEAK_CHECKED
 namespace {
 const size_t kHugePage = 2u * 1024u * 1024u;
 
 size_t tableBytes(size_t size) { return (size + kHugePage - 1) & ~(kHugePage - 1); }
 }  // namespace
+#endif
 
 void* tableAlloc(size_t size) {
   if (size == 0 || size > static_cast<size_t>(-1) / 2) return nullptr;
+#if VELMORA_LEAK_CHECKED
+  // The leak checker looks for pointers in allocated blocks, not in
+  // mappings: a heap reachable only from an engine would look leaked.
+  return std::calloc(1, size);
+#else
   size_t bytes = tableBytes(size);
   // Map one huge page more than needed and trim, so the block starts on a
   // huge-page boundary.
@@ -259,10 +278,16 @@ void* tableAlloc(size_t size) {
   madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
 #endif
   return reinterpret_cast<void*>(aligned);
+#endif
 }
 
 void tableFree(void* block, size_t size) {
+#if VELMORA_LEAK_CHECKED
+  (void)size;
+  std::free(block);
+#else
   if (block != nullptr) munmap(block, tableBytes(size));
+#endif
 }
 
 size_t heapBytesInUse(HeapHandle heap) { return heap == nullptr ? 0 : heap->bytesInUse; }
