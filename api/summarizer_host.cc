@@ -3,7 +3,7 @@
 #include <new>
 
 #include "platform/dictionary_folder.h"
-#include "words/segmenter.h"
+#include "engine/segmenter.h"
 
 namespace velmora {
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/word_hash.h"
+
 namespace velmora {
 
 WordStore::WordStore(size_t heapLimitBytes, size_t heapAllocations)
@@ -92,6 +94,68 @@ void WordStore::releaseOccurrences() {
   for (int32_t i = 0; i < listedSlotCount; i++) occurrenceHeads[listedSlots[i]] = nullptr;
   listedSlotCount = 0;
   heapRegionRelease(heap, &occurrenceRegion);
+}
+
+int32_t WordStore::findWord(const char* word) const {
+  int32_t slot = wordHash(word, kWordTableSize);
+  int32_t misses = 0;
+  uint32_t walk = 0;
+  for (;;) {
+    // Back on a slot of this walk: it would only go round until the limit.
+    // Short walks, nearly all of them, are not marked (see kUnmarkedMisses).
+    if (misses >= kUnmarkedMisses) {
+      if (walk == 0) walk = beginWalk();
+      if (walkMark[slot] == walk) return -1;
+      walkMark[slot] = walk;
+    }
+    const WordEntry& entry = wordTable[slot];
+    if (entry.count <= 0) return -1;
+    if (std::strcmp(entry.text, word) == 0) return slot;
+    misses++;
+    if (misses == kWordTableSize) return -1;
+    slot = wordRehash(word, slot, kWordTableSize);
+  }
+}
+
+AddOutcome WordStore::addWord(const char* word, int32_t weight, int32_t* slotOut) {
+  int32_t length = static_cast<int32_t>(std::strlen(word));
+  return addWordAt(word, length, wordHashOfLength(word, length, kWordTableSize), weight, slotOut);
+}
+
+AddOutcome WordStore::addWordAt(const char* word, int32_t length, int32_t firstSlot, int32_t weight,
+                                int32_t* slotOut) {
+  // A slot's text holds at most 67 bytes: a longer word (never from the
+  // engine's own passes) is never found equal and is entered cut short.
+  const bool fits = length < kWordTextSize;
+  const size_t bytes = static_cast<size_t>(fits ? length : kWordTextSize - 1);
+  int32_t slot = firstSlot;
+  int32_t misses = 0;
+  uint32_t walk = 0;
+  for (;;) {
+    if (misses >= kUnmarkedMisses) {
+      if (walk == 0) walk = beginWalk();
+      if (walkMark[slot] == walk) return kGaveUp;
+      walkMark[slot] = walk;
+    }
+    WordEntry& entry = wordTable[slot];
+    if (entry.count <= 0) {
+      std::memcpy(entry.text, word, bytes);
+      entry.text[bytes] = '\0';
+      entry.count = weight;
+      noteUsed(slot);
+      *slotOut = slot;
+      return kNewWord;
+    }
+    if (fits && std::memcmp(entry.text, word, bytes) == 0 && entry.text[bytes] == '\0') {
+      entry.count =
+          static_cast<int32_t>(static_cast<uint32_t>(entry.count) + static_cast<uint32_t>(weight));
+      *slotOut = slot;
+      return kKnownWord;
+    }
+    if (misses == kWordTableSize) return kGaveUp;
+    misses++;
+    slot = wordRehashOfLength(word, length, slot, kWordTableSize);
+  }
 }
 
 }  // namespace velmora

@@ -14,8 +14,8 @@
 #include <new>
 
 #include "engine/records.h"
+#include "engine/segmenter.h"
 #include "platform/heap.h"
-#include "words/segmenter.h"
 
 namespace velmora {
 

@@ -11,7 +11,7 @@
 
 #include "platform/heap.h"
 #include "tests/test_support.h"
-#include "words/word_hash.h"
+#include "engine/word_hash.h"
 
 namespace velmora {
 namespace {

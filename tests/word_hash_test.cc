@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/records.h"
-#include "words/word_hash.h"
+#include "engine/word_hash.h"
 
 namespace velmora {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/test_support.h"
-#include "words/word_hash.h"
+#include "engine/word_hash.h"
 
 namespace velmora {
 namespace {

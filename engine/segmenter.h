@@ -4,8 +4,8 @@
 // test has put its own function in place. A segmenter fills `boundaries` with
 // token end offsets (at most `entryCount` entries; the first 0 ends the list)
 // and returns nonzero in its lowest byte on success.
-#ifndef VELMORA_WORDS_SEGMENTER_H_
-#define VELMORA_WORDS_SEGMENTER_H_
+#ifndef VELMORA_ENGINE_SEGMENTER_H_
+#define VELMORA_ENGINE_SEGMENTER_H_
 
 #include <cstdint>
 
@@ -33,4 +33,4 @@ bool loadDictionary(const char* directory);
 
 }  // namespace velmora
 
-#endif  // VELMORA_WORDS_SEGMENTER_H_
+#endif  // VELMORA_ENGINE_SEGMENTER_H_

@@ -1,4 +1,4 @@
-#include "words/segmenter.h"
+#include "engine/segmenter.h"
 
 #include "nlpe/nlpe.h"
 
@@ -10,14 +10,12 @@ bool segmentText(const Segmenter& segmenter, const char* text, int32_t* boundari
   if (segmenter.function != nullptr) {
     result = segmenter.function(segmenter.context, text, boundaries, entryCount, tagBuffer);
   } else {
-    result = HS_Word_Sect(text, boundaries, entryCount, -1, 1, tagBuffer, 2048, 0);
+    result = nlpe::wordSect(text, boundaries, entryCount, tagBuffer);
   }
   // Only the lowest byte of the library's result carries the verdict.
   return (result & 0xFF) != 0;
 }
 
-bool loadDictionary(const char* directory) {
-  return (Dict_Init(directory, 100, 200, 1048576, 4) & 0xFF) != 0;
-}
+bool loadDictionary(const char* directory) { return (nlpe::dictInit(directory) & 0xFF) != 0; }
 
 }  // namespace velmora

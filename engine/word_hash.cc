@@ -1,6 +1,6 @@
 // The wrapping arithmetic is done on uint32_t, where it is well defined; the
 // right shifts copy the sign bit explicitly, as signed accumulators would.
-#include "words/word_hash.h"
+#include "engine/word_hash.h"
 
 namespace velmora {
 
