@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "platform/cli/host.h"
 #include "platform/cli/process.h"
 #include "tools/options.h"
+#include "tools/output.h"
 #include "tools/progress.h"
 #include "tools/segment.h"
 #include "tools/summarize.h"
@@ -147,7 +149,7 @@ int runWorker() {
   return ok ? 0 : kExitSetup;
 }
 
-int runSummarize(const Options& o) {
+int runSummarize(const Options& o, OutputState* output) {
   SummarizeSettings s;
   if (!makeSettings(o, true, &s)) return kExitUsage;
 
@@ -158,10 +160,14 @@ int runSummarize(const Options& o) {
   }
   TaskSource source(o.inputs, o.jsonl);
   s.headers = !o.json && !o.jsonl && source.several();
-  Progress progress(o.progress && stderrIsTerminal(), source.knownDocuments(), source.knownBytes());
+  Progress progress(progressWanted(o.progress, stderrIsTerminal(), std::getenv("TERM")),
+                    terminalColumns(), source.knownDocuments(), source.knownBytes());
 
-  bool anyFailed = false, firstBlock = true, outputBroken = false;
+  bool anyFailed = false, firstBlock = true;
   auto emit = [&](const Result& r) {
+    // Once the output stopped, results still arriving from workers count
+    // for nothing: the run ends as it would have with one job.
+    if (!outputOpen(*output)) return;
     progress.add(r.size, r.failed);
     if (r.failed) anyFailed = true;
     if (!r.message.empty()) {
@@ -169,11 +175,10 @@ int runSummarize(const Options& o) {
       std::fputs(r.message.c_str(), stderr);
     }
     if (r.output.empty()) return;
-    if (s.headers && !firstBlock) std::fputc('\n', stdout);
+    std::string block = s.headers && !firstBlock ? "\n" + r.output : r.output;
     firstBlock = false;
-    std::fwrite(r.output.data(), 1, r.output.size(), stdout);
-    if (s.json || s.jsonl) std::fflush(stdout);  // results stream line by line
-    if (std::ferror(stdout)) outputBroken = true;
+    // JSON results stream line by line.
+    writeOutput(block.data(), block.size(), s.json || s.jsonl, output);
   };
 
   int jobs = o.jobs == 0 ? processorCount() : o.jobs;
@@ -183,13 +188,13 @@ int runSummarize(const Options& o) {
   }
   if (jobs == 1) {
     Task task;
-    while (!outputBroken && source.next(&task)) emit(summarizeTask(task, s));
+    while (outputOpen(*output) && source.next(&task)) emit(summarizeTask(task, s));
   } else {
     std::fflush(stdout);
     std::fflush(stderr);
     auto next = [&](std::string* bytes) {
       Task task;
-      if (outputBroken || !source.next(&task)) return false;
+      if (!outputOpen(*output) || !source.next(&task)) return false;
       *bytes = encodeTask(task);
       return true;
     };
@@ -218,20 +223,10 @@ int runSummarize(const Options& o) {
   }
   progress.finish();
   stopLibrary();
-  return anyFailed || outputBroken ? kExitFailed : 0;
+  return anyFailed || output->failed ? kExitFailed : 0;
 }
 
-// Standard output is checked once at the end, whatever the command: a full
-// disk or a closed stream never ends in success.
-int checkOutput(int status) {
-  errno = 0;
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
-  reportError(std::string("cannot write the output") + (errno != 0 ? ": " : "") +
-              (errno != 0 ? std::strerror(errno) : ""));
-  return status == 0 ? kExitFailed : status;
-}
-
-int run(int argc, char** argv) {
+int run(int argc, char** argv, OutputState* output) {
   Options options;
   std::string error;
   std::vector<std::string> args = utf8Arguments(argc, argv);
@@ -252,17 +247,21 @@ int run(int argc, char** argv) {
     }
   }
   prepareStdio(options.outputEncoding == Encoding::kUtf8);
+  ignoreClosedPipeSignal();
+  std::string text;
   switch (options.command) {
     case Command::kHelp:
-      printUsage(options.helpFor, false);
+      text = usageText(options.helpFor);
+      writeOutput(text.data(), text.size(), false, output);
       return 0;
     case Command::kVersion:
-      std::printf("velmora %s\n", VELMORA_VERSION);
+      text = std::string("velmora ") + VELMORA_VERSION + "\n";
+      writeOutput(text.data(), text.size(), false, output);
       return 0;
     case Command::kSegment:
-      return runSegment(options);
+      return runSegment(options, output);
     case Command::kSummarize:
-      return runSummarize(options);
+      return runSummarize(options, output);
     case Command::kNone:
       break;
   }
@@ -273,4 +272,10 @@ int run(int argc, char** argv) {
 
 }  // namespace velmora_cli
 
-int main(int argc, char** argv) { return velmora_cli::checkOutput(velmora_cli::run(argc, argv)); }
+int main(int argc, char** argv) {
+  // Standard output is checked once at the end, whatever the command: a full
+  // disk or a closed stream never ends in success.
+  velmora_cli::OutputState output;
+  int status = velmora_cli::run(argc, argv, &output);
+  return velmora_cli::finishOutput(status, &output);
+}

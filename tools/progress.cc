@@ -1,12 +1,19 @@
 #include "tools/progress.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace velmora_cli {
 
 namespace {
 const int kBarWidth = 24;
+// Assumed when the terminal does not tell its width.
+const int kDefaultColumns = 80;
 }  // namespace
+
+bool progressWanted(bool asked, bool onTerminal, const char* term) {
+  return asked && onTerminal && (term == nullptr || std::strcmp(term, "dumb") != 0);
+}
 
 std::string formatBytes(double bytes) {
   const char* units[] = {"B", "KB", "MB", "GB", "TB"};
@@ -20,8 +27,12 @@ std::string formatBytes(double bytes) {
   return text;
 }
 
-Progress::Progress(bool enabled, int64_t totalDocuments, int64_t totalBytes)
+Progress::Progress(bool enabled, int columns, int64_t totalDocuments, int64_t totalBytes,
+                   std::FILE* sink)
     : enabled_(enabled),
+      // A line that reaches the last column makes some terminals wrap.
+      width_(static_cast<size_t>((columns > 1 ? columns : kDefaultColumns) - 1)),
+      sink_(sink),
       totalDocuments_(totalDocuments),
       totalBytes_(totalBytes),
       start_(Clock::now()),
@@ -48,7 +59,7 @@ void Progress::draw() {
   } else if (totalDocuments_ > 0) {
     fraction = static_cast<double>(documents_) / static_cast<double>(totalDocuments_);
   }
-  std::string line = "\r";
+  std::string line;
   if (fraction >= 0) {
     if (fraction > 1) fraction = 1;
     int filled = static_cast<int>(fraction * kBarWidth);
@@ -66,22 +77,23 @@ void Progress::draw() {
     std::snprintf(eta, sizeof(eta), "  ETA %ld:%02ld", left / 60, left % 60);
     line += eta;
   }
-  line += "\x1b[K";  // clear the rest of the line
-  std::fputs(line.c_str(), stderr);
-  std::fflush(stderr);
+  // The bar is ASCII: one byte a column. The rest of the old line is cleared.
+  if (line.size() > width_) line.resize(width_);
+  std::fputs(("\r" + line + "\x1b[K").c_str(), sink_);
+  std::fflush(sink_);
   drawn_ = true;
 }
 
 void Progress::clear() {
   if (!drawn_) return;
-  std::fputs("\r\x1b[K", stderr);
+  std::fputs("\r\x1b[K", sink_);
   drawn_ = false;
 }
 
 void Progress::finish() {
   if (!enabled_) return;
   if (documents_ > 0) draw();
-  if (drawn_) std::fputs("\n", stderr);
+  if (drawn_) std::fputs("\n", sink_);
   drawn_ = false;
 }
 

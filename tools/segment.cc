@@ -36,7 +36,7 @@ std::string cutLine(const std::string& line) {
 
 }  // namespace
 
-int runSegment(const Options& options) {
+int runSegment(const Options& options, OutputState* output) {
   // The library loads the segmenter's dictionary by its own rules (the
   // variable, Windows short names); the engine it builds goes unused.
   std::string error;
@@ -74,14 +74,12 @@ int runSegment(const Options& options) {
     }
     size_t bad = 0;
     std::string converted = fromGbk(out, options.outputEncoding, &bad);
-    // A failed write ends the command; the caller reports it.
-    if (std::fwrite(converted.data(), 1, converted.size(), stdout) != converted.size()) {
-      status = 1;
-      break;
-    }
+    // The output stopped (its reader went away, or a write failed, which
+    // the caller reports): nothing more to do.
+    if (!writeOutput(converted.data(), converted.size(), false, output)) break;
   }
   stopLibrary();
-  return std::fflush(stdout) == 0 ? status : 1;
+  return status;
 }
 
 }  // namespace velmora_cli

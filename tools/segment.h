@@ -4,11 +4,12 @@
 #define VELMORA_TOOLS_SEGMENT_H_
 
 #include "tools/options.h"
+#include "tools/output.h"
 
 namespace velmora_cli {
 
 // Returns the exit status.
-int runSegment(const Options& options);
+int runSegment(const Options& options, OutputState* output);
 
 }  // namespace velmora_cli
 

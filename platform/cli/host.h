@@ -21,6 +21,18 @@ void prepareStdio(bool utf8Console);
 
 bool stderrIsTerminal();
 
+// Columns of the terminal standard error shows on; 0 when unknown.
+int terminalColumns();
+
+// A write to a pipe whose reader is gone then fails (EPIPE) instead of
+// ending the process (POSIX's SIGPIPE), so the command can stop quietly.
+// Nothing to do on Windows.
+void ignoreClosedPipeSignal();
+
+// Whether a write that just failed with `writeError` (errno) failed because
+// the reader of the pipe went away (`velmora ... | head`).
+bool readerGone(int writeError);
+
 // True where the arguments reach the program as UTF-16 (Windows): then
 // utf8Arguments gives UTF-8, whatever encoding the input files are in.
 bool argumentsAreUtf8();

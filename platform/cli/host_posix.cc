@@ -1,5 +1,7 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +49,16 @@ void prepareStdio(bool) {
 }
 
 bool stderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+int terminalColumns() {
+  struct winsize size;
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
+
+void ignoreClosedPipeSignal() { signal(SIGPIPE, SIG_IGN); }
+
+bool readerGone(int writeError) { return writeError == EPIPE; }
 
 bool argumentsAreUtf8() { return false; }
 

@@ -1,3 +1,4 @@
+#include <errno.h>
 #include <fcntl.h>
 #include <io.h>
 #include <stdio.h>
@@ -60,6 +61,20 @@ bool argumentsAreUtf8() { return true; }
 bool stderrIsTerminal() {
   DWORD mode;
   return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+int terminalColumns() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info)) return 0;
+  return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
+void ignoreClosedPipeSignal() {}
+
+bool readerGone(int writeError) {
+  // The C runtime calls a pipe without reader EPIPE or EINVAL (ERROR_NO_DATA).
+  DWORD why = GetLastError();
+  return writeError == EPIPE || why == ERROR_NO_DATA || why == ERROR_BROKEN_PIPE;
 }
 
 bool readWholeFile(const std::string& path, std::string* data, std::string* error) {

@@ -22,6 +22,7 @@
 #include "tools/json.h"
 #include "tools/line_reader.h"
 #include "tools/options.h"
+#include "tools/progress.h"
 #include "tools/summarize.h"
 #include "tools/text.h"
 
@@ -257,6 +258,57 @@ TEST(OptionsTest, HelpListsEveryOptionOfItsCommand) {
     EXPECT_NE(std::string::npos, summarize.find(line)) << line;
   EXPECT_EQ(std::string::npos, usageText(Command::kSegment).find("--jobs"));
   EXPECT_NE(std::string::npos, usageText(Command::kNone).find("  -V, --version "));
+}
+
+TEST(ProgressTest, OffForDumbTerminalsAndWhenNotAskedOrNotATerminal) {
+  struct Case {
+    bool asked, terminal;
+    const char* term;
+    bool wanted;
+  } cases[] = {
+      {true, true, "xterm-256color", true}, {true, true, nullptr, true},
+      {true, true, "dumb", false},          {false, true, "xterm", false},
+      {true, false, "xterm", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.wanted, progressWanted(c.asked, c.terminal, c.term))
+        << c.asked << c.terminal << (c.term ? c.term : "(unset)");
+  }
+}
+
+// Each redraw of the bar, as the terminal would show it.
+std::vector<std::string> drawnLines(int columns, int documents) {
+  std::FILE* sink = std::tmpfile();
+  if (sink == nullptr) return {};
+  Progress progress(true, columns, documents, 1000000000, sink);
+  for (int i = 0; i < documents; i++) progress.add(123456789, i % 2 == 0);
+  progress.finish();
+  std::string drawn(static_cast<size_t>(std::ftell(sink)), '\0');
+  std::rewind(sink);
+  drawn.resize(std::fread(&drawn[0], 1, drawn.size(), sink));
+  std::fclose(sink);
+  std::vector<std::string> lines;
+  for (size_t start = 0; (start = drawn.find('\r', start)) != std::string::npos; start++) {
+    size_t end = drawn.find("\x1b[K", start);
+    lines.push_back(drawn.substr(start + 1, end - start - 1));
+  }
+  return lines;
+}
+
+TEST(ProgressTest, LineNeverReachesTheLastColumn) {
+  for (int columns : {20, 40, 200, 0}) {
+    std::vector<std::string> lines = drawnLines(columns, 5);
+    ASSERT_FALSE(lines.empty()) << columns;
+    size_t width = static_cast<size_t>(columns == 0 ? 80 : columns) - 1;
+    for (const std::string& line : lines) {
+      EXPECT_LE(line.size(), width) << columns << ": " << line;
+      EXPECT_EQ(std::string::npos, line.find('\n'));
+    }
+    // A wide terminal shows the whole line.
+    if (columns == 200) {
+      EXPECT_NE(std::string::npos, lines.back().find("failed"));
+    }
+  }
 }
 
 TEST(WeightTest, OneParserForEveryWeight) {

@@ -268,6 +268,34 @@ for args in "segment $samples/utf8/tea.txt" "summarize $samples/utf8/tea.txt" \
   expect_err "$args >&-" "cannot write the output"
 done
 
+# A reader that goes away (| head) ends every run quietly, with the status
+# the documents written so far earned, with one job or many.
+python3 -c '
+import json, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+for i in range(3000):
+    print(json.dumps({"id": i, "text": text}))
+' "$samples/utf8/news.txt" >"$work/many.jsonl"
+mkdir "$work/many"
+for i in $(seq 300); do cp "$samples/utf8/news.txt" "$work/many/$i.txt"; done
+for args in "summarize --jsonl $work/many.jsonl" "summarize --jsonl -j 3 $work/many.jsonl" \
+  "summarize -j 2 $work/many" "segment $work/many.jsonl"; do
+  # shellcheck disable=SC2086
+  { "$velmora" $args 2>"$work/err"; echo $? >"$work/status"; } | head -c 100 >/dev/null
+  [ "$(cat "$work/status")" = 0 ] || fail "$args | head: exit status $(cat "$work/status"), want 0"
+  [ -s "$work/err" ] && fail "$args | head: stderr: $(head -c 300 "$work/err")"
+done
+# One document that fails before the reader goes: status 1 still.
+{ printf '{"id":0}\n'; cat "$work/many.jsonl"; } >"$work/bad-first.jsonl"
+for jobs in 1 3; do
+  { "$velmora" summarize --jsonl -j $jobs "$work/bad-first.jsonl" 2>/dev/null
+    echo $? >"$work/status"; } | head -c 100 >/dev/null
+  [ "$(cat "$work/status")" = 1 ] || fail "bad first line -j $jobs | head: status $(cat "$work/status")"
+done
+# -V is --version.
+run "-V" 0 -V
+expect_out "-V" "^velmora [0-9]"
+
 # Workers killed at random during a batch: every id once, in order; a
 # document lost with its worker gets an error line with its id.
 python3 -c '

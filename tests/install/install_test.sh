@@ -23,6 +23,12 @@ command -v pkg-config >/dev/null ||
 [ -f "$prefix/share/velmora/system/nlpe.dict" ] || fail "no share/velmora/system/nlpe.dict"
 [ ! -e "$prefix/bin/system" ] || fail "a dictionary folder in bin/"
 [ -f "$prefix/include/nlpe.h" ] || fail "no include/nlpe.h"
+# The man page, where help2man could write it.
+if command -v help2man >/dev/null 2>&1; then
+  man=$prefix/share/man/man1/velmora.1
+  [ -f "$man" ] || fail "no share/man/man1/velmora.1 (help2man is installed)"
+  grep -q 'sentences' "$man" 2>/dev/null || fail "velmora.1 lacks the options"
+fi
 
 # Versioned libraries: the soname file, and the link to it that -l finds.
 for lib in Velmora NLPE; do
