@@ -140,15 +140,14 @@ void BM_Segment(benchmark::State& state) {
   size_t length = 0;
   std::vector<char> text = documentBuffer(static_cast<size_t>(state.range(0)), &length);
   std::vector<int32_t> boundaries(length + 1, 0);
-  std::vector<uint16_t> tags(length + 1, 0xFFFF);
-  if ((Dict_Init(dictionaryPath, 100, 200, 1048576, 4) & 0xFF) == 0) {
+  std::vector<uint16_t> tags(length + 1, nlpe::kTagFill);
+  if ((nlpe::dictInit(dictionaryPath) & 0xFF) == 0) {
     state.SkipWithError("Dict_Init failed");
     return;
   }
   int32_t entryCount = static_cast<int32_t>(length + 1);
   for (auto _ : state) {
-    int32_t result =
-        HS_Word_Sect(text.data(), boundaries.data(), entryCount, -1, 1, tags.data(), 2048, 0);
+    int32_t result = nlpe::wordSect(text.data(), boundaries.data(), entryCount, tags.data());
     benchmark::DoNotOptimize(result);
   }
   size_t tokens = 0;
@@ -165,7 +164,7 @@ BENCHMARK(BM_Segment)
 
 void BM_DictInit(benchmark::State& state) {
   for (auto _ : state) {
-    int32_t result = Dict_Init(dictionaryPath, 100, 200, 1048576, 4);
+    int32_t result = nlpe::dictInit(dictionaryPath);
     benchmark::DoNotOptimize(result);
   }
 }
@@ -193,7 +192,7 @@ double beginEndOverSegment(size_t bytes, int perRound, int rounds, double* begin
   SummarizerHost host;
   if (host.Initialize() != 0) return -1.0;
   std::vector<int32_t> boundaries(length + 1, 0);
-  std::vector<uint16_t> tags(length + 1, 0xFFFF);
+  std::vector<uint16_t> tags(length + 1, nlpe::kTagFill);
   int32_t entryCount = static_cast<int32_t>(length + 1);
   char output[4096];
   double bestBeginEnd = 1e300;
@@ -202,8 +201,7 @@ double beginEndOverSegment(size_t bytes, int perRound, int rounds, double* begin
   for (int round = 0; round < rounds; round++) {
     Clock::time_point start = Clock::now();
     for (int i = 0; i < perRound; i++) {
-      int32_t result =
-          HS_Word_Sect(text.data(), boundaries.data(), entryCount, -1, 1, tags.data(), 2048, 0);
+      int32_t result = nlpe::wordSect(text.data(), boundaries.data(), entryCount, tags.data());
       benchmark::DoNotOptimize(result);
     }
     Clock::time_point middle = Clock::now();

@@ -1,5 +1,7 @@
 #include "engine/segmenter.h"
 
+#include <algorithm>
+
 #include "nlpe/nlpe.h"
 
 namespace velmora {
@@ -14,6 +16,10 @@ bool segmentText(const Segmenter& segmenter, const char* text, int32_t* boundari
   }
   // Only the lowest byte of the library's result carries the verdict.
   return (result & 0xFF) != 0;
+}
+
+void fillTags(uint16_t* tagBuffer, size_t count) {
+  std::fill(tagBuffer, tagBuffer + count, nlpe::kTagFill);
 }
 
 bool loadDictionary(const char* directory) { return (nlpe::dictInit(directory) & 0xFF) != 0; }

@@ -7,6 +7,7 @@
 #ifndef VELMORA_ENGINE_SEGMENTER_H_
 #define VELMORA_ENGINE_SEGMENTER_H_
 
+#include <cstddef>
 #include <cstdint>
 
 namespace velmora {
@@ -22,6 +23,10 @@ struct Segmenter {
 // Segments `text` with the constants the library expects. True on success.
 bool segmentText(const Segmenter& segmenter, const char* text, int32_t* boundaries,
                  int32_t entryCount, uint16_t* tagBuffer);
+
+// Fills the first `count` entries of a tag buffer as the segmenter expects
+// them before a cut.
+void fillTags(uint16_t* tagBuffer, size_t count);
 
 // End offset of token `index`; token -1 ends at 0, so token 0 starts at 0.
 inline int32_t boundaryAt(const int32_t* boundaries, int32_t index) {

@@ -110,6 +110,13 @@ class SummaryEngine : public WordStore {
   void scoreSentences();
   void selectSentences(int32_t n);
   void fillGaps(int32_t n);
+  // A request for `n` sentences picks at most kMaxSelected of them, and no
+  // more than there are records.
+  static int32_t clampPicks(int32_t n) { return n > kMaxSelected ? kMaxSelected : n; }
+  int32_t pickCount(int32_t n) const {
+    int32_t k = clampPicks(n);
+    return sentenceCount < k ? sentenceCount : k;
+  }
 
   // The request behind Velmora_End: the summary's length in bytes, 0 when a
   // working array cannot be had, -1 for a null text or output or a capacity

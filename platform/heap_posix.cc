@@ -58,15 +58,13 @@ static_assert(sizeof(LargeBlock) % 16 == 0, "large block record alignment");
 struct PrivateHeap {
   FreeBlock* freeLists[kClassCount];
   Chunk* chunks;
-  char* bump;         // next unused byte of the newest chunk
-  char* bumpEnd;      // end of the newest chunk
-  LargeBlock* large;  // every live large block and region chunk
-  size_t bytesInUse;
-  size_t heldBytes;  // chunks and large blocks taken from malloc
-  size_t peakBytes;
-  size_t limitBytes;
-  size_t allocationsLeft;
+  char* bump;           // next unused byte of the newest chunk
+  char* bumpEnd;        // end of the newest chunk
+  LargeBlock* large;    // every live large block and region chunk
+  HeapAccount account;  // held: chunks and large blocks taken from malloc
 };
+
+HeapAccount* heapAccount(HeapHandle heap) { return &heap->account; }
 
 static bool addChunk(PrivateHeap* heap, size_t minimum) {
   size_t size = kChunkGrowth;
@@ -76,7 +74,7 @@ static bool addChunk(PrivateHeap* heap, size_t minimum) {
   chunk->next = heap->chunks;
   chunk->size = size;
   heap->chunks = chunk;
-  heap->heldBytes += size;
+  heap->account.heldBytes += size;
   uintptr_t start = reinterpret_cast<uintptr_t>(chunk) + sizeof(Chunk);
   start = (start + kGranule - 1) & ~(static_cast<uintptr_t>(kGranule) - 1);
   heap->bump = reinterpret_cast<char*>(start);
@@ -87,8 +85,7 @@ static bool addChunk(PrivateHeap* heap, size_t minimum) {
 HeapHandle heapCreate() {
   PrivateHeap* heap = static_cast<PrivateHeap*>(std::calloc(1, sizeof(PrivateHeap)));
   if (heap == nullptr) return nullptr;
-  heap->limitBytes = kHeapNoLimit;
-  heap->allocationsLeft = kHeapNoLimit;
+  heapAccountInit(&heap->account);
   if (!addChunk(heap, kHeapInitialSize - sizeof(Chunk) - kGranule)) {
     std::free(heap);
     return nullptr;
@@ -123,7 +120,7 @@ static void* takeLarge(PrivateHeap* heap, size_t size, bool zeroFill) {
   BlockHeader* header = reinterpret_cast<BlockHeader*>(raw + sizeof(LargeBlock));
   header->sizeClass = static_cast<uint32_t>(kClassCount);
   header->link = record;
-  heap->heldBytes += total;
+  heap->account.heldBytes += total;
   return raw + sizeof(LargeBlock) + kHeaderSize;
 }
 
@@ -138,7 +135,7 @@ static size_t dropLarge(PrivateHeap* heap, void* block) {
   if (record->next != nullptr) record->next->prev = record->prev;
   size_t size = record->size;
   size_t total = sizeof(LargeBlock) + kHeaderSize + size;
-  heap->heldBytes -= total;
+  heap->account.heldBytes -= total;
   if (record->padding != 0) {
     tableFree(record, total);
   } else {
@@ -147,27 +144,13 @@ static size_t dropLarge(PrivateHeap* heap, void* block) {
   return size;
 }
 
-static bool withinLimits(PrivateHeap* heap, size_t size) {
-  if (heap->allocationsLeft == 0) return false;
-  if (heap->limitBytes != kHeapNoLimit &&
-      (size > heap->limitBytes || heap->bytesInUse > heap->limitBytes - size))
-    return false;
-  return true;
-}
-
-static void account(PrivateHeap* heap, size_t size) {
-  if (heap->allocationsLeft != kHeapNoLimit) heap->allocationsLeft--;
-  heap->bytesInUse += size;
-  if (heap->bytesInUse > heap->peakBytes) heap->peakBytes = heap->bytesInUse;
-}
-
 void* heapAlloc(HeapHandle heap, size_t size, bool zeroFill) {
   if (heap == nullptr) return nullptr;
   if (size == 0) size = 1;
   if (size <= kMaxSmall) {
     size_t cls = (size - 1) / kGranule;
     size_t classBytes = (cls + 1) * kGranule;
-    if (!withinLimits(heap, classBytes)) return nullptr;
+    if (!heapAccountAllows(heap->account, classBytes)) return nullptr;
     char* block;
     if (heap->freeLists[cls] != nullptr) {
       FreeBlock* head = heap->freeLists[cls];
@@ -183,15 +166,15 @@ void* heapAlloc(HeapHandle heap, size_t size, bool zeroFill) {
     BlockHeader* header = reinterpret_cast<BlockHeader*>(block);
     header->sizeClass = static_cast<uint32_t>(cls);
     header->link = nullptr;
-    account(heap, classBytes);
+    heapAccountAdd(&heap->account, classBytes);
     char* payload = block + kHeaderSize;
     if (zeroFill) std::memset(payload, 0, classBytes);
     return payload;
   }
-  if (!withinLimits(heap, size)) return nullptr;
+  if (!heapAccountAllows(heap->account, size)) return nullptr;
   void* block = takeLarge(heap, size, zeroFill);
   if (block == nullptr) return nullptr;
-  account(heap, size);
+  heapAccountAdd(&heap->account, size);
   return block;
 }
 
@@ -201,13 +184,13 @@ void heapFree(HeapHandle heap, void* block) {
   BlockHeader* header = reinterpret_cast<BlockHeader*>(start);
   if (header->sizeClass < kClassCount) {
     size_t cls = header->sizeClass;
-    heap->bytesInUse -= (cls + 1) * kGranule;
+    heap->account.bytesInUse -= (cls + 1) * kGranule;
     FreeBlock* node = static_cast<FreeBlock*>(block);
     node->next = heap->freeLists[cls];
     heap->freeLists[cls] = node;
     return;
   }
-  heap->bytesInUse -= dropLarge(heap, block);
+  heap->account.bytesInUse -= dropLarge(heap, block);
 }
 
 void heapDestroy(HeapHandle heap) {
@@ -227,12 +210,6 @@ void heapDestroy(HeapHandle heap) {
     chunk = next;
   }
   std::free(heap);
-}
-
-void heapSetLimits(HeapHandle heap, size_t limitBytes, size_t allocationsLeft) {
-  if (heap == nullptr) return;
-  heap->limitBytes = limitBytes;
-  heap->allocationsLeft = allocationsLeft;
 }
 
 // Under AddressSanitizer (and its leak checker) tables are ordinary blocks.
@@ -289,14 +266,6 @@ void tableFree(void* block, size_t size) {
   if (block != nullptr) munmap(block, tableBytes(size));
 #endif
 }
-
-size_t heapBytesInUse(HeapHandle heap) { return heap == nullptr ? 0 : heap->bytesInUse; }
-size_t heapPeakBytes(HeapHandle heap) { return heap == nullptr ? 0 : heap->peakBytes; }
-size_t heapHeldBytes(HeapHandle heap) { return heap == nullptr ? 0 : heap->heldBytes; }
-
-bool heapWithinCaps(HeapHandle heap, size_t size) { return withinLimits(heap, size); }
-void heapCountBlock(HeapHandle heap, size_t size) { account(heap, size); }
-void heapUncountBlocks(HeapHandle heap, size_t bytes) { heap->bytesInUse -= bytes; }
 
 void* heapChunkAlloc(HeapHandle heap, size_t size) { return takeLarge(heap, size, false); }
 void heapChunkFree(HeapHandle heap, void* chunk) { dropLarge(heap, chunk); }

@@ -48,7 +48,7 @@ int32_t SummaryEngine::summarize(char* text, char* output, int32_t capacity, int
     heapFree(heap, boundaries);
     return 0;
   }
-  std::memset(tagBuffer, 0xFF, sizeof(uint16_t) * entries);
+  fillTags(tagBuffer, entries);
 
   int32_t entryCount = length + 1;
   // The tags are not read after segmentation, so their memory holds the
@@ -71,9 +71,7 @@ int32_t SummaryEngine::summarize(char* text, char* output, int32_t capacity, int
   }
   selectSentences(n);
   fillGaps(n);
-  int32_t k = n;
-  if (k > kMaxSelected) k = kMaxSelected;
-  if (sentenceCount < k) k = sentenceCount;
+  int32_t k = pickCount(n);
 
   // Records left by an earlier request without a reset may point past this
   // text; such a record is skipped rather than read out of bounds.

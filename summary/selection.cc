@@ -17,9 +17,7 @@ bool pickedBefore(const SentenceRecord* selected, int32_t picks, int32_t ordinal
 }  // namespace
 
 void SummaryEngine::selectSentences(int32_t n) {
-  int32_t k = n;
-  if (k > kMaxSelected) k = kMaxSelected;
-  if (sentenceCount < k) k = sentenceCount;
+  int32_t k = pickCount(n);
 
   // Every score becomes a score per token, whatever k is.
   for (int32_t r = 0; r < sentenceCount; r++) {
@@ -75,8 +73,7 @@ void SummaryEngine::selectSentences(int32_t n) {
 }
 
 void SummaryEngine::fillGaps(int32_t n) {
-  int32_t m = n;
-  if (m > kMaxSelected) m = kMaxSelected;
+  int32_t m = clampPicks(n);
   if (sentenceCount < m) return;
   int32_t i = 1;
   while (i < m) {

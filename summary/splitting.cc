@@ -5,6 +5,7 @@
 
 #include "engine/prefetch.h"
 #include "engine/summary_engine.h"
+#include "engine/tokens.h"
 
 namespace velmora {
 
@@ -125,12 +126,11 @@ void SummaryEngine::splitAndWeigh(const char* text, int32_t entryCount, const in
   char token[kMaxWordLength + 1];
   int32_t sentenceStart = 0;
   int32_t wordIndex = 0;  // word tokens so far: the index into slots
-  for (int32_t i = 0; i < entryCount; i++) {
-    int32_t end = boundaries[i];
-    if (end == 0) return;
-    int32_t start = boundaryAt(boundaries, i - 1);
-    if (end < 0 || start < 0 || start >= end) continue;
-    int32_t length = end - start;
+  TokenWalk walk(boundaries, entryCount);
+  while (walk.next()) {
+    int32_t start = walk.start;
+    int32_t end = walk.end;
+    int32_t length = walk.length();
     if (length > kMaxWordLength) continue;
     if (length >= kMinWordLength && knownSlots && wordIndex < slots->count) {
       const int32_t kAhead = 8;
@@ -145,12 +145,7 @@ void SummaryEngine::splitAndWeigh(const char* text, int32_t entryCount, const in
       weighSlot(entry == kNoSlot ? -1 : (entry & kSlotMask), wordLength);
       continue;
     }
-    int32_t n = 0;
-    while (n < length && text[start + n] != '\0') {
-      token[n] = text[start + n];
-      n++;
-    }
-    token[n] = '\0';
+    int32_t n = copyToken(text, start, length, token);
     if (length >= kMinWordLength) {
       weighWord(token);
       continue;

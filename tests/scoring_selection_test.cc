@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "nlpe/nlpe.h"
 #include "tests/test_support.h"
 
 namespace velmora {
@@ -295,7 +296,7 @@ TEST(SentenceScoring, HandCheckedDocumentThroughWeighingScoringAndSelection) {
   segmenter.install(*engine);
   int32_t entryCount = static_cast<int32_t>(doc.text.size()) + 1;
   std::vector<int32_t> boundaries(static_cast<size_t>(entryCount), 0);
-  std::vector<uint16_t> tags(static_cast<size_t>(entryCount), 0xFFFF);
+  std::vector<uint16_t> tags(static_cast<size_t>(entryCount), nlpe::kTagFill);
   engine->segmentAndCount(doc.text.c_str(), entryCount, boundaries.data(), tags.data(), 1);
   engine->splitAndWeigh(doc.text.c_str(), entryCount, boundaries.data());
   engine->releaseOccurrences();

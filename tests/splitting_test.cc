@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "nlpe/nlpe.h"
 #include "tests/test_support.h"
 
 namespace velmora {
@@ -43,7 +44,7 @@ void runPass(SummaryEngine& engine, const std::string& text, const std::vector<i
   segmenter.install(engine);
   int32_t entryCount = static_cast<int32_t>(text.size()) + 1;
   std::vector<int32_t> boundaries(static_cast<size_t>(entryCount), 0);
-  std::vector<uint16_t> tags(static_cast<size_t>(entryCount), 0xFFFF);
+  std::vector<uint16_t> tags(static_cast<size_t>(entryCount), nlpe::kTagFill);
   engine.segmentAndCount(text.c_str(), entryCount, boundaries.data(), tags.data(), 1);
   engine.splitAndWeigh(text.c_str(), entryCount, boundaries.data());
   engine.releaseOccurrences();

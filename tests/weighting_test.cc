@@ -9,9 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/word_hash.h"
+#include "nlpe/nlpe.h"
 #include "platform/heap.h"
 #include "tests/test_support.h"
-#include "engine/word_hash.h"
 
 namespace velmora {
 namespace {
@@ -48,7 +49,7 @@ void runPass(SummaryEngine& engine, const Tokens& tokens,
   segmenter.install(engine);
   int32_t entryCount = static_cast<int32_t>(doc.text.size()) + 1;
   std::vector<int32_t> boundaries(static_cast<size_t>(entryCount), 0);
-  std::vector<uint16_t> tags(static_cast<size_t>(entryCount), 0xFFFF);
+  std::vector<uint16_t> tags(static_cast<size_t>(entryCount), nlpe::kTagFill);
   engine.segmentAndCount(doc.text.c_str(), entryCount, boundaries.data(), tags.data(), 1);
   heapSetLimits(engine.heap, kHeapNoLimit, allocationsForPass);
   engine.splitAndWeigh(doc.text.c_str(), entryCount, boundaries.data());
@@ -285,7 +286,7 @@ TEST(WordWeighting, WordStepOnItsOwnComputesTheCurrentSpread) {
     segmenter.install(*engine);
     int32_t entryCount = static_cast<int32_t>(text.text.size()) + 1;
     std::vector<int32_t> boundaries(static_cast<size_t>(entryCount), 0);
-    std::vector<uint16_t> tags(static_cast<size_t>(entryCount), 0xFFFF);
+    std::vector<uint16_t> tags(static_cast<size_t>(entryCount), nlpe::kTagFill);
     engine->segmentAndCount(text.text.c_str(), entryCount, boundaries.data(), tags.data(), 1);
     engine->segmentAndCount(text.text.c_str(), entryCount, boundaries.data(), tags.data(), 1);
     engine->weighWord(kWordA);
@@ -379,7 +380,7 @@ TEST(WordWeighting, CountingPassSlotsGiveWhatLookupsGive) {
       for (int e = 0; e < 2; e++) {
         SummaryEngine& engine = *engines[e];
         std::vector<int32_t> boundaries(static_cast<size_t>(entryCount), 0);
-        std::vector<uint16_t> tags(static_cast<size_t>(entryCount), 0xFFFF);
+        std::vector<uint16_t> tags(static_cast<size_t>(entryCount), nlpe::kTagFill);
         std::vector<int32_t> room(static_cast<size_t>(entryCount), 0);
         TokenSlots slots;
         slots.entries = room.data();

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/test_support.h"
 #include "engine/word_hash.h"
+#include "nlpe/nlpe.h"
+#include "tests/test_support.h"
 
 namespace velmora {
 namespace {
@@ -28,7 +29,7 @@ class WordTableTest : public ::testing::Test {
     fake.ends = doc.ends;
     int32_t entries = static_cast<int32_t>(doc.text.size()) + 1;
     std::vector<int32_t> boundaries(entries, 0);
-    std::vector<uint16_t> tags(entries, 0xFFFF);
+    std::vector<uint16_t> tags(entries, nlpe::kTagFill);
     return engine->segmentAndCount(doc.text.c_str(), entries, boundaries.data(), tags.data(), 1);
   }
 
@@ -99,7 +100,7 @@ TEST_F(WordTableTest, TokenListIsReadUpToFirstZeroAndSkipsBrokenSpans) {
   // [-5,13) negative; [13,16) NOP; then the list ends at the zero.
   fake.ends = {3, 6, 4, 10, -5, 13, 16, 0, 19};
   std::vector<int32_t> boundaries(21, 0);
-  std::vector<uint16_t> tags(21, 0xFFFF);
+  std::vector<uint16_t> tags(21, nlpe::kTagFill);
   ASSERT_TRUE(engine->segmentAndCount(text.c_str(), 21, boundaries.data(), tags.data(), 1));
   EXPECT_EQ(1, countOf("ABC"));
   EXPECT_EQ(1, countOf("DEF"));
@@ -114,7 +115,7 @@ TEST_F(WordTableTest, NeverReadsMoreEntriesThanTheCountGiven) {
   std::string text = "ABCDEFGHI";
   fake.ends = {3, 6, 9};
   std::vector<int32_t> boundaries(2, 0);
-  std::vector<uint16_t> tags(2, 0xFFFF);
+  std::vector<uint16_t> tags(2, nlpe::kTagFill);
   ASSERT_TRUE(engine->segmentAndCount(text.c_str(), 2, boundaries.data(), tags.data(), 1));
   EXPECT_EQ(1, countOf("DEF"));
   EXPECT_EQ(-1, countOf("GHI"));

@@ -4,19 +4,10 @@
 
 #include "engine/prefetch.h"
 #include "engine/summary_engine.h"
+#include "engine/tokens.h"
 #include "engine/word_hash.h"
 
 namespace velmora {
-
-namespace {
-
-// Bytes of a token up to the first NUL among its `length` bytes.
-int32_t copiedLength(const char* token, int32_t length) {
-  const void* nul = std::memchr(token, '\0', static_cast<size_t>(length));
-  return nul == nullptr ? length : static_cast<int32_t>(static_cast<const char*>(nul) - token);
-}
-
-}  // namespace
 
 bool SummaryEngine::segmentAndCount(const char* text, int32_t entryCount, int32_t* boundaries,
                                     uint16_t* tagBuffer, int32_t weight, TokenSlots* slots) {
@@ -39,30 +30,19 @@ bool SummaryEngine::segmentAndCount(const char* text, int32_t entryCount, int32_
   // few words ahead instead of waiting for each one.
   int32_t hashed = 0;
   if (slots != nullptr) {
-    for (int32_t i = 0; i < entryCount && hashed < slots->capacity; i++) {
-      int32_t end = boundaries[i];
-      if (end == 0) break;
-      int32_t start = boundaryAt(boundaries, i - 1);
-      if (end < 0 || start < 0 || start > end) continue;
-      int32_t length = end - start;
-      if (length < kMinWordLength || length > kMaxWordLength) continue;
-      int32_t n =
-          static_cast<size_t>(end) <= textLength ? length : copiedLength(text + start, length);
-      slots->entries[hashed++] = wordHashOfLength(text + start, n, kWordTableSize);
+    TokenWalk walk(boundaries, entryCount);
+    while (hashed < slots->capacity && walk.nextWord()) {
+      int32_t n = tokenBytes(text, textLength, walk.start, walk.end);
+      slots->entries[hashed++] = wordHashOfLength(text + walk.start, n, kWordTableSize);
     }
   }
   const int32_t kAhead = 8;
   int32_t wordIndex = 0;
-  for (int32_t i = 0; i < entryCount; i++) {
-    int32_t end = boundaries[i];
-    if (end == 0) break;
-    int32_t start = boundaryAt(boundaries, i - 1);
-    if (end < 0 || start < 0 || start > end) continue;
-    int32_t length = end - start;
-    if (length < kMinWordLength || length > kMaxWordLength) continue;
+  TokenWalk walk(boundaries, entryCount);
+  while (walk.nextWord()) {
     // The word ends early at a NUL of the text.
-    const char* word = text + start;
-    int32_t n = static_cast<size_t>(end) <= textLength ? length : copiedLength(word, length);
+    const char* word = text + walk.start;
+    int32_t n = tokenBytes(text, textLength, walk.start, walk.end);
     int32_t firstSlot;
     if (wordIndex < hashed) {
       if (wordIndex + kAhead < hashed) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/summary_engine.h"
+#include "engine/tokens.h"
 
 namespace velmora {
 
@@ -29,24 +30,14 @@ void SummaryEngine::addStructuredWords(const char* text, int32_t weight) {
     heapFree(heap, tagBuffer);
     return;
   }
-  std::memset(tagBuffer, 0xFF, sizeof(uint16_t) * static_cast<size_t>(length));
+  fillTags(tagBuffer, static_cast<size_t>(length));
 
   // The entry count is the text length itself (a document passes length + 1).
   if (segmentText(segmenter, text, boundaries, length, tagBuffer)) {
     char word[kMaxWordLength + 1];
-    for (int32_t i = 0; i < length; i++) {
-      int32_t end = boundaries[i];
-      if (end == 0) break;
-      int32_t start = boundaryAt(boundaries, i - 1);
-      if (end < 0 || start < 0 || start > end) continue;
-      int32_t wordLength = end - start;
-      if (wordLength < kMinWordLength || wordLength > kMaxWordLength) continue;
-      int32_t n = 0;
-      while (n < wordLength && text[start + n] != '\0') {
-        word[n] = text[start + n];
-        n++;
-      }
-      word[n] = '\0';
+    TokenWalk walk(boundaries, length);
+    while (walk.nextWord()) {
+      copyToken(text, walk.start, walk.length(), word);
       int32_t slot;
       if (addWord(word, weight, &slot) != kNewWord) continue;
       if (structWordCount < 0x7FFFFFFF) structWordCount++;

@@ -1,0 +1,25 @@
+// The caps and counts of a private heap, over each system's heapAccount.
+#include "platform/heap.h"
+#include "platform/heap_internal.h"
+
+namespace velmora {
+
+void heapSetLimits(HeapHandle heap, size_t limitBytes, size_t allocationsLeft) {
+  if (heap == nullptr) return;
+  heapAccount(heap)->limitBytes = limitBytes;
+  heapAccount(heap)->allocationsLeft = allocationsLeft;
+}
+
+size_t heapBytesInUse(HeapHandle heap) {
+  return heap == nullptr ? 0 : heapAccount(heap)->bytesInUse;
+}
+size_t heapPeakBytes(HeapHandle heap) { return heap == nullptr ? 0 : heapAccount(heap)->peakBytes; }
+size_t heapHeldBytes(HeapHandle heap) { return heap == nullptr ? 0 : heapAccount(heap)->heldBytes; }
+
+bool heapWithinCaps(HeapHandle heap, size_t size) {
+  return heapAccountAllows(*heapAccount(heap), size);
+}
+void heapCountBlock(HeapHandle heap, size_t size) { heapAccountAdd(heapAccount(heap), size); }
+void heapUncountBlocks(HeapHandle heap, size_t bytes) { heapAccount(heap)->bytesInUse -= bytes; }
+
+}  // namespace velmora
