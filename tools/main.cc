@@ -137,7 +137,7 @@ int runWorker() {
     SummarizeSettings s;
     std::string error;
     if (!readWorkerSetup(setup, &s)) return false;
-    if (!startLibrary(&error)) {
+    if (!startLibrary(&error, false)) {  // the parent gave the warnings
       reportError(error);
       return false;
     }
@@ -198,7 +198,21 @@ int runSummarize(const Options& o, OutputState* output) {
       *bytes = encodeTask(task);
       return true;
     };
-    auto work = [&](const std::string& bytes) { return workOn(bytes, s); };
+    // Each worker builds its own engine on its first document. One built here
+    // before the fork would be shared copy-on-write, and every page a worker
+    // writes would be copied (with a TLB flush) from under the others. This
+    // process starts it again only if it must summarize a document itself.
+    stopLibrary();
+    bool started = false;
+    auto work = [&](const std::string& bytes) {
+      if (!started && !startLibrary(&error, false)) {
+        Task task;
+        decodeTask(bytes, &task);
+        return encodeResult(failedTask(task, error, s));
+      }
+      started = true;
+      return workOn(bytes, s);
+    };
     auto lost = [&](const std::string& bytes, const std::string& why) {
       Task task;
       decodeTask(bytes, &task);

@@ -77,7 +77,7 @@ std::string replacedNote(const std::string& name, size_t count, const char* what
 
 }  // namespace
 
-bool startLibrary(std::string* error) {
+bool startLibrary(std::string* error, bool warnings) {
   std::string dictionary = dictionaryDirectory();
   if (dictionary.empty()) {
     *error =
@@ -92,7 +92,7 @@ bool startLibrary(std::string* error) {
     Velmora_ShutDown();  // a failed load keeps the engine: nothing must outlive the command
     return false;
   }
-  std::string leftOut = nlpe::userDictionaryProblem(dictionary);
+  std::string leftOut = warnings ? nlpe::userDictionaryProblem(dictionary) : std::string();
   if (!leftOut.empty()) {
     std::fprintf(stderr, "velmora: warning: user.dict in %s left out: %s\n", dictionary.c_str(),
                  leftOut.c_str());

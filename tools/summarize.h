@@ -27,8 +27,9 @@ struct SummarizeSettings {
 };
 
 // Calls Velmora_Initialize after checking that the dictionary folder exists.
-// On failure returns false with a message naming the folder.
-bool startLibrary(std::string* error);
+// On failure returns false with a message naming the folder. `warnings`:
+// whether to say on standard error that user.dict was left out.
+bool startLibrary(std::string* error, bool warnings = true);
 void stopLibrary();
 
 // Summarizes one task. Never throws; every failure is a failed Result with
