@@ -4,15 +4,11 @@
 
 #include <cstdint>
 
+#include "engine/summary_rules.h"
+
 namespace velmora {
 
 const int32_t kWordTableSize = 262144;  // word slots and occurrence heads
-const int32_t kMaxSentences = 5012;     // sentence records per document
-const int32_t kMaxSelected = 20;        // sentences in one summary
-const int32_t kTopTenSize = 10;         // positions of a top-ten list
-const int32_t kWordTextSize = 68;       // word bytes (at most 63) and NUL
-const int32_t kMinWordLength = 3;       // shorter tokens are never words
-const int32_t kMaxWordLength = 63;      // longer tokens are ignored
 
 // One slot of the word table. A slot whose count is 0 or less is free.
 struct WordEntry {
@@ -58,6 +54,16 @@ struct TopTenPosition {
 struct TopTenList {
   TopTenPosition positions[kTopTenSize];
 };
+
+// Whether a list already holds a word at `position`, as offering reads it:
+// every value a word brings in is above 0.0, so any other value is a word.
+inline bool positionTaken(const TopTenPosition& position) { return position.value != 0.0; }
+// Whether scoring counts `position`: only above kListedThreshold, so that
+// an unfilled position (0.0, slot 0) and a near-zero value set from outside
+// never match a word.
+inline bool positionListed(const TopTenPosition& position) {
+  return position.value > kListedThreshold;
+}
 
 }  // namespace velmora
 

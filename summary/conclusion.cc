@@ -3,62 +3,9 @@
 #include <cstring>
 
 #include "engine/summary_engine.h"
+#include "engine/summary_rules.h"
 
 namespace velmora {
-
-namespace {
-
-const int32_t kMaxExtract = 1024;
-
-struct Phrase {
-  const char* bytes;
-  int32_t length;
-};
-
-// Conclusion headings, tried in this order; the first that occurs decides.
-const Phrase kConclusionHeadings[] = {
-    {"\xBD\xE1\xC2\xDB\xD3\xEB\xCC\xD6\xC2\xDB", 10},  // 结论与讨论
-    {"\xBD\xE1\xC2\xDB\xBA\xCD\xCC\xD6\xC2\xDB", 10},  // 结论和讨论
-    {"\xBD\xE1\xC2\xDB\xD3\xEB\xBD\xA8\xD2\xE9", 10},  // 结论与建议
-    {"\xBD\xE1\xC2\xDB\xBA\xCD\xBD\xA8\xD2\xE9", 10},  // 结论和建议
-    {"\xBD\xE1\xA1\xA1\xC2\xDB", 6},                   // 结(ideographic space)论
-    {"\xBD\xE1\xCA\xF8\xD3\xEF", 6},                   // 结束语
-    {"\xBD\xE1\xA1\xA1\xD3\xEF", 6},                   // 结(ideographic space)语
-    {"\xA1\xA1\xBD\xE1\xC2\xDB", 6},                   // (ideographic space)结论
-    {"\xA1\xA2\xBD\xE1\xC2\xDB", 6},                   // 、结论
-    {"\xCC\xD6\xA1\xA1\xC2\xDB", 6},                   // 讨(ideographic space)论
-    {"\xA1\xA1\xCC\xD6\xC2\xDB", 6},                   // (ideographic space)讨论
-    {"\xA1\xA1\xBD\xE1\xD3\xEF", 6},                   // (ideographic space)结语
-    {"\xA1\xA2\xBD\xE1\xD3\xEF", 6},                   // 、结语
-    {"\xA1\xA1\xD6\xF7\xD2\xAA\xBD\xE1\xC2\xDB", 10},  // (ideographic space)主要结论
-    {"\xD0\xA1\xBD\xE1\xD3\xEB\xCC\xD6\xC2\xDB", 10},  // 小结与讨论
-    {"\xD0\xA1\xBD\xE1\xBA\xCD\xCC\xD6\xC2\xDB", 10},  // 小结和讨论
-    {"\xD0\xA1\xBD\xE1\xD3\xEB\xBD\xA8\xD2\xE9", 10},  // 小结与建议
-    {"\xD0\xA1\xBD\xE1\xBA\xCD\xBD\xA8\xD2\xE9", 10},  // 小结和建议
-    {"\xA1\xA1\xD0\xA1\xBD\xE1", 6},                   // (ideographic space)小结
-    {"\xA1\xA2\xD0\xA1\xBD\xE1", 6},                   // 、小结
-    {"\x2E\xBD\xE1\xC2\xDB", 5},                       // .结论
-    {"\xA3\xAE\xBD\xE1\xC2\xDB", 6},                   // ．结论
-    {"\xA3\xAE\xBD\xE1\xD3\xEF", 6},                   // ．结语
-    {"\x2E\xBD\xE1\xD3\xEF", 5},                       // .结语
-    {"\xA3\xAE\xD0\xA1\xBD\xE1", 6},                   // ．小结
-    {"\x2E\xD0\xA1\xBD\xE1", 5},                       // .小结
-};
-
-// A heading word (4 bytes) followed by a lead word; the extract starts at the
-// lead word.
-const Phrase kConclusionLeads[] = {
-    {"\xBD\xE1\xC2\xDB\xB1\xBE\xCE\xC4", 8},  // 结论本文
-    {"\xD7\xDC\xBD\xE1\xB1\xBE\xCE\xC4", 8},  // 总结本文
-    {"\xBD\xE1\xC2\xDB\xCE\xD2\xC3\xC7", 8},  // 结论我们
-    {"\xBD\xE1\xD3\xEF\xB1\xBE\xCE\xC4", 8},  // 结语本文
-    {"\xBD\xE1\xD3\xEF\xCE\xD2\xC3\xC7", 8},  // 结语我们
-    {"\xD0\xA1\xBD\xE1\xB1\xBE\xCE\xC4", 8},  // 小结本文
-    {"\xD0\xA1\xBD\xE1\xCE\xD2\xC3\xC7", 8},  // 小结我们
-};
-const int32_t kLeadHeadingLength = 4;
-
-}  // namespace
 
 void SummaryEngine::removeLineBreaks(char* text, int32_t length) {
   if (text == nullptr || length < 1) return;

@@ -8,7 +8,6 @@ namespace velmora {
 
 namespace {
 
-const int32_t kMaxCopiedSentence = 1024;  // a sentence this long is never copied
 // The longest summary of sentences: 20 of at most 1023 bytes, and the NUL.
 const int32_t kMaxAssembled = kMaxSelected * (kMaxCopiedSentence - 1) + 1;
 

@@ -7,14 +7,11 @@ namespace velmora {
 
 namespace {
 
-// Positions that no word has filled hold 0 and must never match slot 0.
-const double kListedThreshold = 0.00001;
-
 // Sets (or clears) the bit of every filled position's slot.
 void markListed(const TopTenList& list, uint32_t* bits, bool set) {
   for (int32_t i = 0; i < kTopTenSize; i++) {
     const TopTenPosition& position = list.positions[i];
-    if (position.value <= kListedThreshold) continue;
+    if (!positionListed(position)) continue;
     // A slot outside the table is never a word's slot: no word matches it.
     if (position.slot < 0 || position.slot >= kWordTableSize) continue;
     uint32_t bit = 1u << (position.slot & 31);

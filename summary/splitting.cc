@@ -5,56 +5,12 @@
 
 #include "engine/prefetch.h"
 #include "engine/summary_engine.h"
+#include "engine/summary_rules.h"
 #include "engine/tokens.h"
 
 namespace velmora {
 
 namespace {
-
-struct Delimiter {
-  const char* bytes;
-  int32_t length;
-};
-
-// The positions are fixed: the full-stop styles refer to them.
-const Delimiter kDelimiters[] = {
-    {"\x09", 1},      // 0 tab
-    {"\x0D", 1},      // 1 carriage return
-    {"\x0A", 1},      // 2 line feed
-    {"\x21", 1},      // 3 !
-    {"\x2E", 1},      // 4 .
-    {"\x3F", 1},      // 5 ?
-    {"\xA1\xA1", 2},  // 6 ideographic space
-    {"\xA1\xA3", 2},  // 7 。
-    {"\xA3\xA1", 2},  // 8 ！
-    {"\xA3\xAE", 2},  // 9 ．
-    {"\xA3\xBF", 2},  // 10 ？
-};
-const int32_t kDelimiterCount = 11;
-
-// Full-stop styles in the order they are tried, with the index of the same
-// text among the delimiters.
-struct FullStop {
-  const char* bytes;
-  int32_t delimiterIndex;
-};
-const FullStop kFullStops[] = {
-    {"\xA1\xA3", 7},  // 。
-    {"\xA3\xAE", 9},  // ．
-    {"\x2E", 4},      // .
-};
-const int32_t kFullStopCount = 3;
-const int32_t kAsciiFullStopIndex = 4;
-const int32_t kIdeographicFullStopIndex = 7;
-
-// Bytes that, right after a delimiter, still belong to the sentence.
-const char kEndExtensions[2][2] = {
-    {'\xA1', '\xB1'},  // ”
-    {'\xD1', '\xD4'},  // 言
-};
-
-const int32_t kMinSentenceLength = 41;
-const int32_t kMaxSentenceLength = 1023;
 
 // Word spreads are cached for the length of one pass only (the occurrence
 // lists are new in every request). The pass number is odd while a pass runs

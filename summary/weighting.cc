@@ -18,7 +18,7 @@ void offer(TopTenList& list, int32_t slot, double value) {
   if (value <= list.positions[kTopTenSize - 1].value) return;
   for (int32_t position = 0; position < kTopTenSize; position++) {
     TopTenPosition& here = list.positions[position];
-    if (here.value != 0.0 && here.slot == slot) return;
+    if (positionTaken(here) && here.slot == slot) return;
     if (value > here.value) {
       for (int32_t j = kTopTenSize - 1; j > position; j--)
         list.positions[j] = list.positions[j - 1];

@@ -2,56 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "engine/summary_rules.h"
 #include "tests/test_support.h"
 
 namespace velmora {
 namespace {
 
-// The conclusion headings, in the order they are tried.
-const char* const kHeadings[] = {
-    "\xBD\xE1\xC2\xDB\xD3\xEB\xCC\xD6\xC2\xDB",  // 0 结论与讨论
-    "\xBD\xE1\xC2\xDB\xBA\xCD\xCC\xD6\xC2\xDB",  // 1 结论和讨论
-    "\xBD\xE1\xC2\xDB\xD3\xEB\xBD\xA8\xD2\xE9",  // 2 结论与建议
-    "\xBD\xE1\xC2\xDB\xBA\xCD\xBD\xA8\xD2\xE9",  // 3 结论和建议
-    "\xBD\xE1\xA1\xA1\xC2\xDB",                  // 4 结, ideographic space, 论
-    "\xBD\xE1\xCA\xF8\xD3\xEF",                  // 5 结束语
-    "\xBD\xE1\xA1\xA1\xD3\xEF",                  // 6 结, ideographic space, 语
-    "\xA1\xA1\xBD\xE1\xC2\xDB",                  // 7 ideographic space, 结论
-    "\xA1\xA2\xBD\xE1\xC2\xDB",                  // 8 、结论
-    "\xCC\xD6\xA1\xA1\xC2\xDB",                  // 9 讨, ideographic space, 论
-    "\xA1\xA1\xCC\xD6\xC2\xDB",                  // 10 ideographic space, 讨论
-    "\xA1\xA1\xBD\xE1\xD3\xEF",                  // 11 ideographic space, 结语
-    "\xA1\xA2\xBD\xE1\xD3\xEF",                  // 12 、结语
-    "\xA1\xA1\xD6\xF7\xD2\xAA\xBD\xE1\xC2\xDB",  // 13 ideographic space, 主要结论
-    "\xD0\xA1\xBD\xE1\xD3\xEB\xCC\xD6\xC2\xDB",  // 14 小结与讨论
-    "\xD0\xA1\xBD\xE1\xBA\xCD\xCC\xD6\xC2\xDB",  // 15 小结和讨论
-    "\xD0\xA1\xBD\xE1\xD3\xEB\xBD\xA8\xD2\xE9",  // 16 小结与建议
-    "\xD0\xA1\xBD\xE1\xBA\xCD\xBD\xA8\xD2\xE9",  // 17 小结和建议
-    "\xA1\xA1\xD0\xA1\xBD\xE1",                  // 18 ideographic space, 小结
-    "\xA1\xA2\xD0\xA1\xBD\xE1",                  // 19 、小结
-    "\x2E\xBD\xE1\xC2\xDB",                      // 20 .结论
-    "\xA3\xAE\xBD\xE1\xC2\xDB",                  // 21 ．结论
-    "\xA3\xAE\xBD\xE1\xD3\xEF",                  // 22 ．结语
-    "\x2E\xBD\xE1\xD3\xEF",                      // 23 .结语
-    "\xA3\xAE\xD0\xA1\xBD\xE1",                  // 24 ．小结
-    "\x2E\xD0\xA1\xBD\xE1",                      // 25 .小结
-};
-const int kHeadingCount = 26;
-
-// Heading word (4 bytes) and lead word, in the order they are tried.
-const char* const kLeads[] = {
-    "\xBD\xE1\xC2\xDB\xB1\xBE\xCE\xC4",  // 0 结论本文
-    "\xD7\xDC\xBD\xE1\xB1\xBE\xCE\xC4",  // 1 总结本文
-    "\xBD\xE1\xC2\xDB\xCE\xD2\xC3\xC7",  // 2 结论我们
-    "\xBD\xE1\xD3\xEF\xB1\xBE\xCE\xC4",  // 3 结语本文
-    "\xBD\xE1\xD3\xEF\xCE\xD2\xC3\xC7",  // 4 结语我们
-    "\xD0\xA1\xBD\xE1\xB1\xBE\xCE\xC4",  // 5 小结本文
-    "\xD0\xA1\xBD\xE1\xCE\xD2\xC3\xC7",  // 6 小结我们
-};
-const int kLeadCount = 7;
+// The rules' own tables, in the order they are tried.
+const int kHeadingCount = static_cast<int>(std::size(kConclusionHeadings));
+const int kLeadCount = static_cast<int>(std::size(kConclusionLeads));
 
 const char kBareConclusion[] = "\xBD\xE1\xC2\xDB";  // 结论
 const char kFive[] = "\xCE\xE5";                    // 五
@@ -80,8 +43,9 @@ bool untouched(const Shortcut& s) { return s.buffer.find_first_not_of('#') == st
 TEST(ConclusionShortcut, EachHeadingDecidesBeforeLaterEntriesWhereverTheyStand) {
   for (int i = 0; i < kHeadingCount; i++) {
     SCOPED_TRACE(i);
-    const char* laterEntry = i + 1 < kHeadingCount ? kHeadings[i + 1] : kLeads[0];
-    std::string text = std::string("x") + laterEntry + "y" + kHeadings[i] + "tail";
+    const char* laterEntry =
+        i + 1 < kHeadingCount ? kConclusionHeadings[i + 1].bytes : kConclusionLeads[0].bytes;
+    std::string text = std::string("x") + laterEntry + "y" + kConclusionHeadings[i].bytes + "tail";
     Shortcut s = runShortcut(text);
     EXPECT_EQ(4, s.result);
     EXPECT_EQ("tail", s.output());
@@ -93,17 +57,18 @@ TEST(ConclusionShortcut, EachHeadingDecidesBeforeLaterEntriesWhereverTheyStand) 
 TEST(ConclusionShortcut, EachLeadPhraseYieldsTextFromItsLeadWord) {
   for (int i = 0; i < kLeadCount; i++) {
     SCOPED_TRACE(i);
-    const char* laterEntry = i + 1 < kLeadCount ? kLeads[i + 1] : kBareConclusion;
-    std::string text = std::string("x") + laterEntry + "y" + kLeads[i] + "tail";
+    const char* laterEntry = i + 1 < kLeadCount ? kConclusionLeads[i + 1].bytes : kBareConclusion;
+    std::string text = std::string("x") + laterEntry + "y" + kConclusionLeads[i].bytes + "tail";
     Shortcut s = runShortcut(text);
-    std::string expected = std::string(kLeads[i] + 4) + "tail";
+    std::string expected = std::string(kConclusionLeads[i].bytes + 4) + "tail";
     EXPECT_EQ(static_cast<int32_t>(expected.size()), s.result);
     EXPECT_EQ(expected, s.output());
   }
 }
 
 TEST(ConclusionShortcut, AnyHeadingBeatsALeadPhraseThatStandsEarlier) {
-  std::string text = std::string("a") + kLeads[0] + "b" + kHeadings[25] + "end";
+  std::string text =
+      std::string("a") + kConclusionLeads[0].bytes + "b" + kConclusionHeadings[25].bytes + "end";
   Shortcut s = runShortcut(text);
   EXPECT_EQ(3, s.result);
   EXPECT_EQ("end", s.output());
@@ -124,7 +89,7 @@ TEST(ConclusionShortcut, NoEntryMeansNoShortcutAndNoWrite) {
 }
 
 TEST(ConclusionShortcut, HeadingAtTheVeryEndGivesAnEmptyExtract) {
-  Shortcut s = runShortcut(std::string("body") + kHeadings[5]);
+  Shortcut s = runShortcut(std::string("body") + kConclusionHeadings[5].bytes);
   EXPECT_EQ(0, s.result);
   EXPECT_EQ('\0', s.buffer[0]);
   EXPECT_EQ('#', s.buffer[1]);
@@ -141,9 +106,10 @@ TEST(ConclusionShortcut, ExtractLimitIs1024BytesAndAnOverlongOneEndsTheSearch) {
   const Case cases[] = {{1024, 1024}, {1025, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tailLength);
-    std::string ending = std::string(kHeadings[5]) + kLeads[0] + "end";
+    std::string ending =
+        std::string(kConclusionHeadings[5].bytes) + kConclusionLeads[0].bytes + "end";
     std::string tail = std::string(c.tailLength - ending.size(), 'a') + ending;
-    Shortcut s = runShortcut(std::string("intro") + kHeadings[0] + tail);
+    Shortcut s = runShortcut(std::string("intro") + kConclusionHeadings[0].bytes + tail);
     EXPECT_EQ(c.expected, s.result);
     if (c.expected < 0) {
       EXPECT_TRUE(untouched(s));
@@ -156,7 +122,7 @@ TEST(ConclusionShortcut, ExtractLimitIs1024BytesAndAnOverlongOneEndsTheSearch) {
 // An extract that does not fit the buffer with its NUL is no shortcut:
 // nothing is written, and the caller builds the ordinary summary instead.
 TEST(ConclusionShortcut, ExtractMustFitCapacityWithItsNul) {
-  std::string text = std::string(kHeadings[8]) + "0123456789";  // 10-byte extract
+  std::string text = std::string(kConclusionHeadings[8].bytes) + "0123456789";  // 10-byte extract
   Shortcut fits = runShortcut(text, 11);
   EXPECT_EQ(10, fits.result);
   EXPECT_EQ("0123456789", fits.output());
@@ -171,7 +137,8 @@ TEST(ConclusionShortcut, ExtractMustFitCapacityWithItsNul) {
 // lead word: once the line breaks are gone the heading "、结论" decides.
 TEST(ConclusionShortcut, NumberedHeadingOnItsOwnLineAfterLineBreakRemoval) {
   std::string body = std::string(kThisPaper) + "body";
-  std::string text = std::string("intro\r\n") + kFive + kHeadings[8] + "\r\n" + body;
+  std::string text =
+      std::string("intro\r\n") + kFive + kConclusionHeadings[8].bytes + "\r\n" + body;
   SummaryEngine::removeLineBreaks(&text[0], static_cast<int32_t>(text.size()));
   Shortcut s = runShortcut(text.c_str());
   EXPECT_EQ(static_cast<int32_t>(body.size()), s.result);

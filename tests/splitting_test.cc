@@ -3,10 +3,12 @@
 // stated tokens.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/summary_rules.h"
 #include "nlpe/nlpe.h"
 #include "tests/test_support.h"
 
@@ -108,9 +110,14 @@ TEST(FullStopStyle, FirstStyleThatOccursTwiceFromTheMovingSearchPosition) {
 TEST(Delimiters, EachDelimiterHasItsFixedIndexAndNothingElseIsOne) {
   const char* const delimiters[] = {"\x09",     "\x0D", "\x0A",    "!",      ".",       "?",
                                     kIdeoSpace, kStop,  kWideBang, kWideDot, kWideQuery};
-  for (int32_t i = 0; i < 11; i++) EXPECT_EQ(i, SummaryEngine::findDelimiter(delimiters[i])) << i;
+  ASSERT_EQ(kDelimiterCount, static_cast<int32_t>(std::size(delimiters)));
+  for (int32_t i = 0; i < kDelimiterCount; i++)
+    EXPECT_EQ(i, SummaryEngine::findDelimiter(delimiters[i])) << i;
   const char* const others[] = {kWideComma, kFiller, kCloseQuote, "a", ",", "\xA1", "\xA3"};
   for (const char* token : others) EXPECT_EQ(-1, SummaryEngine::findDelimiter(token)) << token;
+  // Each full-stop style names the delimiter with its own text.
+  for (const FullStop& style : kFullStops)
+    EXPECT_EQ(style.delimiterIndex, SummaryEngine::findDelimiter(style.bytes)) << style.bytes;
 }
 
 // A fragment ended by the expected full stop becomes a record when it is 41

@@ -5,6 +5,7 @@
 // sentence holds no other full stop of the same kind.
 #include <cstring>
 
+#include "engine/summary_rules.h"
 #include "tools/summarize.h"
 
 namespace velmora_cli {
@@ -20,16 +21,19 @@ bool At(const std::string& s, size_t i, const char* bytes) {
   return s.compare(i, std::strlen(bytes), bytes) == 0;
 }
 
-const char* const kFullStops[] = {"\xA1\xA3", "\xA3\xAE", "."};  // 。 ． .
-const char* const kExtensions[] = {"\xA1\xB1", "\xD1\xD4"};      // ” 言
+// Whether an end extension (two bytes) stands at `i`.
+bool AtExtension(const std::string& s, size_t i, const char* ext) {
+  return s.compare(i, 2, ext, 2) == 0;
+}
 
 // The full stop the summary ends with, or null.
 const char* EndingStop(const std::string& s) {
-  for (const char* stop : kFullStops) {
+  for (const velmora::FullStop& style : velmora::kFullStops) {
+    const char* stop = style.bytes;
     size_t n = std::strlen(stop);
     if (s.size() >= n && At(s, s.size() - n, stop)) return stop;
-    for (const char* ext : kExtensions) {
-      if (s.size() >= n + 2 && At(s, s.size() - 2, ext) && At(s, s.size() - 2 - n, stop))
+    for (const char* ext : velmora::kEndExtensions) {
+      if (s.size() >= n + 2 && AtExtension(s, s.size() - 2, ext) && At(s, s.size() - 2 - n, stop))
         return stop;
     }
   }
@@ -77,8 +81,8 @@ SummaryFacts describeSummary(const std::string& original, const std::string& str
   for (size_t i = 0; i < summary.size();) {
     if (At(summary, i, stop)) {
       i += std::strlen(stop);
-      for (const char* ext : kExtensions) {
-        if (At(summary, i, ext)) i += 2;
+      for (const char* ext : velmora::kEndExtensions) {
+        if (AtExtension(summary, i, ext)) i += 2;
       }
       pieces.push_back(summary.substr(begin, i - begin));
       begin = i;

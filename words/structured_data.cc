@@ -7,12 +7,6 @@
 
 namespace velmora {
 
-namespace {
-// Reading of a text stops right after the new word that takes the number of
-// new structured-data words since the reset past this.
-const int32_t kStructWordLimit = 250;
-}  // namespace
-
 void SummaryEngine::addStructuredWords(const char* text, int32_t weight) {
   if (text == nullptr) return;
   size_t measured = std::strlen(text);
