@@ -16,9 +16,9 @@ namespace {
 const int kHeadingCount = static_cast<int>(std::size(kConclusionHeadings));
 const int kLeadCount = static_cast<int>(std::size(kConclusionLeads));
 
-const char kBareConclusion[] = "\xBD\xE1\xC2\xDB";  // 结论
-const char kFive[] = "\xCE\xE5";                    // 五
-const char kThisPaper[] = "\xB1\xBE\xCE\xC4";       // 本文
+const std::string kBareConclusion = testing::gbkOf("结论");
+const std::string kFive = testing::gbkOf("五");
+const std::string kThisPaper = testing::gbkOf("本文");
 
 // Runs the shortcut on `text` into a buffer pre-filled with '#', larger than
 // `capacity`, so that both "not written" and "not written past capacity"
@@ -57,7 +57,8 @@ TEST(ConclusionShortcut, EachHeadingDecidesBeforeLaterEntriesWhereverTheyStand) 
 TEST(ConclusionShortcut, EachLeadPhraseYieldsTextFromItsLeadWord) {
   for (int i = 0; i < kLeadCount; i++) {
     SCOPED_TRACE(i);
-    const char* laterEntry = i + 1 < kLeadCount ? kConclusionLeads[i + 1].bytes : kBareConclusion;
+    const char* laterEntry =
+        i + 1 < kLeadCount ? kConclusionLeads[i + 1].bytes : kBareConclusion.c_str();
     std::string text = std::string("x") + laterEntry + "y" + kConclusionLeads[i].bytes + "tail";
     Shortcut s = runShortcut(text);
     std::string expected = std::string(kConclusionLeads[i].bytes + 4) + "tail";
@@ -79,7 +80,7 @@ TEST(ConclusionShortcut, NoEntryMeansNoShortcutAndNoWrite) {
       "",
       "plain ascii text. with dots.",
       // 的结论是 ... : a bare 结论 forms no entry with its neighbours
-      std::string("\xB5\xC4") + kBareConclusion + "\xCA\xC7" + " and more",
+      testing::gbkOf("的") + kBareConclusion + testing::gbkOf("是") + " and more",
   };
   for (const std::string& text : texts) {
     Shortcut s = runShortcut(text);
@@ -136,7 +137,7 @@ TEST(ConclusionShortcut, ExtractMustFitCapacityWithItsNul) {
 // A numbered heading on a line of its own, then a line starting with the
 // lead word: once the line breaks are gone the heading "、结论" decides.
 TEST(ConclusionShortcut, NumberedHeadingOnItsOwnLineAfterLineBreakRemoval) {
-  std::string body = std::string(kThisPaper) + "body";
+  std::string body = kThisPaper + "body";
   std::string text =
       std::string("intro\r\n") + kFive + kConclusionHeadings[8].bytes + "\r\n" + body;
   SummaryEngine::removeLineBreaks(&text[0], static_cast<int32_t>(text.size()));

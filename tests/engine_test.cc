@@ -64,7 +64,7 @@ TEST(Engine, ResetClearsEveryTableAndFreesWordLists) {
   std::unique_ptr<SummaryEngine> engine = newEngine();
   size_t baseline = heapBytesInUse(engine->heap);
   int32_t slot;
-  ASSERT_EQ(kNewWord, engine->addWord("\xD6\xD0\xB9\xFA", 3, &slot));  // 中国
+  ASSERT_EQ(kNewWord, engine->addWord(testing::gbkOf("中国").c_str(), 3, &slot));
   engine->structWordCount = 7;
   engine->occurrenceSerial = 9;
   // Records with word lists, the open record beyond the last one included.
@@ -91,7 +91,7 @@ TEST(Engine, ResetClearsEveryTableAndFreesWordLists) {
   engine->reset();
   expectEmptyDocumentState(*engine);
   EXPECT_EQ(baseline, heapBytesInUse(engine->heap));
-  EXPECT_EQ(-1, engine->findWord("\xD6\xD0\xB9\xFA"));
+  EXPECT_EQ(-1, engine->findWord(testing::gbkOf("中国").c_str()));
 }
 
 TEST(Engine, NodesComeZeroedFromTheHeapOrNull) {

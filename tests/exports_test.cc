@@ -29,15 +29,14 @@ TEST(Exports, DocumentCycleAndCodesWithAndWithoutEngine) {
   // A document with a conclusion heading: the section after it is the
   // summary, and the line breaks are gone from the caller's text.
   std::string doc =
-      "\xD2\xBB\xA1\xA2\xB1\xB3\xBE\xB0\r\n"            // 一、背景
-      "\xCE\xE5\xA1\xA2\xBD\xE1\xC2\xDB\r\n"            // 五、结论
+      "\xD2\xBB\xA1\xA2\xB1\xB3\xBE\xB0\r\n"                       // 一、背景
+      "\xCE\xE5\xA1\xA2\xBD\xE1\xC2\xDB\r\n"                       // 五、结论
       "\xB1\xBE\xCE\xC4\xCC\xE1\xB3\xF6\xB7\xBD\xB7\xA8\xA1\xA3";  // 本文提出方法。
   std::string body = "\xB1\xBE\xCE\xC4\xCC\xE1\xB3\xF6\xB7\xBD\xB7\xA8\xA1\xA3";
   char buffer[256];
   std::memcpy(buffer, doc.c_str(), doc.size() + 1);
   char summary[256];
-  EXPECT_EQ(static_cast<int32_t>(body.size()),
-            Velmora_End(buffer, summary, sizeof(summary), 5, 0));
+  EXPECT_EQ(static_cast<int32_t>(body.size()), Velmora_End(buffer, summary, sizeof(summary), 5, 0));
   EXPECT_EQ(body, std::string(summary));
   EXPECT_EQ(nullptr, std::strchr(buffer, '\n'));
 

@@ -5,16 +5,15 @@
 #include <utility>
 #include <vector>
 
-#include "nlpe/nlpe.h"
 #include "tests/test_support.h"
 
 namespace velmora {
 namespace {
 
-using testing::FakeSegmenter;
 using testing::joinTokens;
 using testing::newEngine;
 using testing::TokenText;
+using namespace testing::gbk;
 
 typedef std::vector<std::pair<int32_t, double>> Words;  // (slot, weight)
 
@@ -270,20 +269,16 @@ TEST(GapFilling, NothingChangesWhenThereAreFewerSentencesThanWanted) {
 
 // The passes together on a document a reader can follow by hand.
 TEST(SentenceScoring, HandCheckedDocumentThroughWeighingScoringAndSelection) {
-  const char kStop[] = "\xA1\xA3";           // 。
-  const char kWordA[] = "\xB9\xFA\xBC\xD2";  // 国家
-  const char kWordB[] = "\xBE\xAD\xBC\xC3";  // 经济
-  const char kWordC[] = "\xB7\xA2\xD5\xB9";  // 发展
   std::vector<std::string> tokens = {
-      kWordA, kWordB,     "\xB5\xC4", kStop,  // S0: A B (serials 1, 2)
-      kWordA, kWordA,     "\xB5\xC4", kStop,  // S1: A A (serials 3, 4)
-      kWordC, "\xB5\xC4", kStop,              // S2: C (serial 5)
+      kWordA, kWordB,  kFiller, kStop,  // S0: A B (serials 1, 2)
+      kWordA, kWordA,  kFiller, kStop,  // S1: A A (serials 3, 4)
+      kWordC, kFiller, kStop,           // S2: C (serial 5)
   };
   // Pad every sentence to at least 41 bytes with 2-byte tokens, which are
   // neither words nor delimiters.
   std::vector<std::string> padded;
   for (const std::string& t : tokens) {
-    if (t == "\xB5\xC4") {
+    if (t == kFiller) {
       for (int i = 0; i < 18; i++) padded.push_back(t);
     } else {
       padded.push_back(t);
@@ -291,15 +286,7 @@ TEST(SentenceScoring, HandCheckedDocumentThroughWeighingScoringAndSelection) {
   }
   TokenText doc = joinTokens(padded);
   auto engine = newEngine();
-  FakeSegmenter segmenter;
-  segmenter.ends = doc.ends;
-  segmenter.install(*engine);
-  int32_t entryCount = static_cast<int32_t>(doc.text.size()) + 1;
-  std::vector<int32_t> boundaries(static_cast<size_t>(entryCount), 0);
-  std::vector<uint16_t> tags(static_cast<size_t>(entryCount), nlpe::kTagFill);
-  engine->segmentAndCount(doc.text.c_str(), entryCount, boundaries.data(), tags.data(), 1);
-  engine->splitAndWeigh(doc.text.c_str(), entryCount, boundaries.data());
-  engine->releaseOccurrences();
+  testing::runPass(*engine, doc.text, doc.ends);
   engine->scoreSentences();
   ASSERT_EQ(3, engine->sentenceCount);
 

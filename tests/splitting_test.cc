@@ -9,54 +9,20 @@
 #include <vector>
 
 #include "engine/summary_rules.h"
-#include "nlpe/nlpe.h"
 #include "tests/test_support.h"
 
 namespace velmora {
 namespace {
 
-using testing::FakeSegmenter;
 using testing::joinTokens;
 using testing::newEngine;
+using testing::runPass;
+using testing::Tokens;
 using testing::TokenText;
 using namespace testing::gbk;
 
-const char kSpeech[] = "\xD1\xD4\xC2\xDB";  // 言论: begins with the end extension 言
-
-// Stated tokens, built up in text order.
-struct Tokens {
-  std::vector<std::string> list;
-  Tokens& add(const std::string& token) {
-    list.push_back(token);
-    return *this;
-  }
-  // `bytes` bytes of tokens that are neither words nor delimiters.
-  Tokens& fill(int bytes) {
-    for (int i = 0; i < bytes / 2; i++) list.push_back(kFiller);
-    if (bytes % 2 != 0) list.push_back("a");
-    return *this;
-  }
-};
-
-// Counts the document's words and runs the splitting pass over the given
-// token ends, as a summary request does, then releases the occurrence lists.
-void runPass(SummaryEngine& engine, const std::string& text, const std::vector<int32_t>& ends) {
-  FakeSegmenter segmenter;
-  segmenter.ends = ends;
-  segmenter.install(engine);
-  int32_t entryCount = static_cast<int32_t>(text.size()) + 1;
-  std::vector<int32_t> boundaries(static_cast<size_t>(entryCount), 0);
-  std::vector<uint16_t> tags(static_cast<size_t>(entryCount), nlpe::kTagFill);
-  engine.segmentAndCount(text.c_str(), entryCount, boundaries.data(), tags.data(), 1);
-  engine.splitAndWeigh(text.c_str(), entryCount, boundaries.data());
-  engine.releaseOccurrences();
-  engine.segmenter = Segmenter{nullptr, nullptr};
-}
-
-void runPass(SummaryEngine& engine, const Tokens& tokens) {
-  TokenText doc = joinTokens(tokens.list);
-  runPass(engine, doc.text, doc.ends);
-}
+// Begins with the end extension 言.
+const std::string kSpeech = testing::gbkOf("言论");
 
 typedef std::vector<std::pair<int32_t, int32_t>> Spans;
 
@@ -158,7 +124,7 @@ TEST(SentenceSplitting, EndExtensionsJoinTheSentenceAndTheNextStartsAfterThem) {
   doc.fill(37).add(kStop);                   // [86, 127)
   runPass(*engine, doc);
   EXPECT_EQ((Spans{{0, 43}, {43, 86}, {86, 127}}), recordSpans(*engine));
-  int32_t speech = engine->findWord(kSpeech);
+  int32_t speech = engine->findWord(kSpeech.c_str());
   ASSERT_GE(speech, 0);
   EXPECT_EQ(0, engine->sentences[1].tokenCount);
   EXPECT_EQ(1, engine->sentences[2].tokenCount);

@@ -1,5 +1,10 @@
 #include "tests/test_support.h"
 
+#include <cstring>
+
+#include "nlpe/gbk_utf8.h"
+#include "nlpe/nlpe.h"
+
 namespace velmora {
 namespace testing {
 
@@ -17,8 +22,8 @@ void FakeSegmenter::install(WordStore& store) {
   store.segmenter.context = this;
 }
 
-int32_t FakeSegmenter::segment(void* context, const char*, int32_t* boundaries,
-                               int32_t entryCount, uint16_t*) {
+int32_t FakeSegmenter::segment(void* context, const char*, int32_t* boundaries, int32_t entryCount,
+                               uint16_t*) {
   FakeSegmenter* self = static_cast<FakeSegmenter*>(context);
   self->calls++;
   self->lastEntryCount = entryCount;
@@ -26,6 +31,34 @@ int32_t FakeSegmenter::segment(void* context, const char*, int32_t* boundaries,
   for (size_t i = 0; i < self->ends.size() && static_cast<int32_t>(i) < entryCount; i++)
     boundaries[i] = self->ends[i];
   return 1;
+}
+
+void runPass(SummaryEngine& engine, const std::string& text, const std::vector<int32_t>& ends,
+             size_t allocationsForPass) {
+  FakeSegmenter segmenter;
+  segmenter.ends = ends;
+  segmenter.install(engine);
+  int32_t entryCount = static_cast<int32_t>(text.size()) + 1;
+  std::vector<int32_t> boundaries(static_cast<size_t>(entryCount), 0);
+  std::vector<uint16_t> tags(static_cast<size_t>(entryCount), nlpe::kTagFill);
+  engine.segmentAndCount(text.c_str(), entryCount, boundaries.data(), tags.data(), 1);
+  heapSetLimits(engine.heap, kHeapNoLimit, allocationsForPass);
+  engine.splitAndWeigh(text.c_str(), entryCount, boundaries.data());
+  heapSetLimits(engine.heap, kHeapNoLimit, kHeapNoLimit);
+  engine.releaseOccurrences();
+  engine.segmenter = Segmenter{nullptr, nullptr};
+}
+
+void runPass(SummaryEngine& engine, const Tokens& tokens, size_t allocationsForPass) {
+  TokenText doc = joinTokens(tokens.list);
+  runPass(engine, doc.text, doc.ends, allocationsForPass);
+}
+
+std::string gbkOf(const char* utf8) {
+  std::string gbk;
+  std::vector<int32_t> origin;
+  nlpe::utf8ToGbk(utf8, std::strlen(utf8), &gbk, &origin);
+  return gbk;
 }
 
 std::unique_ptr<SummaryEngine> newEngine() {

@@ -49,6 +49,32 @@ struct FakeSegmenter {
                          uint16_t* tagBuffer);
 };
 
+// Stated tokens, built up in text order.
+struct Tokens {
+  std::vector<std::string> list;
+  Tokens& add(const std::string& token, int times = 1) {
+    for (int i = 0; i < times; i++) list.push_back(token);
+    return *this;
+  }
+  // `bytes` bytes of tokens that are neither words nor delimiters.
+  Tokens& fill(int bytes) {
+    for (int i = 0; i < bytes / 2; i++) list.push_back(gbk::kFiller);
+    if (bytes % 2 != 0) list.push_back("a");
+    return *this;
+  }
+};
+
+// Counts the document's words and runs the splitting pass over the given
+// token ends, as a summary request does, then releases the occurrence
+// lists. The heap can be capped to `allocationsForPass` allocations during
+// the splitting pass.
+void runPass(SummaryEngine& engine, const std::string& text, const std::vector<int32_t>& ends,
+             size_t allocationsForPass = kHeapNoLimit);
+void runPass(SummaryEngine& engine, const Tokens& tokens, size_t allocationsForPass = kHeapNoLimit);
+
+// The GBK form of UTF-8 text, so tests can write Chinese as it reads.
+std::string gbkOf(const char* utf8);
+
 // A freshly built engine, reset, owned by the test.
 std::unique_ptr<SummaryEngine> newEngine();
 

@@ -20,43 +20,12 @@ namespace {
 using testing::FakeSegmenter;
 using testing::joinTokens;
 using testing::newEngine;
+using testing::runPass;
+using testing::Tokens;
 using testing::TokenText;
 using namespace testing::gbk;
 
 const double kLog4 = 0.60205999132796239;  // log10 of a two-character word's 4 bytes
-
-struct Tokens {
-  std::vector<std::string> list;
-  Tokens& add(const std::string& token, int times = 1) {
-    for (int i = 0; i < times; i++) list.push_back(token);
-    return *this;
-  }
-  Tokens& fill(int bytes) {
-    for (int i = 0; i < bytes / 2; i++) list.push_back(kFiller);
-    if (bytes % 2 != 0) list.push_back("a");
-    return *this;
-  }
-};
-
-// Counts the document's words and runs the splitting pass, as a summary
-// request does, then releases the occurrence lists. The heap can be capped
-// to `allocationsForPass` allocations during the pass.
-void runPass(SummaryEngine& engine, const Tokens& tokens,
-             size_t allocationsForPass = kHeapNoLimit) {
-  TokenText doc = joinTokens(tokens.list);
-  FakeSegmenter segmenter;
-  segmenter.ends = doc.ends;
-  segmenter.install(engine);
-  int32_t entryCount = static_cast<int32_t>(doc.text.size()) + 1;
-  std::vector<int32_t> boundaries(static_cast<size_t>(entryCount), 0);
-  std::vector<uint16_t> tags(static_cast<size_t>(entryCount), nlpe::kTagFill);
-  engine.segmentAndCount(doc.text.c_str(), entryCount, boundaries.data(), tags.data(), 1);
-  heapSetLimits(engine.heap, kHeapNoLimit, allocationsForPass);
-  engine.splitAndWeigh(doc.text.c_str(), entryCount, boundaries.data());
-  heapSetLimits(engine.heap, kHeapNoLimit, kHeapNoLimit);
-  engine.releaseOccurrences();
-  engine.segmenter = Segmenter{nullptr, nullptr};
-}
 
 typedef std::vector<std::pair<int32_t, double>> Listing;
 
@@ -175,7 +144,7 @@ TEST(WordWeighting, SpreadIsTheSquaredDistanceOfSerialsFromTheirMean) {
   // 0.5); C 5 (once); the 2-byte tokens take no serial.
   doc.add(kWordA).add(kWordB).add(kFiller).add(kWordB).add(kWordA).add(kWordC).add("z");
   // 人民 takes serial 6, A its third.
-  doc.fill(20).add(kStop).add("\xC8\xCB\xC3\xF1").add(kWordA).fill(33).add(kStop);
+  doc.fill(20).add(kStop).add(testing::gbkOf("人民")).add(kWordA).fill(33).add(kStop);
   runPass(*engine, doc);
   int32_t a = engine->findWord(kWordA);
   int32_t b = engine->findWord(kWordB);

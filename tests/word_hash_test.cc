@@ -1,10 +1,11 @@
+#include "engine/word_hash.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
 #include "engine/records.h"
-#include "engine/word_hash.h"
 
 namespace velmora {
 namespace {

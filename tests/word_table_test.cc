@@ -75,11 +75,12 @@ TEST_F(WordTableTest, OnlyTokensOfThreeToSixtyThreeBytesAreCountedAndNumbered) {
 
 TEST_F(WordTableTest, StructuredWordContinuesItsCountInTheDocument) {
   int32_t slot;
-  ASSERT_EQ(kNewWord, engine->addWord("\xBD\xE1\xC2\xDB", 5, &slot));  // 结论
-  ASSERT_TRUE(count({"\xBD\xE1\xC2\xDB", "abc", "\xBD\xE1\xC2\xDB"}));
-  EXPECT_EQ(7, countOf("\xBD\xE1\xC2\xDB"));
+  const std::string conclusion = testing::gbkOf("结论");
+  ASSERT_EQ(kNewWord, engine->addWord(conclusion.c_str(), 5, &slot));
+  ASSERT_TRUE(count({conclusion, "abc", conclusion}));
+  EXPECT_EQ(7, countOf(conclusion.c_str()));
   // A known word gets a node for each occurrence.
-  EXPECT_EQ((std::vector<int32_t>{3, 1}), serialsOf("\xBD\xE1\xC2\xDB"));
+  EXPECT_EQ((std::vector<int32_t>{3, 1}), serialsOf(conclusion.c_str()));
 }
 
 TEST_F(WordTableTest, NewWordInSlotThatStillHasAListGetsNoNode) {
