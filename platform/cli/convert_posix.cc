@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <iconv.h>
 
+#include "nlpe/utf8.h"
 #include "platform/cli/convert.h"
 
 namespace velmora_cli {
@@ -10,14 +11,6 @@ namespace velmora_cli {
 namespace {
 
 const char* pageName(CodePage page) { return page == CodePage::kGbk ? "GBK" : "GB18030"; }
-
-// Length of the UTF-8 sequence that starts with `lead` (input is valid).
-size_t utf8Length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead < 0xE0) return 2;
-  if (lead < 0xF0) return 3;
-  return 4;
-}
 
 class Converter {
  public:
@@ -77,7 +70,9 @@ bool encodeCodePage(const std::string& in, CodePage page, const std::string& rep
     // lacks: skip that one character.
     out->append(replacement);
     ++*replaced;
-    pos += utf8Length(static_cast<unsigned char>(in[pos]));
+    uint32_t code = 0;
+    size_t length = nlpe::decodeUtf8(in.data() + pos, in.size() - pos, &code);
+    pos += length == 0 ? 1 : length;
   }
   return true;
 }

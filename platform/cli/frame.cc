@@ -24,4 +24,13 @@ bool readFrame(PipeEnd end, std::string* bytes) {
   return size == 0 || readFromPipe(end, &(*bytes)[0], bytes->size());
 }
 
+bool serveFrames(PipeEnd in, PipeEnd out,
+                 const std::function<std::string(const std::string&)>& work) {
+  std::string task;
+  while (readFrame(in, &task)) {
+    if (!writeFrame(out, work(task))) return false;
+  }
+  return true;
+}
+
 }  // namespace velmora_cli

@@ -5,6 +5,7 @@
 #define VELMORA_PLATFORM_CLI_FRAME_H_
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace velmora_cli {
@@ -27,6 +28,11 @@ bool writeFrame(PipeEnd end, const std::string& bytes);
 // False at the end of the input, when the pipe breaks or when the length
 // cannot be held (garbage from a dying worker).
 bool readFrame(PipeEnd end, std::string* bytes);
+
+// A worker's loop: answers each framed task from `in` with the framed result
+// of `work` on `out` until the input ends; false when the output breaks.
+bool serveFrames(PipeEnd in, PipeEnd out,
+                 const std::function<std::string(const std::string&)>& work);
 
 }  // namespace velmora_cli
 

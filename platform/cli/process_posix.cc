@@ -1,13 +1,18 @@
 // fork + pipes. Each worker reads one framed task at a time and answers with
-// one framed result; the parent hands out tasks as workers become free and
+// one framed result. The parent keeps several tasks in flight per worker, so
+// a worker finds its next task waiting instead of sleeping through a round
+// trip; it writes to the workers without blocking (a worker busy writing a
+// large result never waits on a parent stuck writing it a large task) and
 // keeps finished results until every earlier one has been emitted.
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdint.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -42,13 +47,31 @@ bool readFromPipe(PipeEnd fd, char* data, size_t size) {
 
 namespace {
 
+// Tasks a worker may hold unanswered, and the bytes of their frames beyond
+// the first: enough that it never waits for the parent between small
+// documents, few enough that a slow document holds up little behind it.
+const size_t kMaxHeld = 8;
+const size_t kHeldBytes = 64 << 10;
+
+// A task handed to a worker. `frameEnd`: where its frame ends in all the
+// bytes ever sent to that worker.
+struct Held {
+  uint64_t index;
+  std::string task;
+  int handovers;
+  uint64_t frameEnd;
+};
+
 struct Worker {
   pid_t pid = -1;  // -1: no process in this slot
   int toChild = -1;
   int fromChild = -1;
-  bool busy = false;
-  uint64_t taskIndex = 0;
-  std::string task;  // kept for the result of a lost task
+  std::deque<Held> held;  // oldest first: the worker answers in this order
+  size_t heldBytes = 0;
+  std::string outbox;  // frames not yet written, from outboxSent on
+  size_t outboxSent = 0;
+  uint64_t sent = 0;         // bytes written to the worker so far
+  bool writeFailed = false;  // its end of the pipe is gone: it died
 };
 
 // A task taken from the source, with its place in the output.
@@ -58,17 +81,8 @@ struct Pending {
   int handovers;  // failed attempts to hand it to a worker
 };
 
-// Answers tasks until the input ends; false when the output breaks.
-bool serve(int in, int out, const Work& work) {
-  std::string task;
-  while (readFrame(in, &task)) {
-    if (!writeFrame(out, work(task))) return false;
-  }
-  return true;
-}
-
 [[noreturn]] void workerLoop(int in, int out, const Work& work) {
-  serve(in, out, work);
+  serveFrames(in, out, work);
   _exit(0);  // no exit handlers, no flushing of the parent's buffers
 }
 
@@ -101,6 +115,9 @@ bool spawn(std::vector<Worker>* workers, size_t slot, const Work& work, std::str
   }
   close(down[0]);
   close(up[1]);
+  // Writes that would block are left for later; the parent never waits on
+  // a worker's input.
+  (void)0;
   Worker& w = (*workers)[slot];
   w = Worker();
   w.pid = pid;
@@ -194,35 +211,56 @@ class Pool {
     return poll(&p, 1, 0) > 0;
   }
 
+  static bool canTakeMore(const Worker& w) {
+    return w.pid > 0 && !w.writeFailed &&
+           (w.held.empty() || (w.held.size() < kMaxHeld && w.heldBytes < kHeldBytes));
+  }
+
+  // Gives each worker one more task in turn until all are full or the tasks
+  // run out.
   void handOut() {
-    for (size_t i = 0; i < workers_.size(); i++) {
-      Worker& w = workers_[i];
-      if (w.pid <= 0 || w.busy) continue;
-      if (diedIdle(w)) {
-        reap(&w);
-        if (!start(i)) continue;
-      }
-      Pending p;
-      if (!take(&p)) return;
-      if (!writeFrame(w.toChild, p.task)) {
-        // The worker never got the task: give it back, or, when handing it
-        // over keeps failing (which no task causes), do it here.
-        reap(&w);
-        if (++p.handovers < 3) {
-          retry_.push_front(p);
-        } else {
-          tell(
-              "worker processes keep dying before taking a document; summarizing it in this "
-              "process");
-          done_[p.index] = work_(p.task);
+    for (bool gave = true; gave;) {
+      gave = false;
+      for (size_t i = 0; i < workers_.size(); i++) {
+        Worker& w = workers_[i];
+        if (!canTakeMore(w)) continue;
+        if (w.held.empty() && diedIdle(w)) {
+          reap(&w);
+          if (!start(i)) continue;
         }
-        start(i);
-        i--;  // the slot again, with its new worker or none
-        continue;
+        Pending p;
+        if (!take(&p)) return;
+        uint64_t size = p.task.size();
+        w.outbox.append(reinterpret_cast<const char*>(&size), sizeof(size));
+        w.outbox += p.task;
+        uint64_t queued = w.outbox.size() - w.outboxSent;
+        w.held.push_back(Held{p.index, std::string(), p.handovers, w.sent + queued});
+        w.held.back().task.swap(p.task);
+        w.heldBytes += static_cast<size_t>(sizeof(size) + size);
+        sendSome(&w);
+        gave = true;
       }
-      w.busy = true;
-      w.taskIndex = p.index;
-      w.task.swap(p.task);
+    }
+  }
+
+  // Writes what the worker's pipe takes now without waiting.
+  static void sendSome(Worker* w) {
+    while (w->outboxSent < w->outbox.size() && !w->writeFailed) {
+      ssize_t n =
+          write(w->toChild, w->outbox.data() + w->outboxSent, w->outbox.size() - w->outboxSent);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      if (n <= 0) {
+        // Gone: its end of the result pipe tells the rest.
+        w->writeFailed = true;
+        break;
+      }
+      w->outboxSent += static_cast<size_t>(n);
+      w->sent += static_cast<uint64_t>(n);
+    }
+    if (w->outboxSent == w->outbox.size() || w->writeFailed) {
+      w->outbox.clear();
+      w->outboxSent = 0;
     }
   }
 
@@ -234,34 +272,79 @@ class Pool {
     done_[p.index] = work_(p.task);
   }
 
-  // Waits until some busy worker answers or dies; false when nothing is left
-  // to wait for or to do.
+  // A worker ended (or sent garbage). It answers in order, so the oldest
+  // task it holds is the one it was on: that one is lost, unless its frame
+  // never reached the worker whole. The tasks behind it were never started:
+  // they go to other workers, before any new task.
+  void workerEnded(size_t slot) {
+    Worker& w = workers_[slot];
+    std::string why = reap(&w);
+    std::deque<Pending> back;
+    for (size_t k = 0; k < w.held.size(); k++) {
+      Held& h = w.held[k];
+      Pending p{h.index, std::string(), h.handovers};
+      p.task.swap(h.task);
+      if (k == 0 && w.sent >= h.frameEnd) {
+        done_[p.index] = lost_(p.task, why);
+        continue;
+      }
+      if (k == 0 && ++p.handovers >= 3) {
+        // Handing it over keeps failing, which no task causes: do it here.
+        tell(
+            "worker processes keep dying before taking a document; summarizing it in this "
+            "process");
+        done_[p.index] = work_(p.task);
+        continue;
+      }
+      back.push_back(p);
+    }
+    retry_.insert(retry_.begin(), back.begin(), back.end());
+    std::sort(retry_.begin(), retry_.end(),
+              [](const Pending& a, const Pending& b) { return a.index < b.index; });
+    start(slot);
+  }
+
+  // Waits until some worker holding tasks answers, takes more input or
+  // dies; false when nothing is left to wait for or to do.
   bool waitForResults() {
     std::vector<pollfd> polls;
     std::vector<size_t> slots;
+    bool anyHeld = false;
     for (size_t i = 0; i < workers_.size(); i++) {
-      if (!workers_[i].busy) continue;
-      polls.push_back(pollfd{workers_[i].fromChild, POLLIN, 0});
+      const Worker& w = workers_[i];
+      if (w.pid <= 0) continue;
+      anyHeld = anyHeld || !w.held.empty();
+      polls.push_back(pollfd{w.fromChild, POLLIN, 0});
       slots.push_back(i);
+      if (!w.outbox.empty()) {
+        polls.push_back(pollfd{w.toChild, POLLOUT, 0});
+        slots.push_back(i);
+      }
     }
-    if (polls.empty()) return !done_.empty() || !retry_.empty() || !exhausted_;
+    if (!anyHeld) return !done_.empty() || !retry_.empty() || !exhausted_;
     if (poll(polls.data(), polls.size(), -1) < 0) {
       if (errno == EINTR) return true;
       // Cannot wait on the workers: they count as dead.
       for (pollfd& p : polls) p.revents = POLLERR;
     }
+    std::vector<bool> replaced(workers_.size(), false);
     for (size_t k = 0; k < polls.size(); k++) {
-      if (polls[k].revents == 0) continue;
+      if (polls[k].revents == 0 || replaced[slots[k]]) continue;
       Worker& w = workers_[slots[k]];
-      std::string result;
-      if (polls[k].revents != POLLERR && readFrame(w.fromChild, &result)) {
-        done_[w.taskIndex] = result;
-        w.busy = false;
-      } else {
-        done_[w.taskIndex] = lost_(w.task, reap(&w));
-        start(slots[k]);
+      if (polls[k].events == POLLOUT) {
+        sendSome(&w);  // a dead worker shows on its result pipe
+        continue;
       }
-      w.task.clear();
+      std::string result;
+      if (w.held.empty() || polls[k].revents == POLLERR || !readFrame(w.fromChild, &result)) {
+        workerEnded(slots[k]);
+        replaced[slots[k]] = true;
+        continue;
+      }
+      Held& h = w.held.front();
+      done_[h.index].swap(result);
+      w.heldBytes -= static_cast<size_t>(sizeof(uint64_t) + h.task.size());
+      w.held.pop_front();
     }
     return true;
   }
@@ -299,7 +382,7 @@ bool serveAsWorker(const Setup& setup) {
   std::string bytes;
   Work work;
   if (!readFrame(0, &bytes) || !setup(bytes, &work)) return false;
-  return serve(0, 1, work);
+  return serveFrames(0, 1, work);
 }
 
 void runInWorkers(const WorkerPlan& plan, const NextTask& next, const Work& work, const Emit& emit,

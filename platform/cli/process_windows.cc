@@ -177,10 +177,7 @@ bool serveAsWorker(const Setup& setup) {
   std::string bytes;
   Work work;
   if (!readFrame(in, &bytes) || !setup(bytes, &work)) return false;
-  while (readFrame(in, &bytes)) {
-    if (!writeFrame(out, work(bytes))) return false;
-  }
-  return true;
+  return serveFrames(in, out, work);
 }
 
 void runInWorkers(const WorkerPlan& plan, const NextTask& next, const Work& work, const Emit& emit,

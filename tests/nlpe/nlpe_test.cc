@@ -12,10 +12,12 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -247,7 +249,12 @@ class DictFileTest : public NlpeTest {
   void SetUp() override {
     NlpeTest::SetUp();
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() / (std::string("nlpe_test_") + info->name());
+    // A folder of this run's own: builds tested at the same time on one
+    // machine must not write into each other's.
+    std::string unique =
+        std::to_string(std::random_device()()) + "_" +
+        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    dir = fs::temp_directory_path() / (std::string("nlpe_test_") + info->name() + "_" + unique);
     fs::remove_all(dir);
     ASSERT_TRUE(fs::create_directories(dir));
     std::ifstream in(fs::path(systemDir()) / "nlpe.dict", std::ios::binary);
