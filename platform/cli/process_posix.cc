@@ -117,7 +117,7 @@ bool spawn(std::vector<Worker>* workers, size_t slot, const Work& work, std::str
   close(up[1]);
   // Writes that would block are left for later; the parent never waits on
   // a worker's input.
-  (void)0;
+  fcntl(down[1], F_SETFL, fcntl(down[1], F_GETFL) | O_NONBLOCK);
   Worker& w = (*workers)[slot];
   w = Worker();
   w.pid = pid;

@@ -661,6 +661,50 @@ TEST(WorkersTest, WorkerDeadWhileIdleIsReplacedBeforeItsNextTask) {
   }
 }
 
+// Several tasks wait in a worker's pipe behind the one it is on. When it
+// dies, only that one is lost; those behind it go to its replacement, and
+// the results still come in task order.
+TEST(WorkersTest, TasksQueuedBehindADyingTaskAreNotLost) {
+  struct Case {
+    int jobs;
+    std::vector<std::string> tasks;
+  };
+  const Case cases[] = {
+      {1, {"slow", "die", "2", "3", "4", "5", "6", "7", "8"}},
+      {1, {"slow", "1", "crash", "3", "die", "5", "6", "die", "8", "9", "10"}},
+      {2, {"slow", "slow", "die", "3", "die", "5", "6", "7", "8", "9", "10", "11", "12"}},
+  };
+  for (const Case& c : cases) {
+    Batch batch = runBatch(c.tasks, c.jobs, -1);
+    ASSERT_EQ(batch.results.size(), c.tasks.size()) << c.jobs;
+    for (size_t i = 0; i < c.tasks.size(); i++) {
+      const std::string& t = c.tasks[i];
+      const bool dies = t == "die" || t == "crash";
+      EXPECT_EQ(batch.results[i].rfind(dies ? "lost " + t + ": " : "set:" + t, 0), 0u)
+          << c.jobs << " " << i << ": " << batch.results[i];
+    }
+    EXPECT_TRUE(batch.notes.empty()) << batch.notes[0];
+  }
+}
+
+// Tasks and results larger than a pipe holds, several in flight at once:
+// the parent must keep reading a worker's large result while the worker's
+// next large task is still waiting to be written.
+TEST(WorkersTest, LargeTasksAndResultsInFlightTogether) {
+  const std::string large(300 << 10, 'x');
+  const std::vector<std::string> tasks = {"big", large,       "big", large + "y",
+                                          "1",   large + "z", "big", "2"};
+  for (int jobs : {1, 2}) {
+    Batch batch = runBatch(tasks, jobs, -1);
+    ASSERT_EQ(batch.results.size(), tasks.size()) << jobs;
+    for (size_t i = 0; i < tasks.size(); i++) {
+      EXPECT_TRUE(batch.results[i] ==
+                  (tasks[i] == "big" ? std::string(3 << 20, 'b') : "set:" + tasks[i]))
+          << jobs << " " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velmora_cli
 
