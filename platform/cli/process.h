@@ -34,7 +34,9 @@ struct WorkerPlan {
 
 // Runs `work` over all tasks in `plan.jobs` worker processes, handing results
 // to `emit` in task order. Nothing is lost and the batch never stops early:
-// - a task whose worker dies while holding it gets the result of `lost`;
+// - a task whose worker dies while working on it gets the result of `lost`;
+//   the tasks waiting behind it in that worker (where a worker is handed
+//   several at once) go to other workers;
 // - a worker found dead while idle is replaced and the task it was about to
 //   get goes to another worker;
 // - a worker that cannot be started or replaced leaves the others to do the
