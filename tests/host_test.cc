@@ -11,6 +11,7 @@
 #include "api/summarizer_host.h"
 #include "platform/dictionary_folder.h"
 #include "platform/exe_path.h"
+#include "tests/environment.h"
 
 namespace velmora {
 namespace {
@@ -37,14 +38,6 @@ PathLookup fakeEnvironmentPath(const char* name, char* buffer, size_t capacity) 
   if (g_fakeVariable.size() + 1 > capacity) return kPathUnusable;
   std::memcpy(buffer, g_fakeVariable.c_str(), g_fakeVariable.size() + 1);
   return kPathFound;
-}
-
-void setVariable(const char* name, const char* value) {
-#ifdef _WIN32
-  _putenv_s(name, value);
-#else
-  setenv(name, value, 1);
-#endif
 }
 
 // The build's dictionary folder, beside this test program.
@@ -175,16 +168,16 @@ TEST(DictionaryPath, VariableFirstThenTheExecutablesFolder) {
 TEST(DictionaryPath, EnvironmentPathReadsTheVariable) {
   const char* name = "VELMORA_TEST_FOLDER";
   char buffer[kPathBufferSize];
-  setVariable(name, "");
+  setEnvironment(name, "");
   EXPECT_EQ(kPathAbsent, environmentPath(name, buffer, sizeof(buffer)));
   EXPECT_EQ(kPathAbsent, environmentPath("VELMORA_TEST_NEVER_SET", buffer, sizeof(buffer)));
-  setVariable(name, "some-folder");
+  setEnvironment(name, "some-folder");
   EXPECT_EQ(kPathFound, environmentPath(name, buffer, sizeof(buffer)));
   EXPECT_STREQ("some-folder", buffer);
   // Too long for the buffer: refused, not cut.
   EXPECT_EQ(kPathUnusable, environmentPath(name, buffer, 5));
   EXPECT_STREQ("", buffer);
-  setVariable(name, "");
+  setEnvironment(name, "");
 }
 
 #ifndef _WIN32
@@ -201,10 +194,10 @@ TEST(DictionaryPath, LongFolderFromTheVariableLoads) {
   fs::create_directory_symlink(real, folder / "system");
   std::string named = (folder / "system").string();
   ASSERT_GT(named.size(), 300u);
-  setVariable("VELMORA_DICT_DIR", named.c_str());
+  setEnvironment("VELMORA_DICT_DIR", named.c_str());
   SummarizerHost host;
   int32_t result = host.Initialize();
-  setVariable("VELMORA_DICT_DIR", "");
+  setEnvironment("VELMORA_DICT_DIR", "");
   host.ShutDown();
   fs::remove_all(deep);
   EXPECT_EQ(0, result) << named;
@@ -332,16 +325,16 @@ TEST(DictionaryPath, CommandsUseTheVariableElseTheFolderBesideTheExecutable) {
   ASSERT_TRUE(makeDictionaryDirectory(expected, sizeof(expected), kPathSeparator));
   char path[kLongPathBufferSize];
   bool installed = true;
-  setVariable("VELMORA_DICT_DIR", "");
+  setEnvironment("VELMORA_DICT_DIR", "");
   ASSERT_TRUE(commandDictionaryFolder(path, sizeof(path), kUtf8Path, &installed));
   EXPECT_STREQ(expected, path);
   EXPECT_FALSE(installed);
   // A named folder is used whether it exists or not.
-  setVariable("VELMORA_DICT_DIR", "no-such-folder");
+  setEnvironment("VELMORA_DICT_DIR", "no-such-folder");
   ASSERT_TRUE(commandDictionaryFolder(path, sizeof(path), kUtf8Path, &installed));
   EXPECT_STREQ("no-such-folder", path);
   EXPECT_FALSE(installed);
-  setVariable("VELMORA_DICT_DIR", "");
+  setEnvironment("VELMORA_DICT_DIR", "");
 }
 
 }  // namespace

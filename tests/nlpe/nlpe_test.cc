@@ -24,6 +24,7 @@
 #include "nlpe/dictionary_check.h"
 #include "nlpe/gbk_utf8.h"
 #include "platform/dictionary_folder.h"
+#include "tests/environment.h"
 
 namespace {
 
@@ -525,21 +526,13 @@ TEST_F(DictFileTest, UserWordsUpTo64Characters) {
   EXPECT_LT(1u, cut(shi65).tokens.size());
 }
 
-void setEnv(const char* name, const char* value) {
-#ifdef _WIN32
-  _putenv_s(name, value);
-#else
-  setenv(name, value, 1);
-#endif
-}
-
 // NLPE_HMM=1 lets the character HMM join unknown words (a name here).
 TEST_F(NlpeTest, HmmJoinsUnknownWords) {
   const std::string li = gbk("李小福是主任");
-  setEnv("NLPE_HMM", "1");
+  velmora::setEnvironment("NLPE_HMM", "1");
   int32_t rc = init(systemDir());
   Result r = cut(li);
-  setEnv("NLPE_HMM", "0");
+  velmora::setEnvironment("NLPE_HMM", "0");
   ASSERT_EQ(1, rc);
   EXPECT_EQ((std::vector<std::string>{gbk("李小福"), gbk("是"), gbk("主任")}), r.tokens);
   ASSERT_EQ(1, init(systemDir()));
