@@ -53,7 +53,7 @@ enum class ValueKind {
 
 // One option. Parsing, checking, the help and the worker's arguments all
 // read this row, so an option is described once.
-struct OptionSpec {
+struct OptionRow {
   OptionId id;
   const char* shortName;  // "-n", or null
   const char* longName;
@@ -67,7 +67,7 @@ struct OptionSpec {
   const char* refusal;
 };
 
-const OptionSpec kOptions[] = {
+const OptionRow kOptions[] = {
     {OptionId::kSentences, "-n", "--sentences", ValueKind::kInteger, "N", 1, 20, kForSummarize,
      true, "summary of N sentences, 1..20 (default 5)",
      "invalid sentence count '%s': give 1 to 20 (a summary holds at most 20 sentences)"},
@@ -104,10 +104,9 @@ const OptionSpec kOptions[] = {
      kForProgram | kForSummarize | kForSegment, false, "version", nullptr},
 };
 
-const OptionSpec* findOption(const std::string& name) {
-  for (const OptionSpec& spec : kOptions) {
-    if (name == spec.longName || (spec.shortName != nullptr && name == spec.shortName))
-      return &spec;
+const OptionRow* findOption(const std::string& name) {
+  for (const OptionRow& row : kOptions) {
+    if (name == row.longName || (row.shortName != nullptr && name == row.shortName)) return &row;
   }
   return nullptr;
 }
@@ -119,19 +118,19 @@ unsigned commandBit(Command command) {
 }
 
 // Checks `value` against the row and stores it in *o.
-bool apply(const OptionSpec& spec, const std::string& value, Options* o, std::string* error) {
+bool apply(const OptionRow& row, const std::string& value, Options* o, std::string* error) {
   long long v = 0;
-  if (spec.kind == ValueKind::kInteger && !parseInteger(value, spec.low, spec.high, &v)) {
+  if (row.kind == ValueKind::kInteger && !parseInteger(value, row.low, row.high, &v)) {
     char message[256];
-    std::snprintf(message, sizeof(message), spec.refusal, value.c_str());
+    std::snprintf(message, sizeof(message), row.refusal, value.c_str());
     *error = message;
     return false;
   }
-  switch (spec.id) {
+  switch (row.id) {
     case OptionId::kSentences:
     case OptionId::kPercent:
       o->size = static_cast<int32_t>(v);
-      o->asPercent = spec.id == OptionId::kPercent;
+      o->asPercent = row.id == OptionId::kPercent;
       break;
     case OptionId::kStruct: {
       if (value.empty()) {
@@ -182,23 +181,22 @@ bool apply(const OptionSpec& spec, const std::string& value, Options* o, std::st
       o->command = Command::kVersion;
       break;
   }
-  if (spec.forWorkers) {
-    o->workerArguments.push_back(spec.kind == ValueKind::kNone
-                                     ? std::string(spec.longName)
-                                     : std::string(spec.longName) + "=" + value);
+  if (row.forWorkers) {
+    o->workerArguments.push_back(row.kind == ValueKind::kNone
+                                     ? std::string(row.longName)
+                                     : std::string(row.longName) + "=" + value);
   }
   return true;
 }
 
 // "  -n, --sentences N" and the help lines after it, from kHelpColumn on.
-void appendOptionHelp(const OptionSpec& spec, std::string* out) {
+void appendOptionHelp(const OptionRow& row, std::string* out) {
   const size_t kHelpColumn = 26;
-  std::string left =
-      spec.shortName != nullptr ? std::string("  ") + spec.shortName + ", " : "      ";
-  left += spec.longName;
-  if (spec.valueName != nullptr) left += std::string(" ") + spec.valueName;
+  std::string left = row.shortName != nullptr ? std::string("  ") + row.shortName + ", " : "      ";
+  left += row.longName;
+  if (row.valueName != nullptr) left += std::string(" ") + row.valueName;
   left += left.size() + 2 <= kHelpColumn ? std::string(kHelpColumn - left.size(), ' ') : "  ";
-  std::string help = spec.help;
+  std::string help = row.help;
   for (size_t start = 0; start <= help.size();) {
     size_t end = std::min(help.find('\n', start), help.size());
     *out += (start == 0 ? left : std::string(kHelpColumn, ' ')) + help.substr(start, end - start) +
@@ -299,31 +297,31 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::string*
     // "--name=value", "-n5", or the name alone.
     std::string name = arg, value;
     bool hasValue = false;
-    const OptionSpec* shortSpec =
+    const OptionRow* shortRow =
         arg.size() > 2 && arg[1] != '-' ? findOption(arg.substr(0, 2)) : nullptr;
     size_t equals = arg.find('=');
     if (arg.compare(0, 2, "--") == 0 && equals != std::string::npos) {
       name = arg.substr(0, equals);
       value = arg.substr(equals + 1);
       hasValue = true;
-    } else if (shortSpec != nullptr && shortSpec->kind != ValueKind::kNone) {
+    } else if (shortRow != nullptr && shortRow->kind != ValueKind::kNone) {
       name = arg.substr(0, 2);
       value = arg.substr(2);
       hasValue = true;
     }
-    const OptionSpec* spec = findOption(name);
-    if (spec == nullptr) {
+    const OptionRow* row = findOption(name);
+    if (row == nullptr) {
       *error = o->command == Command::kNone ? misplaced(arg) : "unknown option '" + arg + "'";
       return false;
     }
-    if ((spec->commands & commandBit(o->command)) == 0) {
+    if ((row->commands & commandBit(o->command)) == 0) {
       *error = o->command == Command::kNone
                    ? misplaced(arg)
                    : "option " + name + " applies only to '" +
-                         ((spec->commands & kForSummarize) != 0 ? "summarize" : "segment") + "'";
+                         ((row->commands & kForSummarize) != 0 ? "summarize" : "segment") + "'";
       return false;
     }
-    if (spec->kind == ValueKind::kNone) {
+    if (row->kind == ValueKind::kNone) {
       if (hasValue) {
         *error = "option " + name + " takes no value";
         return false;
@@ -335,9 +333,9 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::string*
       }
       value = args[++i];
     }
-    if (!apply(*spec, value, o, error)) return false;
+    if (!apply(*row, value, o, error)) return false;
     // Help and version end the parse: what follows is not checked.
-    if (spec->id == OptionId::kHelp || spec->id == OptionId::kVersion) return true;
+    if (row->id == OptionId::kHelp || row->id == OptionId::kVersion) return true;
   }
   if (o->command == Command::kNone) {
     *error = "no command: give summarize or segment";
@@ -378,8 +376,8 @@ std::string usageText(Command command) {
         "  segment     cut text into words (velmora segment --help)\n"
         "\n";
   }
-  for (const OptionSpec& spec : kOptions) {
-    if ((spec.commands & bit) != 0) appendOptionHelp(spec, &out);
+  for (const OptionRow& row : kOptions) {
+    if ((row.commands & bit) != 0) appendOptionHelp(row, &out);
   }
   if (command == Command::kSummarize) {
     out +=

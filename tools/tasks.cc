@@ -63,6 +63,19 @@ Task errorTask(const std::string& name, const std::string& message) {
   return t;
 }
 
+// A file to summarize, named as the user gave it; its size (0 when unknown)
+// only feeds the progress line.
+Task fileTask(const std::string& name, const fs::path& path) {
+  Task t;
+  t.kind = Task::kFile;
+  t.name = name;
+  t.payload = name;
+  std::error_code ec;
+  uintmax_t size = fs::file_size(path, ec);
+  t.size = ec ? 0 : static_cast<uint64_t>(size);
+  return t;
+}
+
 // Why a path that status() could not follow is not there: a loop of
 // symbolic links is not a missing file.
 std::string whyNotThere(const std::error_code& ec) {
@@ -159,25 +172,11 @@ TaskSource::TaskSource(const std::vector<std::string>& inputs, bool jsonl) : jso
           planned_.push_back(errorTask(file, entry.second));
           continue;
         }
-        Task t;
-        t.kind = Task::kFile;
-        t.name = file;
-        t.payload = file;
-        std::error_code sizeEc;
-        uintmax_t size = fs::file_size(fs::u8path(file), sizeEc);
-        t.size = sizeEc ? 0 : static_cast<uint64_t>(size);
-        planned_.push_back(t);
+        planned_.push_back(fileTask(file, fs::u8path(file)));
       }
       continue;
     }
-    Task t;
-    t.kind = Task::kFile;
-    t.name = name;
-    t.payload = name;
-    std::error_code sizeEc;
-    uintmax_t size = fs::file_size(path, sizeEc);
-    t.size = sizeEc ? 0 : static_cast<uint64_t>(size);
-    planned_.push_back(t);
+    planned_.push_back(fileTask(name, path));
   }
   for (const Task& t : planned_) {
     if (knownDocuments_ >= 0 && !jsonl_) knownDocuments_++;
