@@ -79,6 +79,8 @@ bool loadMain(FILE* f, int64_t fileSize, Dictionary* d) {
   double logTotal;
   memcpy(&logTotal, h + 32, sizeof logTotal);
   if (!isfinite(logTotal) || logTotal <= 0.0) return false;
+  memcpy(d->mainHeader, h, kHeaderSize);
+  d->mainFileSize = fileSize;
 
   d->main.root.resize(kCharCount);
   d->main.nodes.resize(nodeCount);
@@ -178,9 +180,44 @@ bool loadDictionary(const char* directory, Dictionary* d) {
   // The user dictionary only adds words: one that cannot be used is left
   // out, and the main dictionary still loads.
   d->user = Trie();
-  std::string text;
-  if (readUserDictionary(directory, &text)) addUserWords(text.data(), text.size(), d);
+  d->userText.clear();
+  if (readUserDictionary(directory, &d->userText))
+    addUserWords(d->userText.data(), d->userText.size(), d);
   return true;
+}
+
+bool sameDictionaryFiles(const char* directory, const Dictionary& d) {
+  if (directory == nullptr || directory[0] == '\0' || d.main.empty()) return false;
+  OpenResult opened;
+  int64_t size = 0;
+  FILE* f = openRegularFile(joinPath(directory, "nlpe.dict").c_str(), &opened, &size);
+  if (f == nullptr) return false;
+  // The header holds the sizes and the checksum of everything after it:
+  // the same header over a body that still matches its checksum is the
+  // same file. The body goes through a small buffer only; the loaded
+  // dictionary's own pages are not read.
+  setvbuf(f, nullptr, _IONBF, 0);
+  unsigned char h[kHeaderSize];
+  bool same = size == d.mainFileSize && fread(h, 1, kHeaderSize, f) == kHeaderSize &&
+              memcmp(h, d.mainHeader, kHeaderSize) == 0;
+  if (same) {
+    uint32_t sum[2] = {1, 0};
+    unsigned char buffer[32 * 1024];
+    int64_t left = size - static_cast<int64_t>(kHeaderSize);
+    while (same && left > 0) {
+      size_t n =
+          left < static_cast<int64_t>(sizeof buffer) ? static_cast<size_t>(left) : sizeof buffer;
+      same = fread(buffer, 1, n, f) == n;
+      if (same) checksumUpdate(buffer, n, sum);
+      left -= static_cast<int64_t>(n);
+    }
+    same = same && checksumFinish(sum) == readU32(h + 28);
+  }
+  fclose(f);
+  if (!same) return false;
+  std::string text;
+  readUserDictionary(directory, &text);  // left out: compared as none
+  return text == d.userText;
 }
 
 }  // namespace nlpe

@@ -21,6 +21,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <string>
 #include <vector>
 
 namespace nlpe {
@@ -56,6 +57,13 @@ struct Dictionary {
   std::vector<float> hmmEmit;      // [index * 4 + state]
   bool hmm;                        // join runs of single characters with the HMM
   std::vector<uint8_t> charFlags;  // kCharNumeral | kCharUnit, by character index
+
+  // What the dictionary was built from, to tell whether the files changed:
+  // nlpe.dict's header and size, and the user.dict text that was used
+  // (empty when there was none or it was left out).
+  unsigned char mainHeader[kHeaderSize];
+  int64_t mainFileSize;
+  std::string userText;
 };
 
 // Character flags: Chinese numerals (zero..nine, ten, hundred, thousand,
@@ -72,6 +80,13 @@ constexpr int64_t kMaxUserDictSize = int64_t(64) << 20;
 // then be discarded. A user.dict that is not a regular file, unreadable or
 // larger than kMaxUserDictSize is left out, and the result is true.
 bool loadDictionary(const char* directory, Dictionary* dict);
+
+// Whether directory/nlpe.dict and directory/user.dict still hold what
+// `dict` was loaded from, so that loading them again would give the same
+// dictionary: nlpe.dict has the same size and header (which holds the
+// checksum of the rest) and a body that matches that checksum, and
+// user.dict the same text (one that would be left out counts as none).
+bool sameDictionaryFiles(const char* directory, const Dictionary& dict);
 
 // Fletcher-style checksum over little-endian 32-bit words; `state` holds
 // the two running sums, starting as {1, 0}.

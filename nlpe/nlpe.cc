@@ -120,8 +120,19 @@ using namespace nlpe;
 // The two exports are called from C: no exception may leave them. Running
 // out of memory while loading or cutting is reported as failure.
 int32_t Dict_Init(const char* directory, int32_t, int32_t, int32_t, int32_t) {
+  // NLPE_HMM=1 turns the character HMM on, 0 off (default: off).
+  const char* hmm = getenv("NLPE_HMM");
+  const bool useHmm = hmm != nullptr && hmm[0] == '1';
   Dictionary* d = nullptr;
   try {
+    // Files that hold what is loaded already give the same dictionary:
+    // keep it rather than build it again. Every process that starts the
+    // library calls this, and a worker forked from a loaded process then
+    // shares its dictionary's pages instead of building a copy.
+    if (loadedDictionary != nullptr && sameDictionaryFiles(directory, *loadedDictionary)) {
+      loadedDictionary->hmm = useHmm;
+      return 1;
+    }
     d = new Dictionary();
     if (!loadDictionary(directory, d)) {
       delete d;
@@ -131,9 +142,7 @@ int32_t Dict_Init(const char* directory, int32_t, int32_t, int32_t, int32_t) {
     delete d;
     return 0;
   }
-  // NLPE_HMM=1 turns the character HMM on, 0 off (default: off).
-  const char* hmm = getenv("NLPE_HMM");
-  d->hmm = hmm != nullptr && hmm[0] == '1';
+  d->hmm = useHmm;
   delete loadedDictionary;
   loadedDictionary = d;
   return 1;

@@ -358,6 +358,38 @@ TEST_F(DictFileTest, RejectsMissingAndDamagedFiles) {
   EXPECT_EQ(1, init(dirString() + "/")) << "trailing separator";
 }
 
+// Files that still hold what is loaded are not built again, so a call must
+// notice a change anywhere in them: here each change keeps nlpe.dict's
+// header and size, and is made within the file's timestamp tick.
+TEST_F(DictFileTest, ReloadNoticesAnyChangedByte) {
+  const size_t kRoot = 64, kCharCount = 126 * 191, kNodes = kRoot + 4 * kCharCount;
+  const size_t kHmm = kNodes + 12 * size_t(getU32(dictBytes, 20));
+  const std::vector<std::pair<const char*, size_t>> flips = {
+      {"root", kRoot + 4 * 1000},    {"nodes", kNodes + (kHmm - kNodes) / 2},
+      {"HMM start", kHmm + 4},       {"HMM transitions", kHmm + 16 + 20},
+      {"first emission", kHmm + 80}, {"last emission", dictBytes.size() - 1},
+  };
+  for (const auto& flip : flips) {
+    write("nlpe.dict", dictBytes);
+    ASSERT_EQ(1, init(dirString())) << flip.first;
+    std::string bytes = dictBytes;
+    bytes[flip.second] ^= 0x01;
+    write("nlpe.dict", bytes);
+    EXPECT_EQ(0, init(dirString())) << flip.first << ": the damaged file was not read";
+  }
+
+  // A user dictionary changed to another of the same length.
+  const std::string cloud = gbk("云计算平台");
+  write("nlpe.dict", dictBytes);
+  write("user.dict", gbk("云计算\n"));
+  ASSERT_EQ(1, init(dirString()));
+  EXPECT_EQ(2u, cut(cloud).tokens.size());
+  write("user.dict", gbk("李小福\n"));
+  ASSERT_EQ(1, init(dirString()));
+  EXPECT_EQ(3u, cut(cloud).tokens.size());
+  EXPECT_EQ(gbk("李小福"), cut(gbk("李小福是主任")).tokens[0]);
+}
+
 #ifndef _WIN32
 // A FIFO where a file should be is refused at once, never waited on (a
 // wait shows as the test's timeout).
