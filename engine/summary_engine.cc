@@ -60,7 +60,7 @@ void SummaryEngine::releaseSentences() {
   heapRegionRelease(heap, &sentenceWordRegion);
   // The lists are gone, so no word is attached to any record any more. Only
   // slots in the table carry a mark.
-  for (int32_t i = 0; i < usedSlotCount; i++) attachedRecord[usedSlots[i]] = 0;
+  for (int32_t i = 0; i < usedSlotCount; i++) slotWork[usedSlots[i]].attachedRecord = 0;
 }
 
 SentenceWord* SummaryEngine::newSentenceWord() {

@@ -134,14 +134,28 @@ class SummaryEngine : public WordStore {
   TopTenList countTop;
   TopTenList spreadTop;
 
-  // Per-slot caches that keep the weighing pass linear in the document:
-  // attachedRecord[s] is 1 + the index of the record that slot s was last
-  // attached to (0: none since the reset), which answers "is the word on the
-  // open record's list" without walking that list; spreadCache[s] holds the
-  // spread computed in pass spreadPass[s].
-  int32_t attachedRecord[kWordTableSize];
-  uint32_t spreadPass[kWordTableSize];
-  double spreadCache[kWordTableSize];
+  // Per-slot state that keeps the weighing pass linear in the document, one
+  // 32-byte entry per slot so that a word's marks, cached spread and sweep
+  // sums share one cache line.
+  struct SlotWork {
+    // 1 + the index of the record the slot was last attached to (0: none
+    // since the reset): whether the word is on the open record's list,
+    // without walking that list.
+    int32_t attachedRecord;
+    // The pass in which spreadCache was computed.
+    uint32_t spreadPass;
+    double spreadCache;
+    // The sums of one sweep (sweepSpreads), zero outside it: the nodes
+    // counted (-1 once the mean is taken), then their serials' sum, which
+    // the mean replaces.
+    int32_t sweepNodes;
+    union {
+      int64_t serialSum;
+      double mean;
+    } sweep;
+  };
+  static_assert(sizeof(SlotWork) == 32, "two slots to a cache line");
+  alignas(64) SlotWork slotWork[kWordTableSize];
   uint32_t passNumber;
   // log10 of every length a slot's text can have, as std::log10 gives it.
   double logOfLength[kWordTextSize];
@@ -155,15 +169,6 @@ class SummaryEngine : public WordStore {
   // from the counting pass's token slots.
   void sweepSpreads(const TokenSlots& slots);
   HeapRegion sentenceWordRegion;
-
-  // Per-slot sums of the sweeps, valid only for listed slots during one.
-  struct SpreadSums {
-    int64_t nodes;
-    int64_t serialSum;
-    double mean;
-    double spread;
-  };
-  SpreadSums spreadSums[kWordTableSize];
 };
 
 }  // namespace velmora

@@ -16,10 +16,6 @@ size_t heapBytesInUse(HeapHandle heap) {
 size_t heapPeakBytes(HeapHandle heap) { return heap == nullptr ? 0 : heapAccount(heap)->peakBytes; }
 size_t heapHeldBytes(HeapHandle heap) { return heap == nullptr ? 0 : heapAccount(heap)->heldBytes; }
 
-bool heapWithinCaps(HeapHandle heap, size_t size) {
-  return heapAccountAllows(*heapAccount(heap), size);
-}
-void heapCountBlock(HeapHandle heap, size_t size) { heapAccountAdd(heapAccount(heap), size); }
 void heapUncountBlocks(HeapHandle heap, size_t bytes) { heapAccount(heap)->bytesInUse -= bytes; }
 
 }  // namespace velmora

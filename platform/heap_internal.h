@@ -46,10 +46,6 @@ inline void heapAccountAdd(HeapAccount* account, size_t size) {
 // The account of `heap` (each system's heap file has one).
 HeapAccount* heapAccount(HeapHandle heap);
 
-// Whether one more block of `size` bytes stays within the caps.
-bool heapWithinCaps(HeapHandle heap, size_t size);
-// Counts one block of `size` bytes as allocated (caps and heapBytesInUse).
-void heapCountBlock(HeapHandle heap, size_t size);
 // Takes `bytes` back from heapBytesInUse (blocks given back together).
 void heapUncountBlocks(HeapHandle heap, size_t bytes);
 

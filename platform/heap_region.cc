@@ -72,12 +72,15 @@ void* heapRegionAlloc(HeapHandle heap, HeapRegion* region, size_t size) {
   if (size > kLargestChunkBytes) return nullptr;  // regions are for small blocks
   size_t rounded = (size + kRegionAlignment - 1) & ~(kRegionAlignment - 1);
   if (rounded == 0) rounded = kRegionAlignment;
-  if (!heapWithinCaps(heap, rounded)) return nullptr;
+  // Called once per word occurrence: the account is looked up once and
+  // counted inline.
+  HeapAccount* account = heapAccount(heap);
+  if (!heapAccountAllows(*account, rounded)) return nullptr;
   if (!fits(region, rounded) && !nextChunk(heap, region, rounded)) return nullptr;
   char* block = region->bump;
   region->bump += rounded;
   region->blockBytes += rounded;
-  heapCountBlock(heap, rounded);
+  heapAccountAdd(account, rounded);
   return block;
 }
 

@@ -19,15 +19,23 @@ namespace {
 class PassScope {
  public:
   explicit PassScope(SummaryEngine& engine) : engine_(engine) {
-    engine_.passNumber += (engine_.passNumber & 1u) != 0 ? 2u : 1u;
-    // The first pass, or the numbers have wrapped: forget every mark.
-    if (engine_.passNumber == 1u) std::memset(engine_.spreadPass, 0, sizeof(engine_.spreadPass));
+    advance((engine_.passNumber & 1u) != 0 ? 2u : 1u);
   }
-  ~PassScope() { engine_.passNumber++; }
+  ~PassScope() { advance(1u); }
   PassScope(const PassScope&) = delete;
   PassScope& operator=(const PassScope&) = delete;
 
  private:
+  // When the numbers wrap, every mark is forgotten, so that no old one
+  // matches a new pass. A new engine's marks are the zeros of its pages.
+  void advance(uint32_t step) {
+    uint32_t before = engine_.passNumber;
+    engine_.passNumber += step;
+    if (engine_.passNumber < before) {
+      for (SummaryEngine::SlotWork& work : engine_.slotWork) work.spreadPass = 0;
+    }
+  }
+
   SummaryEngine& engine_;
 };
 
@@ -92,7 +100,7 @@ void SummaryEngine::splitAndWeigh(const char* text, int32_t entryCount, const in
       const int32_t kAhead = 8;
       if (wordIndex + kAhead < slots->count && slots->entries[wordIndex + kAhead] != kNoSlot) {
         int32_t ahead = slots->entries[wordIndex + kAhead] & kSlotMask;
-        prefetch(&attachedRecord[ahead]);
+        prefetch(&slotWork[ahead]);
         prefetch(&wordTable[ahead].count);
       }
       int32_t entry = slots->entries[wordIndex++];

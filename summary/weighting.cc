@@ -36,7 +36,8 @@ void offer(TopTenList& list, int32_t slot, double value) {
 // number, see splitting.cc) it is computed once per word.
 double SummaryEngine::wordSpread(int32_t slot) {
   bool inPass = (passNumber & 1u) != 0;
-  if (inPass && spreadPass[slot] == passNumber) return spreadCache[slot];
+  SlotWork& work = slotWork[slot];
+  if (inPass && work.spreadPass == passNumber) return work.spreadCache;
   int64_t nodes = 0;
   int64_t serialSum = 0;  // 64 bits: a long document's serials overflow 32
   for (const OccurrenceNode* node = occurrenceHeads[slot]; node != nullptr; node = node->next) {
@@ -49,8 +50,8 @@ double SummaryEngine::wordSpread(int32_t slot) {
     double distance = static_cast<double>(node->serial) - mean;
     spread += distance * distance;
   }
-  spreadPass[slot] = passNumber;
-  spreadCache[slot] = spread;
+  work.spreadPass = passNumber;
+  work.spreadCache = spread;
   return spread;
 }
 
@@ -60,48 +61,50 @@ double SummaryEngine::wordSpread(int32_t slot) {
 // word's serials newest first, as its list runs: the additions happen in
 // the same order as in wordSpread and give the same doubles.
 void SummaryEngine::sweepSpreads(const TokenSlots& slots) {
-  // spreadSums is all zero outside a sweep (the engine's pages start so, and
-  // the last loop below clears what the sweep used).
-  auto prefetchSums = [this](int32_t entry) {
-    if (entry != kNoSlot) prefetch(&spreadSums[entry & kSlotMask]);
+  // The sweep sums are zero outside a sweep (the engine's pages start so,
+  // and the last loop below clears what the sweep used). Each spread is
+  // summed where it is kept, from 0.0 as in wordSpread.
+  auto prefetchWork = [this](int32_t entry) {
+    if (entry != kNoSlot) prefetch(&slotWork[entry & kSlotMask]);
   };
   const int32_t kAhead = 8;
   int32_t serial = slots.firstSerial;
   for (int32_t i = 0; i < slots.count; i++) {
-    if (i + kAhead < slots.count) prefetchSums(slots.entries[i + kAhead]);
+    if (i + kAhead < slots.count) prefetchWork(slots.entries[i + kAhead]);
     int32_t entry = slots.entries[i];
     if (entry == kNoSlot) continue;
     serial++;
     if ((entry & kNoNode) != 0) continue;
-    spreadSums[entry].nodes++;
-    spreadSums[entry].serialSum += static_cast<int64_t>(serial);
+    SlotWork& work = slotWork[entry];
+    if (work.sweepNodes == 0) work.spreadCache = 0.0;
+    work.sweepNodes++;
+    work.sweep.serialSum += static_cast<int64_t>(serial);
   }
   for (int32_t i = slots.count - 1; i >= 0; i--) {
-    if (i >= kAhead) prefetchSums(slots.entries[i - kAhead]);
+    if (i >= kAhead) prefetchWork(slots.entries[i - kAhead]);
     int32_t entry = slots.entries[i];
     if (entry == kNoSlot) continue;
     if ((entry & kNoNode) == 0) {
-      SpreadSums& sums = spreadSums[entry];
+      SlotWork& work = slotWork[entry];
       // The newest occurrence comes first: the mean is taken there, and a
       // negative count says it has been.
-      if (sums.nodes > 0) {
-        sums.mean = static_cast<double>(sums.serialSum) / static_cast<double>(sums.nodes);
-        sums.nodes = -1;
+      if (work.sweepNodes > 0) {
+        double mean =
+            static_cast<double>(work.sweep.serialSum) / static_cast<double>(work.sweepNodes);
+        work.sweep.mean = mean;
+        work.sweepNodes = -1;
       }
-      double distance = static_cast<double>(serial) - sums.mean;
-      sums.spread += distance * distance;
+      double distance = static_cast<double>(serial) - work.sweep.mean;
+      work.spreadCache += distance * distance;
     }
     serial--;
   }
   const int32_t listed = listedSlotTotal();
   for (int32_t i = 0; i < listed; i++) {
-    int32_t slot = listedSlot(i);
-    SpreadSums& sums = spreadSums[slot];
-    spreadPass[slot] = passNumber;
-    spreadCache[slot] = sums.spread;
-    sums.nodes = 0;
-    sums.serialSum = 0;
-    sums.spread = 0.0;
+    SlotWork& work = slotWork[listedSlot(i)];
+    work.spreadPass = passNumber;
+    work.sweepNodes = 0;
+    work.sweep.serialSum = 0;
   }
 }
 
@@ -116,7 +119,8 @@ void SummaryEngine::weighSlot(int32_t slot, int32_t wordLength) {
   SentenceRecord& open = sentences[sentenceCount];
   // The mark says whether the word is on the open record's list already;
   // the weight is needed only when it is not.
-  if (attachedRecord[slot] != sentenceCount + 1) {
+  SlotWork& work = slotWork[slot];
+  if (work.attachedRecord != sentenceCount + 1) {
     int32_t count = wordTable[slot].count;
     size_t length =
         wordLength >= 0 ? static_cast<size_t>(wordLength) : std::strlen(wordTable[slot].text);
@@ -129,7 +133,7 @@ void SummaryEngine::weighSlot(int32_t slot, int32_t wordLength) {
       node->weight = weight;
       node->next = open.words;
       open.words = node;
-      attachedRecord[slot] = sentenceCount + 1;
+      work.attachedRecord = sentenceCount + 1;
     }
     offerTopWord(slot, count, spread);
   }

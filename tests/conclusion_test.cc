@@ -120,6 +120,57 @@ TEST(ConclusionShortcut, ExtractLimitIs1024BytesAndAnOverlongOneEndsTheSearch) {
   }
 }
 
+// The shortcut finds what searching the whole text for each phrase in turn
+// finds: texts made of phrases, pieces of phrases and their bytes at odd
+// offsets (several places of one phrase, phrases that overlap, phrases cut
+// short by the end of the text).
+TEST(ConclusionShortcut, FindsWhatSearchingForEachPhraseInTurnFinds) {
+  auto reference = [](const std::string& text) -> int32_t {
+    const char* extract = nullptr;
+    for (const Phrase& heading : kConclusionHeadings) {
+      const char* found = std::strstr(text.c_str(), heading.bytes);
+      if (found != nullptr) {
+        extract = found + heading.length;
+        break;
+      }
+    }
+    for (int i = 0; i < kLeadCount && extract == nullptr; i++) {
+      const char* found = std::strstr(text.c_str(), kConclusionLeads[i].bytes);
+      if (found != nullptr) extract = found + 4;
+    }
+    if (extract == nullptr) return -1;
+    size_t length = std::strlen(extract);
+    return length > 1024 ? -1 : static_cast<int32_t>(text.size() - length);
+  };
+  std::vector<std::string> pieces = {"a",    "\xBD", "\xE1",          "\xCC",    "\xD6",
+                                     "\xA1", "\xA2", kBareConclusion, kThisPaper};
+  for (const Phrase& p : kConclusionHeadings) pieces.emplace_back(p.bytes);
+  for (const Phrase& p : kConclusionLeads) pieces.emplace_back(p.bytes);
+  const size_t whole = pieces.size();
+  for (size_t i = 9; i < whole; i++) {
+    pieces.push_back(pieces[i].substr(0, pieces[i].size() - 1));
+    pieces.push_back(pieces[i].substr(1));
+  }
+  uint32_t seed = 12345;
+  auto random = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int round = 0; round < 3000; round++) {
+    std::string text;
+    for (uint32_t n = random(12); n > 0; n--) text += pieces[random(pieces.size())];
+    SCOPED_TRACE(::testing::PrintToString(text));
+    int32_t start = reference(text);
+    Shortcut s = runShortcut(text);
+    if (start < 0) {
+      EXPECT_EQ(-1, s.result);
+    } else {
+      EXPECT_EQ(static_cast<int32_t>(text.size()) - start, s.result);
+      EXPECT_EQ(text.substr(static_cast<size_t>(start)), s.output());
+    }
+  }
+}
+
 // An extract that does not fit the buffer with its NUL is no shortcut:
 // nothing is written, and the caller builds the ordinary summary instead.
 TEST(ConclusionShortcut, ExtractMustFitCapacityWithItsNul) {

@@ -83,7 +83,7 @@ TEST(Engine, ResetClearsEveryTableAndFreesWordLists) {
   engine->countTop.positions[0] = {slot, 3.0};
   engine->spreadTop.positions[4] = {slot, 0.5};
   engine->selected[3] = engine->sentences[1];
-  engine->attachedRecord[slot] = 3;
+  engine->slotWork[slot].attachedRecord = 3;
   // Occurrence lists are released by each request, not by the reset: the
   // reset only forgets the heads.
   engine->releaseOccurrences();
