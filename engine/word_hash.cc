@@ -1,26 +1,46 @@
 // The wrapping arithmetic is done on uint32_t, where it is well defined; the
-// right shifts copy the sign bit explicitly, as signed accumulators would.
+// right shifts copy the sign bit, as signed accumulators would.
 #include "engine/word_hash.h"
+
+#include <cstdint>
+#include <cstring>
 
 namespace velmora {
 
 namespace {
 
-// A key byte as a signed value, sign-extended to 32 bits.
-inline uint32_t keyByte(const char* key, int32_t i) {
-  return static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(key[i])));
+// The four bytes at `p`, each read as a signed value, sign-extended and
+// shifted to its place, summed in 32 bits. A byte b of 0x80 or more adds
+// b - 256: the little-endian word less its high bits moved one place up
+// (the top byte's carry falls out of the 32 bits).
+inline uint32_t group(const unsigned char* p) {
+  uint32_t word = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                  static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+  return word - ((word & 0x80808080u) << 1);
 }
 
-// Arithmetic right shift of a 32-bit pattern.
+// Copies the last n (0 to 11) bytes of a key into `tail`, whose other bytes
+// stay zero, with a few fixed-size moves instead of one per byte.
+inline void copyTail(const unsigned char* key, int32_t n, unsigned char tail[12]) {
+  if (n >= 8) {
+    std::memcpy(tail, key, 8);
+    std::memcpy(tail + n - 4, key + n - 4, 4);
+  } else if (n >= 4) {
+    std::memcpy(tail, key, 4);
+    std::memcpy(tail + n - 4, key + n - 4, 4);
+  } else if (n > 0) {
+    tail[0] = key[0];
+    tail[n / 2] = key[n / 2];
+    tail[n - 1] = key[n - 1];
+  }
+}
+
+// Arithmetic right shift of a 32-bit pattern: one instruction where the
+// compiler shifts signed values arithmetically, which every compiler this
+// builds with does (and the check below makes sure of).
+static_assert((-8 >> 1) == -4 && (INT32_MIN >> 31) == -1, "signed >> must copy the sign bit");
 inline uint32_t sar(uint32_t x, int n) {
-  uint32_t shifted = x >> n;
-  if (x & 0x80000000u) shifted |= ~(0xFFFFFFFFu >> n);
-  return shifted;
-}
-
-inline uint32_t group(const char* key, int32_t p) {
-  return keyByte(key, p) + (keyByte(key, p + 1) << 8) + (keyByte(key, p + 2) << 16) +
-         (keyByte(key, p + 3) << 24);
+  return static_cast<uint32_t>(static_cast<int32_t>(x) >> n);
 }
 
 inline void hashMix(uint32_t& a, uint32_t& b, uint32_t& c) {
@@ -56,58 +76,29 @@ inline uint32_t hashScramble(uint32_t x) {
   return x;
 }
 
-int32_t hashWord(const char* key, int32_t length, uint32_t initialC, bool scramble,
+int32_t hashWord(const char* word, int32_t length, uint32_t initialC, bool scramble,
                  int32_t tableSize) {
+  const unsigned char* key = reinterpret_cast<const unsigned char*>(word);
   uint32_t a = 0x9E3779B9u;
   uint32_t b = 0x9E3779B9u;
   uint32_t c = initialC;
   int32_t p = 0;
   while (length - p >= 12) {
-    a += group(key, p);
-    b += group(key, p + 4);
-    c += group(key, p + 8);
+    a += group(key + p);
+    b += group(key + p + 4);
+    c += group(key + p + 8);
     hashMix(a, b, c);
     p += 12;
   }
   c += static_cast<uint32_t>(length);
-  const char* t = key + p;
-  switch (length - p) {
-    case 11:
-      c += keyByte(t, 10) << 24;
-      [[fallthrough]];
-    case 10:
-      c += keyByte(t, 9) << 16;
-      [[fallthrough]];
-    case 9:
-      c += keyByte(t, 8) << 8;
-      [[fallthrough]];
-    case 8:
-      b += keyByte(t, 7) << 24;
-      [[fallthrough]];
-    case 7:
-      b += keyByte(t, 6) << 16;
-      [[fallthrough]];
-    case 6:
-      b += keyByte(t, 5) << 8;
-      [[fallthrough]];
-    case 5:
-      b += keyByte(t, 4);
-      [[fallthrough]];
-    case 4:
-      a += keyByte(t, 3) << 24;
-      [[fallthrough]];
-    case 3:
-      a += keyByte(t, 2) << 16;
-      [[fallthrough]];
-    case 2:
-      a += keyByte(t, 1) << 8;
-      [[fallthrough]];
-    case 1:
-      a += keyByte(t, 0);
-      [[fallthrough]];
-    default:
-      break;
-  }
+  // The last 0 to 11 bytes: bytes 0-3 go to a and 4-7 to b as whole groups,
+  // 8-10 to c one place up (its low byte took the length). Zero bytes past
+  // the key add nothing.
+  unsigned char tail[12] = {0};
+  copyTail(key + p, length - p, tail);
+  a += group(tail);
+  b += group(tail + 4);
+  c += group(tail + 8) << 8;
   if (scramble) {
     a = hashScramble(a);
     b = hashScramble(b);
