@@ -25,12 +25,17 @@ void SummaryEngine::removeLineBreaks(char* text, int32_t length) {
 
 namespace {
 
-// Every heading and lead holds the bytes of 结 or of 讨, so one walk over
-// the text that stops only at those two pairs finds every phrase, instead of
-// one search of the whole text per phrase.
+// Every heading and lead holds the bytes of 结 or of 讨, so the phrases
+// need be tried only where one of those two pairs stands, and those places
+// are found with memchr instead of one search of the whole text per phrase.
+constexpr char kAnchors[2][2] = {{'\xBD', '\xE1'},   // 结
+                                 {'\xCC', '\xD6'}};  // 讨
+
 constexpr bool isAnchor(char first, char second) {
-  return (first == '\xBD' && second == '\xE1') ||  // 结
-         (first == '\xCC' && second == '\xD6');    // 讨
+  for (const char* pair : kAnchors) {
+    if (first == pair[0] && second == pair[1]) return true;
+  }
+  return false;
 }
 
 // Where the first anchor pair starts in `phrase`, or -1.
@@ -62,6 +67,7 @@ void matchAt(const char* text, size_t length, size_t at, const Phrase (&phrases)
   for (size_t j = 0; j < N; j++) {
     if (first[j] != nullptr) continue;
     size_t k = static_cast<size_t>(anchorOffset(phrases[j]));
+    if (phrases[j].bytes[k] != text[at]) continue;  // anchored on the other pair
     size_t bytes = static_cast<size_t>(phrases[j].length);
     if (at < k || at - k + bytes > length) continue;
     if (std::memcmp(text + at - k, phrases[j].bytes, bytes) == 0) first[j] = text + at - k;
@@ -72,16 +78,27 @@ void matchAt(const char* text, size_t length, size_t at, const Phrase (&phrases)
 
 int32_t SummaryEngine::findConclusion(const char* text, char* output, int32_t capacity) {
   // The first heading of the list that occurs anywhere decides, at its first
-  // place; only when none occurs, the first lead that does. Anchors come in
-  // text order, so the first match of each phrase is its first place.
+  // place; only when none occurs, the first lead that does. The places of
+  // each pair come in text order, and every phrase is tried at the places
+  // of its own pair, so its first match is its first place.
   const size_t textLength = std::strlen(text);
   const char* firstHeading[kHeadingCount] = {};
   const char* firstLead[kLeadCount] = {};
-  for (size_t at = 0; at + 1 < textLength; at++) {
-    if (!isAnchor(text[at], text[at + 1])) continue;
-    matchAt(text, textLength, at, kConclusionHeadings, firstHeading);
-    matchAt(text, textLength, at, kConclusionLeads, firstLead);
-    if (firstHeading[0] != nullptr) break;  // nothing can come before it
+  const char* end = text + textLength;
+  for (const char* pair : kAnchors) {
+    const char* at = static_cast<const char*>(std::memchr(text, pair[0], textLength));
+    while (at != nullptr && at + 1 < end) {
+      if (at[1] == pair[1]) {
+        size_t offset = static_cast<size_t>(at - text);
+        matchAt(text, textLength, offset, kConclusionHeadings, firstHeading);
+        matchAt(text, textLength, offset, kConclusionLeads, firstLead);
+      }
+      // The first heading decides wherever it stands: nothing else matters.
+      if (firstHeading[0] != nullptr) break;
+      at =
+          static_cast<const char*>(std::memchr(at + 1, pair[0], static_cast<size_t>(end - at - 1)));
+    }
+    if (firstHeading[0] != nullptr) break;
   }
   const char* extract = nullptr;
   for (size_t j = 0; j < kHeadingCount && extract == nullptr; j++) {
