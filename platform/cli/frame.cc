@@ -7,9 +7,14 @@
 namespace velmora_cli {
 
 bool writeFrame(PipeEnd end, const std::string& bytes) {
+  // One write for the length and the bytes: a system call costs more than
+  // the copy of a small frame.
   uint64_t size = bytes.size();
-  return writeToPipe(end, reinterpret_cast<const char*>(&size), sizeof(size)) &&
-         writeToPipe(end, bytes.data(), bytes.size());
+  std::string frame;
+  frame.reserve(sizeof(size) + bytes.size());
+  frame.append(reinterpret_cast<const char*>(&size), sizeof(size));
+  frame += bytes;
+  return writeToPipe(end, frame.data(), frame.size());
 }
 
 bool readFrame(PipeEnd end, std::string* bytes) {

@@ -58,6 +58,13 @@ bool readWholeFile(const std::string& path, std::string* data, std::string* erro
 // fopen(path, "rb") for a UTF-8 path; errno tells why on failure.
 std::FILE* openForReading(const std::string& path);
 
+// Reads the bytes of `file` up to its next '\n' into *line without the
+// '\n' (a '\r' before it stays; NUL bytes are kept), and gives their count
+// in the stream, the '\n' included, in *size. False at the end of the stream
+// or on a read error (ferror tells which); a last line without '\n' still
+// counts. The stream is locked once per line, not once per byte.
+bool readLine(std::FILE* file, std::string* line, size_t* size);
+
 // Reads all of standard input.
 bool readStandardInput(std::string* data, std::string* error);
 

@@ -86,4 +86,18 @@ int processorCount() {
 
 void setEnvironment(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
 
+bool readLine(std::FILE* file, std::string* line, size_t* size) {
+  line->clear();
+  *size = 0;
+  flockfile(file);
+  int c;
+  while ((c = getc_unlocked(file)) != EOF) {
+    ++*size;
+    if (c == '\n') break;
+    line->push_back(static_cast<char>(c));
+  }
+  funlockfile(file);
+  return c == '\n' || (*size > 0 && !std::ferror(file));
+}
+
 }  // namespace velmora_cli

@@ -105,4 +105,18 @@ void setEnvironment(const char* name, const std::string& value) {
   SetEnvironmentVariableW(toWide(name).c_str(), toWide(value).c_str());
 }
 
+bool readLine(std::FILE* file, std::string* line, size_t* size) {
+  line->clear();
+  *size = 0;
+  _lock_file(file);
+  int c;
+  while ((c = _getc_nolock(file)) != EOF) {
+    ++*size;
+    if (c == '\n') break;
+    line->push_back(static_cast<char>(c));
+  }
+  _unlock_file(file);
+  return c == '\n' || (*size > 0 && !std::ferror(file));
+}
+
 }  // namespace velmora_cli

@@ -52,6 +52,8 @@ namespace {
 // documents, few enough that a slow document holds up little behind it.
 const size_t kMaxHeld = 8;
 const size_t kHeldBytes = 64 << 10;
+// A result length past this is garbage from a dying worker.
+const uint64_t kLargestResult = uint64_t(1) << 40;
 
 // A task handed to a worker. `frameEnd`: where its frame ends in all the
 // bytes ever sent to that worker.
@@ -70,6 +72,7 @@ struct Worker {
   size_t heldBytes = 0;
   std::string outbox;  // frames not yet written, from outboxSent on
   size_t outboxSent = 0;
+  std::string inbox;         // bytes read from the worker that make no whole result yet
   uint64_t sent = 0;         // bytes written to the worker so far
   bool writeFailed = false;  // its end of the pipe is gone: it died
 };
@@ -152,6 +155,10 @@ class Pool {
     for (size_t i = 0; i < workers_.size(); i++) start(i);
     for (;;) {
       handOut();
+      // The tasks handed out go in one write per worker.
+      for (Worker& w : workers_) {
+        if (w.pid > 0 && !w.outbox.empty()) sendSome(&w);
+      }
       if (live() == 0) runOneHere();
       if (!waitForResults()) break;
       emitReady();
@@ -237,7 +244,6 @@ class Pool {
         w.held.push_back(Held{p.index, std::string(), p.handovers, w.sent + queued});
         w.held.back().task.swap(p.task);
         w.heldBytes += static_cast<size_t>(sizeof(size) + size);
-        sendSome(&w);
         gave = true;
       }
     }
@@ -335,17 +341,38 @@ class Pool {
         sendSome(&w);  // a dead worker shows on its result pipe
         continue;
       }
-      std::string result;
-      if (w.held.empty() || polls[k].revents == POLLERR || !readFrame(w.fromChild, &result)) {
+      if (w.held.empty() || polls[k].revents == POLLERR || !receive(&w)) {
         workerEnded(slots[k]);
         replaced[slots[k]] = true;
-        continue;
       }
-      Held& h = w.held.front();
-      done_[h.index].swap(result);
-      w.heldBytes -= static_cast<size_t>(sizeof(uint64_t) + h.task.size());
-      w.held.pop_front();
     }
+    return true;
+  }
+
+  // Reads what the worker has written, in one read, and gives each whole
+  // result to the oldest task it holds (it answers in order). False when
+  // the worker is gone or wrote something that is no result.
+  bool receive(Worker* w) {
+    char buffer[64 * 1024];
+    ssize_t n;
+    do {
+      n = read(w->fromChild, buffer, sizeof(buffer));
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) return false;
+    w->inbox.append(buffer, static_cast<size_t>(n));
+    size_t at = 0;
+    uint64_t size = 0;
+    while (w->inbox.size() - at >= sizeof(size)) {
+      std::memcpy(&size, w->inbox.data() + at, sizeof(size));
+      if (size > kLargestResult || w->held.empty()) return false;  // garbage
+      if (w->inbox.size() - at - sizeof(size) < size) break;       // not all here yet
+      Held& h = w->held.front();
+      done_[h.index].assign(w->inbox, at + sizeof(size), static_cast<size_t>(size));
+      w->heldBytes -= static_cast<size_t>(sizeof(uint64_t) + h.task.size());
+      w->held.pop_front();
+      at += sizeof(size) + static_cast<size_t>(size);
+    }
+    w->inbox.erase(0, at);
     return true;
   }
 
