@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/cli/host.h"
+#include "platform/cli/line_walk.h"
 
 namespace velmora_cli {
 
@@ -87,17 +88,10 @@ int processorCount() {
 void setEnvironment(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
 
 bool readLine(std::FILE* file, std::string* line, size_t* size) {
-  line->clear();
-  *size = 0;
   flockfile(file);
-  int c;
-  while ((c = getc_unlocked(file)) != EOF) {
-    ++*size;
-    if (c == '\n') break;
-    line->push_back(static_cast<char>(c));
-  }
+  bool read = walkLine(file, line, size, [](std::FILE* f) { return getc_unlocked(f); });
   funlockfile(file);
-  return c == '\n' || (*size > 0 && !std::ferror(file));
+  return read;
 }
 
 }  // namespace velmora_cli

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/cli/host.h"
+#include "platform/cli/line_walk.h"
 #include "platform/cli/windows_strings.h"
 
 namespace velmora_cli {
@@ -106,17 +107,10 @@ void setEnvironment(const char* name, const std::string& value) {
 }
 
 bool readLine(std::FILE* file, std::string* line, size_t* size) {
-  line->clear();
-  *size = 0;
   _lock_file(file);
-  int c;
-  while ((c = _getc_nolock(file)) != EOF) {
-    ++*size;
-    if (c == '\n') break;
-    line->push_back(static_cast<char>(c));
-  }
+  bool read = walkLine(file, line, size, [](std::FILE* f) { return _getc_nolock(f); });
   _unlock_file(file);
-  return c == '\n' || (*size > 0 && !std::ferror(file));
+  return read;
 }
 
 }  // namespace velmora_cli
