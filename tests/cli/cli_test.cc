@@ -554,9 +554,17 @@ TEST(SummarizeCommandTest, JobsKeepOrderAndOptions) {
 // this test program started again (see main below).
 std::string workerSetup;
 
+// Set when the pool says this process will run tasks itself. Workers forked
+// before that keep it clear; workers started as processes of their own
+// never set it.
+bool parentRunsTasks = false;
+
 std::string testWork(const std::string& task) {
   if (task == "die") std::_Exit(7);
-  if (task == "crash") *static_cast<volatile int*>(nullptr) = 1;
+  // Only a worker crashes: when this process had to summarize a task itself
+  // (no worker could be started), a crash here would end the whole test
+  // run instead of failing the test that saw it.
+  if (task == "crash" && !parentRunsTasks) *static_cast<volatile int*>(nullptr) = 1;
   if (task == "big") return std::string(3 << 20, 'b');  // more than a pipe holds
   if (task.compare(0, 4, "slow") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(40));
   if (task == "end-soon") {
@@ -590,15 +598,21 @@ Batch runBatch(const std::vector<std::string>& tasks, int jobs, int startLimit,
       plan,
       [&](std::string* task) {
         if (handed == tasks.size()) return false;
+        // Time for a worker that ends 30 ms after its answer to be gone,
+        // with room for a loaded machine (Wine starting several processes).
         if (handed > 0 && tasks[handed - 1] == pauseAfter)
-          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         *task = tasks[handed++];
         return true;
       },
       testWork, [&](const std::string& result) { batch.results.push_back(result); },
       [](const std::string& task, const std::string& why) { return "lost " + task + ": " + why; },
-      [&](const std::string& note) { batch.notes.push_back(note); });
+      [&](const std::string& note) {
+        if (note.find("in this process") != std::string::npos) parentRunsTasks = true;
+        batch.notes.push_back(note);
+      });
   workerSetup.clear();
+  parentRunsTasks = false;
   return batch;
 }
 
