@@ -43,25 +43,20 @@ inline uint32_t sar(uint32_t x, int n) {
   return static_cast<uint32_t>(static_cast<int32_t>(x) >> n);
 }
 
+// One of the three rounds of the mix, with its three shifts.
+inline void mixRound(uint32_t& a, uint32_t& b, uint32_t& c, int shiftA, int shiftB, int shiftC) {
+  a = a - b - c;
+  a ^= sar(c, shiftA);
+  b = b - c - a;
+  b ^= a << shiftB;
+  c = c - a - b;
+  c ^= sar(b, shiftC);
+}
+
 inline void hashMix(uint32_t& a, uint32_t& b, uint32_t& c) {
-  a = a - b - c;
-  a ^= sar(c, 13);
-  b = b - c - a;
-  b ^= a << 8;
-  c = c - a - b;
-  c ^= sar(b, 13);
-  a = a - b - c;
-  a ^= sar(c, 12);
-  b = b - c - a;
-  b ^= a << 16;
-  c = c - a - b;
-  c ^= sar(b, 5);
-  a = a - b - c;
-  a ^= sar(c, 3);
-  b = b - c - a;
-  b ^= a << 10;
-  c = c - a - b;
-  c ^= sar(b, 15);
+  mixRound(a, b, c, 13, 8, 13);
+  mixRound(a, b, c, 12, 16, 5);
+  mixRound(a, b, c, 3, 10, 15);
 }
 
 inline uint32_t hashScramble(uint32_t x) {

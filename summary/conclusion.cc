@@ -46,14 +46,30 @@ constexpr int32_t anchorOffset(const Phrase& phrase) {
   return -1;
 }
 
+// Each phrase's anchor offset, worked out once at compile time.
 template <size_t N>
-constexpr bool allAnchored(const Phrase (&phrases)[N]) {
-  for (const Phrase& phrase : phrases) {
-    if (anchorOffset(phrase) < 0) return false;
+struct AnchorOffsets {
+  int32_t at[N];
+};
+
+template <size_t N>
+constexpr AnchorOffsets<N> anchorOffsets(const Phrase (&phrases)[N]) {
+  AnchorOffsets<N> offsets{};
+  for (size_t j = 0; j < N; j++) offsets.at[j] = anchorOffset(phrases[j]);
+  return offsets;
+}
+
+template <size_t N>
+constexpr bool allAnchored(const AnchorOffsets<N>& offsets) {
+  for (int32_t offset : offsets.at) {
+    if (offset < 0) return false;
   }
   return true;
 }
-static_assert(allAnchored(kConclusionHeadings) && allAnchored(kConclusionLeads),
+
+constexpr auto kHeadingAnchors = anchorOffsets(kConclusionHeadings);
+constexpr auto kLeadAnchors = anchorOffsets(kConclusionLeads);
+static_assert(allAnchored(kHeadingAnchors) && allAnchored(kLeadAnchors),
               "the conclusion search finds only phrases that hold 结 or 讨");
 
 const size_t kHeadingCount = sizeof(kConclusionHeadings) / sizeof(kConclusionHeadings[0]);
@@ -63,10 +79,10 @@ const size_t kLeadCount = sizeof(kConclusionLeads) / sizeof(kConclusionLeads[0])
 // at `text`, when the anchor pair at `at` is where phrase j holds its anchor.
 template <size_t N>
 void matchAt(const char* text, size_t length, size_t at, const Phrase (&phrases)[N],
-             const char* (&first)[N]) {
+             const AnchorOffsets<N>& anchors, const char* (&first)[N]) {
   for (size_t j = 0; j < N; j++) {
     if (first[j] != nullptr) continue;
-    size_t k = static_cast<size_t>(anchorOffset(phrases[j]));
+    size_t k = static_cast<size_t>(anchors.at[j]);
     if (phrases[j].bytes[k] != text[at]) continue;  // anchored on the other pair
     size_t bytes = static_cast<size_t>(phrases[j].length);
     if (at < k || at - k + bytes > length) continue;
@@ -90,8 +106,8 @@ int32_t SummaryEngine::findConclusion(const char* text, char* output, int32_t ca
     while (at != nullptr && at + 1 < end) {
       if (at[1] == pair[1]) {
         size_t offset = static_cast<size_t>(at - text);
-        matchAt(text, textLength, offset, kConclusionHeadings, firstHeading);
-        matchAt(text, textLength, offset, kConclusionLeads, firstLead);
+        matchAt(text, textLength, offset, kConclusionHeadings, kHeadingAnchors, firstHeading);
+        matchAt(text, textLength, offset, kConclusionLeads, kLeadAnchors, firstLead);
       }
       // The first heading decides wherever it stands: nothing else matters.
       if (firstHeading[0] != nullptr) break;
