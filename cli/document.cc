@@ -25,10 +25,11 @@ bool refuseNul(const std::string& text, const char* what, std::string* error) {
   return false;
 }
 
-// Fills *doc from a JSONL line: {"id": any, "text": string,
+// Fills *doc from a JSONL line: {"id": any, FIELD: string,
 // "struct": [[string, integer], ...]}. *replaced counts the characters of its
 // structured data that GBK cannot hold.
-bool readJsonLine(const std::string& line, Document* doc, size_t* replaced, std::string* error) {
+bool readJsonLine(const std::string& line, const std::string& field, Document* doc,
+                  size_t* replaced, std::string* error) {
   JsonValue v;
   if (!parseJson(line, &v, error)) {
     *error = "invalid JSON: " + *error;
@@ -39,12 +40,14 @@ bool readJsonLine(const std::string& line, Document* doc, size_t* replaced, std:
     return false;
   }
   takeId(v, doc);
-  const JsonValue* text = v.find("text");
+  const JsonValue* text = v.find(field);
+  std::string quoted;
+  writeJsonString(field, &quoted);
   if (text == nullptr || text->type != JsonValue::kString) {
-    *error = "no \"text\" string";
+    *error = "no " + quoted + " string";
     return false;
   }
-  if (!refuseNul(text->text, "\"text\"", error)) return false;
+  if (!refuseNul(text->text, quoted.c_str(), error)) return false;
   doc->raw = text->text;
   doc->encoding = Encoding::kUtf8;
   const JsonValue* structs = v.find("struct");
@@ -77,8 +80,8 @@ bool readJsonLine(const std::string& line, Document* doc, size_t* replaced, std:
 
 }  // namespace
 
-bool readDocument(const Task& task, Encoding encoding, Document* doc, size_t* structReplaced,
-                  std::string* error) {
+bool readDocument(const Task& task, Encoding encoding, const std::string& field, Document* doc,
+                  size_t* structReplaced, std::string* error) {
   doc->name = task.name;
   doc->encoding = encoding;
   switch (task.kind) {
@@ -95,7 +98,7 @@ bool readDocument(const Task& task, Encoding encoding, Document* doc, size_t* st
       doc->raw = task.payload;
       return true;
     case Task::kJsonLine:
-      return readJsonLine(task.payload, doc, structReplaced, error);
+      return readJsonLine(task.payload, field, doc, structReplaced, error);
   }
   return false;
 }

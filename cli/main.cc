@@ -87,6 +87,7 @@ bool makeSettings(const Options& o, bool notes, SummarizeSettings* s) {
   s->outputEncoding = o.outputEncoding;
   s->json = o.json;
   s->jsonl = o.jsonl;
+  s->field = o.field;
   return loadStructs(o, notes, &s->structs);
 }
 

@@ -33,6 +33,9 @@ struct Options {
   bool outputEncodingGiven = false;
   bool json = false;
   bool jsonl = false;
+  std::string field = "text";  // the JSONL field holding the text
+  bool fieldGiven = false;
+  std::string delimiter = " ";  // between the words of `segment`
   int jobs = 1;  // 0: one per processor
   bool progress = true;
   std::vector<std::string> inputs;  // empty: standard input

@@ -50,7 +50,7 @@ std::string plainSummary(const Document& doc, const SummarizeSettings& s,
 
 std::string jsonSummary(const Document& doc, const SummarizeSettings& s,
                         const std::string& converted, int32_t bytes, const SummaryFacts& facts,
-                        size_t replaced) {
+                        size_t replaced, const std::string& note) {
   std::string out = "{";
   if (doc.hasId) {
     out += "\"id\":";
@@ -76,6 +76,10 @@ std::string jsonSummary(const Document& doc, const SummarizeSettings& s,
     out += "]";
   }
   if (replaced > 0) out += ",\"replaced\":" + std::to_string(replaced);
+  if (!note.empty()) {
+    out += ",\"note\":";
+    writeJsonString(note, &out);
+  }
   closeObject(&out);
   return out;
 }

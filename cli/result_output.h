@@ -23,12 +23,13 @@ Result failedResult(const Document& doc, const std::string& why, const Summarize
 // The output of a summary: "==> name <==" (with headers) and the summary
 // line, or the JSON object of the summary and what is known about it.
 // `converted` is the summary in the output encoding, `bytes` its GBK length
-// and `replaced` the document's characters GBK could not hold.
+// `replaced` the document's characters GBK could not hold, and `note` why the
+// summary is empty (empty when it is not).
 std::string plainSummary(const Document& doc, const SummarizeSettings& s,
                          const std::string& converted);
 std::string jsonSummary(const Document& doc, const SummarizeSettings& s,
                         const std::string& converted, int32_t bytes, const SummaryFacts& facts,
-                        size_t replaced);
+                        size_t replaced, const std::string& note);
 
 }  // namespace velmora_cli
 

@@ -132,14 +132,16 @@ cmp -s "$work/out" "$work/seq" || fail "files: -j 3 changes the output"
 # Input that is no text, or not in the encoding given.
 printf '\377\376\375' >"$work/binary.txt"
 run "not gbk" 1 summarize "$work/binary.txt"
-expect_err "not gbk" "not valid UTF-8 (bad byte at offset 0), nor GBK or GB18030: repair it, or give its encoding with --encoding gbk or --encoding gb18030"
+expect_err "not gbk" "not valid UTF-8 (bad byte at offset 0), nor GBK or GB18030 or Big5: repair it, or give its encoding with --encoding gbk or --encoding gb18030 or --encoding big5"
 run "not utf8" 1 summarize --encoding utf-8 "$samples/gbk/tea.txt"
 expect_err "not utf8" "not valid UTF-8 (bad byte at offset"
 
 # Invalid command lines.
 for args in "summarize -n 0" "summarize -n 21" "summarize -p 101" "summarize --capacity x" \
   "summarize --encoding latin1" "summarize --jobs -1" "summarize --frob" "frob" \
-  "segment --json" "summarize --json --output-encoding gbk" "summarize -n"; do
+  "segment --json" "summarize --json --output-encoding gbk" "summarize -n" \
+  "summarize --json --jsonl" "summarize --field article" "summarize --jsonl --field=" \
+  "segment --field text" "summarize -d /"; do
   # shellcheck disable=SC2086
   run "usage: $args" 2 $args "$samples/utf8/tea.txt"
   expect_err "usage: $args" "velmora: "
