@@ -258,12 +258,12 @@ bool parseStructFile(const std::string& name, const std::string& body, std::vect
   size_t start = 0;
   int lineNumber = 0;
   while (start < body.size()) {
-    size_t end = body.find('\n', start);
+    // Lines end in "\n", "\r\n" or a lone "\r" (old Mac editors).
+    size_t end = body.find_first_of("\r\n", start);
     if (end == std::string::npos) end = body.size();
     std::string line = body.substr(start, end - start);
-    start = end + 1;
+    start = body.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1;
     lineNumber++;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.find_first_not_of(" \t") == std::string::npos) continue;
     std::string origin = name + ":" + std::to_string(lineNumber);
     size_t tab = line.rfind('\t');

@@ -40,9 +40,11 @@ int32_t request(const std::string& gbk, const std::vector<GbkStruct>& shared, co
   return n;
 }
 
-// The library's working memory for a request, in bytes per byte of text:
-// the word boundaries (4) and the tags (2), the largest of its arrays.
-const size_t kWorkBytesPerTextByte = 6;
+// The library's working memory for a request, in bytes per byte of text,
+// with room to spare: the word boundaries and tags take 6, the occurrence
+// lists of the words about as much again (10 per byte measured at peak, the
+// command's own copies included).
+const size_t kWorkBytesPerTextByte = 16;
 
 // Whether an empty summary came from the library running out of working
 // memory. The five exports return 0 for that as for a text with no sentence

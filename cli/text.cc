@@ -308,12 +308,15 @@ bool isUtf8(const char* data, size_t size, size_t* badOffset) {
   return true;
 }
 
+std::string nulRefusal(size_t at) {
+  return "not a text file (NUL byte " + offset(at) + "; UTF-16 input is not supported)";
+}
+
 bool toGbk(const std::string& raw, Encoding encoding, std::string* gbk, size_t* replaced,
            Encoding* used, std::string* error) {
   const void* nul = std::memchr(raw.data(), '\0', raw.size());
   if (nul != nullptr) {
-    size_t at = static_cast<size_t>(static_cast<const char*>(nul) - raw.data());
-    *error = "not a text file (NUL byte " + offset(at) + "; UTF-16 input is not supported)";
+    *error = nulRefusal(static_cast<size_t>(static_cast<const char*>(nul) - raw.data()));
     return false;
   }
   if (encoding == Encoding::kAuto) {

@@ -41,6 +41,9 @@ extern const char kGbkReplacement[];
 // encoding.
 Encoding detectEncoding(const std::string& raw, std::string* doubt = nullptr);
 
+// The refusal of input with a NUL byte at `offset`: no text holds one.
+std::string nulRefusal(size_t offset);
+
 // Converts a document (or a structured-data text) to GBK. kAuto decides with
 // detectEncoding on the whole of `raw`; a UTF-8 byte-order mark is dropped.
 // Characters GBK cannot hold become kGbkReplacement, counted in *replaced,
