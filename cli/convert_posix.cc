@@ -3,8 +3,8 @@
 #include <errno.h>
 #include <iconv.h>
 
-#include "util/utf8.h"
 #include "cli/convert.h"
+#include "util/utf8.h"
 
 namespace velmora_cli {
 

@@ -91,8 +91,8 @@ const uint64_t kMaxDocumentBytes = 0x7FFFFFFE;
 // when it is larger than kMaxDocumentBytes, and at its first NUL byte (a
 // binary file), without reading the rest.
 bool readDocumentFile(const Task& task, std::string* raw, std::string* error) {
-  std::string tooLarge = "too large for the summarizer (" + std::to_string(kMaxDocumentBytes) +
-                         " bytes at most)";
+  std::string tooLarge =
+      "too large for the summarizer (" + std::to_string(kMaxDocumentBytes) + " bytes at most)";
   if (task.size > kMaxDocumentBytes) {
     *error = tooLarge;
     return false;
@@ -110,7 +110,8 @@ bool readDocumentFile(const Task& task, std::string* raw, std::string* error) {
   while (ok && (n = std::fread(buffer, 1, sizeof(buffer), file.get())) > 0) {
     const void* nul = std::memchr(buffer, '\0', n);
     if (nul != nullptr) {
-      *error = nulRefusal(raw->size() + static_cast<size_t>(static_cast<const char*>(nul) - buffer));
+      *error =
+          nulRefusal(raw->size() + static_cast<size_t>(static_cast<const char*>(nul) - buffer));
       ok = false;
     } else if (raw->size() + n > kMaxDocumentBytes) {
       *error = tooLarge;

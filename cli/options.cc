@@ -86,7 +86,8 @@ const OptionRow kOptions[] = {
      "invalid capacity '%s': give a byte count from 2 to 1073741824"},
     {OptionId::kEncoding, nullptr, "--encoding", ValueKind::kEncoding, "ENC", 0, 0,
      kForSummarize | kForSegment, true,
-     "input: auto (default), utf-8, gbk, gb18030, big5;\nauto compares the readings and stops when\nit cannot tell",
+     "input: auto (default), utf-8, gbk, gb18030, big5;\nauto compares the readings and stops "
+     "when\nit cannot tell",
      nullptr},
     {OptionId::kOutputEncoding, nullptr, "--output-encoding", ValueKind::kEncoding, "ENC", 0, 0,
      kForSummarize | kForSegment, true, "utf-8 (default), gbk, gb18030, big5", nullptr},

@@ -36,7 +36,7 @@ struct Options {
   std::string field = "text";  // the JSONL field holding the text
   bool fieldGiven = false;
   std::string delimiter = " ";  // between the words of `segment`
-  int jobs = 1;  // 0: one per processor
+  int jobs = 1;                 // 0: one per processor
   bool progress = true;
   std::vector<std::string> inputs;  // empty: standard input
   // The options a worker needs to rebuild the settings, each as

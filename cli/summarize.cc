@@ -8,11 +8,11 @@
 #include <system_error>
 #include <vector>
 
-#include "nlpe/dictionary_check.h"
 #include "cli/host.h"
 #include "cli/json.h"
 #include "cli/options.h"
 #include "cli/result_output.h"
+#include "nlpe/dictionary_check.h"
 #include "velmora.h"
 
 namespace velmora_cli {

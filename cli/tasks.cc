@@ -5,8 +5,8 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
-#include <utility>
 #include <system_error>
+#include <utility>
 
 #include "cli/host.h"
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "util/utf8.h"
 #include "cli/convert.h"
+#include "util/utf8.h"
 
 namespace velmora_cli {
 
@@ -53,7 +53,7 @@ const char* optionValue(Encoding encoding) {
 }
 
 CodePage pageOf(Encoding encoding) {
-  return encoding == Encoding::kGbk     ? CodePage::kGbk
+  return encoding == Encoding::kGbk    ? CodePage::kGbk
          : encoding == Encoding::kBig5 ? CodePage::kBig5
                                        : CodePage::kGb18030;
 }
@@ -234,13 +234,13 @@ Encoding detectEncoding(const std::string& raw, std::string* doubt) {
     if (!gbk || raw.compare(0, 3, kUtf8Bom) == 0 || gbkLosesToUtf8(raw)) return Encoding::kUtf8;
     return Encoding::kGbk;
   }
-  Encoding chinese = gbk                                                     ? Encoding::kGbk
+  Encoding chinese = gbk                                                   ? Encoding::kGbk
                      : firstBadByte(raw, Encoding::kGb18030) == raw.size() ? Encoding::kGb18030
                                                                            : Encoding::kAuto;
   CommonShare chineseShare = commonShare(raw, Encoding::kGbk);
   if (chinese != Encoding::kAuto && chineseShare.high()) return chinese;
-  bool big5 = encodingAvailable(Encoding::kBig5) &&
-              firstBadByte(raw, Encoding::kBig5) == raw.size();
+  bool big5 =
+      encodingAvailable(Encoding::kBig5) && firstBadByte(raw, Encoding::kBig5) == raw.size();
   if (!big5) return chinese;
   CommonShare big5Share = commonShare(raw, Encoding::kBig5);
   if (chinese == Encoding::kAuto || big5Share.high()) return Encoding::kBig5;

@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "fuzz/fuzz_support.h"
 #include "cli/json.h"
 #include "cli/line_reader.h"
 #include "cli/options.h"
 #include "cli/text.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 

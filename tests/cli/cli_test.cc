@@ -99,10 +99,10 @@ TEST(ToGbkTest, ConvertsReplacesAndRefuses) {
        "not valid UTF-8 (bad byte at offset 900), nor GBK"},
       {"cut gbk", "\xD6\xD0\xCE", Encoding::kGbk, false, "", 0, "offset 2"},
       // UTF-8 that is valid GBK too is read both ways; the likelier wins.
-      {"latin utf8", "Caf\xC3\xA9 cr\xC3\xA8me", Encoding::kAuto, true,
-       "Caf\xA8\xA6 cr\xA8\xA8me", 0, ""},  // not "Caf茅 cr猫me"
-      {"cyrillic utf8", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", Encoding::kAuto,
-       true, "\xA7\xB1\xA7\xE2\xA7\xDA\xA7\xD3\xA7\xD6\xA7\xE4", 0, ""},  // Привет
+      {"latin utf8", "Caf\xC3\xA9 cr\xC3\xA8me", Encoding::kAuto, true, "Caf\xA8\xA6 cr\xA8\xA8me",
+       0, ""},  // not "Caf茅 cr猫me"
+      {"cyrillic utf8", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", Encoding::kAuto, true,
+       "\xA7\xB1\xA7\xE2\xA7\xDA\xA7\xD3\xA7\xD6\xA7\xE4", 0, ""},  // Привет
       {"emoji utf8", std::string("ok ") + kEmoji, Encoding::kAuto, true, "ok \xA1\xFE", 1, ""},
       // 涓滴归公 in GBK reads as UTF-8 "丵ι鹫": a Greek letter between ideographs.
       {"short gbk read as utf8", "\xE4\xB8\xB5\xCE\xB9\xE9\xB9\xAB", Encoding::kAuto, true,
@@ -113,8 +113,8 @@ TEST(ToGbkTest, ConvertsReplacesAndRefuses) {
       {"auto big5", big5("\xE7\xB9\x81\xE9\xAB\x94\xE4\xB8\xAD\xE6\x96\x87\xE3\x80\x82"),
        Encoding::kAuto, true, "\xB7\xB1\xF3\x77\xD6\xD0\xCE\xC4\xA1\xA3", 0, ""},
       // U+20779, a Hong Kong character, has no GBK form: refused, not marked.
-      {"big5 without gbk", big5("\xE9\xA6\x99\xF0\xA0\x9D\xB9"), Encoding::kBig5, false, "",
-       0, "1 characters of this Big5 text have no GBK form"},
+      {"big5 without gbk", big5("\xE9\xA6\x99\xF0\xA0\x9D\xB9"), Encoding::kBig5, false, "", 0,
+       "1 characters of this Big5 text have no GBK form"},
       // 深水埗鴉患可傳播病毒 in Big5 is also GBK of rare characters: too close
       // to call, so auto stops and names the likelier.
       {"doubtful big5",
