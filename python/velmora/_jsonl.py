@@ -467,16 +467,47 @@ def summary_line(head, summarizer, gbk, structs=(), replaced=0):
         out.append(',"offsets":[' + ",".join("[%d,%d]" % o for o in offsets) + "]")
     if replaced:
         out.append(',"replaced":%d' % replaced)
+    if not summary:
+        out.append(',"note":' + write_string(_why_empty(summarizer, gbk, structs)))
     out.append(VERSION_FIELD + "}\n")
     return "".join(out)
 
 
+def _why_empty(summarizer, gbk, structs):
+    """The command's note on an empty summary: the library asked again
+    without the buffer limit, then for one sentence instead of a percentage."""
+    from . import ENGINE
+
+    whole = len(gbk) + 1
+    every = summarizer.structs + list(structs) if structs else summarizer.structs
+    if summarizer.capacity < whole:
+        again = ENGINE.summarize(gbk, every, summarizer.size, summarizer.as_percent, whole)[0]
+        if again:
+            return (
+                "empty summary: its first sentence does not fit --capacity %d (the whole summary "
+                "needs %d bytes with its NUL); give a larger --capacity"
+                % (summarizer.capacity, len(again) + 1)
+            )
+    if summarizer.as_percent and ENGINE.summarize(gbk, every, 1, False, whole)[0]:
+        return (
+            "empty summary: %d percent of this document's sentences rounds down to none; "
+            "give a larger -p, or -n" % summarizer.size
+        )
+    return (
+        "empty summary (no conclusion section, and no sentence of 41 to 1023 GBK bytes ending "
+        "in the document's full stop)"
+    )
+
+
 def split_lines(lines, first_line=1):
     """(line number, line) of the non-blank lines among `lines` (bytes, with
-    or without their line breaks), line breaks removed."""
+    or without their line breaks), line breaks and a byte-order mark at the
+    start of a line (marked shards joined) removed, as the command does."""
     number = first_line - 1
     for raw in lines:
         number += 1
         line = raw.rstrip(b"\r\n")
+        if line.startswith(b"\xef\xbb\xbf"):
+            line = line[3:]
         if line.strip(b" \t"):
             yield number, line
