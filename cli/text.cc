@@ -155,14 +155,14 @@ CommonShare commonShare(const std::string& raw, Encoding encoding) {
   return share;
 }
 
-// The GBK reading of valid GBK `raw` is less likely than its UTF-8 reading.
-bool gbkLosesToUtf8(const std::string& raw) {
-  std::string gbkReading;
+// How many characters of the GBK reading of `raw` are unlikely in real
+// text, those outside GB2312 included; SIZE_MAX when it is not GBK.
+size_t unlikelyInGbk(const std::string& raw) {
+  std::string reading;
   size_t bad = 0;
-  if (!decodeCodePage(raw, CodePage::kGbk, &gbkReading, &bad)) return true;
+  if (!decodeCodePage(raw, CodePage::kGbk, &reading, &bad)) return SIZE_MAX;
   CommonShare share = commonShare(raw, Encoding::kGbk);
-  size_t gbkUnlikely = unlikelyCharacters(gbkReading) + (share.characters - share.common);
-  return unlikelyCharacters(raw) <= gbkUnlikely;
+  return unlikelyCharacters(reading) + (share.characters - share.common);
 }
 
 // The refusal of input that is not valid in the encoding given, with the
@@ -228,12 +228,15 @@ std::string noGbkForm(const std::string& utf8, size_t count) {
 
 Encoding detectEncoding(const std::string& raw, std::string* doubt) {
   size_t bad = 0;
-  bool gbk = firstBadByte(raw, Encoding::kGbk) == raw.size();
   if (isUtf8(raw.data(), raw.size(), &bad)) {
-    // Valid UTF-8 is never refused: a tie between readings goes to UTF-8.
-    if (!gbk || raw.compare(0, 3, kUtf8Bom) == 0 || gbkLosesToUtf8(raw)) return Encoding::kUtf8;
-    return Encoding::kGbk;
+    // Valid UTF-8 is never refused, and a tie between the readings goes to
+    // UTF-8: so a flawless UTF-8 reading needs no GBK one.
+    if (raw.compare(0, 3, kUtf8Bom) == 0) return Encoding::kUtf8;
+    size_t utf8Unlikely = unlikelyCharacters(raw);
+    if (utf8Unlikely == 0) return Encoding::kUtf8;
+    return unlikelyInGbk(raw) < utf8Unlikely ? Encoding::kGbk : Encoding::kUtf8;
   }
+  bool gbk = firstBadByte(raw, Encoding::kGbk) == raw.size();
   Encoding chinese = gbk                                                   ? Encoding::kGbk
                      : firstBadByte(raw, Encoding::kGb18030) == raw.size() ? Encoding::kGb18030
                                                                            : Encoding::kAuto;
