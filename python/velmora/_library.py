@@ -23,12 +23,16 @@ LIBRARY_VARIABLE = "VELMORA_LIBRARY_DIR"
 DICTIONARY_VARIABLE = "VELMORA_DICT_DIR"
 DICTIONARY_FILE = "nlpe.dict"
 
+_REPORT_EXPORT = "Velmora_Report"
+
 if sys.platform == "win32":
     _NAMES = ("NLPE.dll", "Velmora.dll")
 elif sys.platform == "darwin":
     _NAMES = ("libNLPE.dylib", "libVelmora.dylib")
 else:
     _NAMES = ("libNLPE.so", "libVelmora.so")
+# A wheel holds only the versioned files the command links to.
+_VERSIONED = ".1" if _NAMES[1].endswith(".so") else None
 
 _HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -48,10 +52,19 @@ def library_candidates():
     return dirs
 
 
+def _library_file(folder, name):
+    """The path of library `name` in `folder`, or None."""
+    for candidate in (name, name + _VERSIONED) if _VERSIONED else (name,):
+        path = os.path.join(folder, candidate)
+        if os.path.isfile(path):
+            return path
+    return None
+
+
 def find_library_dir():
     tried = library_candidates()
     for d in tried:
-        if os.path.isfile(os.path.join(d, _NAMES[1])):
+        if _library_file(d, _NAMES[1]):
             return d
     raise _errors.VelmoraError(
         "cannot find %s: looked in %s; set %s to the folder that holds it"
@@ -107,8 +120,8 @@ def _load(library_dir):
     if sys.platform == "win32" and hasattr(os, "add_dll_directory"):
         os.add_dll_directory(library_dir)
     # NLPE first: Velmora's dependency is then satisfied by the loaded copy.
-    nlpe = ctypes.CDLL(os.path.join(library_dir, _NAMES[0]))
-    velmora = ctypes.CDLL(os.path.join(library_dir, _NAMES[1]))
+    nlpe = ctypes.CDLL(_library_file(library_dir, _NAMES[0]))
+    velmora = ctypes.CDLL(_library_file(library_dir, _NAMES[1]))
     i32 = ctypes.c_int32
     for name in ("Velmora_Initialize", "Velmora_ShutDown", "Velmora_Begin"):
         getattr(velmora, name).argtypes = []
@@ -167,11 +180,8 @@ class Engine:
         self._started_pid = os.getpid()
         return self._libraries
 
-    def summarize(self, text, structs, size, as_percent, capacity, conclusion_check=False):
-        """(summary, stripped, conclusion) for GBK `text`: the summary bytes
-        and, when `conclusion_check` asks for them, the text as the library
-        left it (line breaks removed) and whether the summary is the
-        conclusion section (else None and False)."""
+    def summarize(self, text, structs, size, as_percent, capacity):
+        """The summary bytes of GBK `text`."""
         buffer = ctypes.create_string_buffer(text)
         # A summary is part of the text, so len(text) + 1 bytes hold any.
         capacity = min(capacity, len(text) + 1)
@@ -185,26 +195,20 @@ class Engine:
             n = velmora.Velmora_End(buffer, output, capacity, size, 1 if as_percent else 0)
             if n < 0:
                 raise _errors.VelmoraError("the library refused the document (it gave -1)")
-            summary = ctypes.string_at(output, n)
-            if not conclusion_check:
-                return summary, None, False
-            stripped = buffer.value
-            conclusion = self._is_conclusion(velmora, stripped, summary)
-        return summary, stripped, conclusion
+            return ctypes.string_at(output, n)
 
-    @staticmethod
-    def _is_conclusion(velmora, stripped, summary):
-        # The conclusion shortcut ignores the requested size and always runs
-        # to the end of the text; a request for 0 sentences is otherwise
-        # empty, so it returns text exactly when the shortcut applies.
-        if not summary or not stripped.endswith(summary):
-            return False
-        buffer = ctypes.create_string_buffer(stripped)
-        output = ctypes.create_string_buffer(len(stripped) + 1)
-        if velmora.Velmora_Begin() != 0:
-            return False
-        n = velmora.Velmora_End(buffer, output, len(stripped) + 1, 0, 0)
-        return n > 0 and output.raw[:n] == summary
+    def report(self, text, structs, size, as_percent, capacity, as_str):
+        """The engine's report on GBK `text` as a velmora.Report (offsets in
+        characters when `as_str`)."""
+        # The report's entry point is an extension beside the five exports;
+        # a library without it cannot explain its summaries.
+        with self.lock:
+            velmora = self._start()[0]
+        if not hasattr(velmora, _REPORT_EXPORT):
+            raise _errors.VelmoraError(
+                "this library has no report (%s is not exported)" % _REPORT_EXPORT
+            )
+        raise _errors.VelmoraError("reports are not read by this version of the package")
 
     def segment(self, text):
         """The segmenter's tokens of GBK `text`, as byte strings."""
