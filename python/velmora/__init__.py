@@ -14,6 +14,8 @@ on first use. `python3 -m velmora` and velmora.dask run the velmora command
 shipped with the package. See docs/scale-out.md.
 """
 
+import os
+import sys
 import warnings
 from collections.abc import Iterable, Mapping
 from typing import List, Tuple, Union, overload
@@ -58,9 +60,16 @@ def _integer(name: str, value: object, low: int, high: int) -> int:
     return value
 
 
+_PACKAGE_DIR = os.path.dirname(os.path.abspath(__file__)) + os.sep
+
+
 def _warn(message: str) -> None:
-    # Points at the caller of summarize() or Summarizer.summarize().
-    warnings.warn(message, VelmoraWarning, stacklevel=4)
+    """A VelmoraWarning that points at the first caller outside the package."""
+    level, frame = 2, sys._getframe(1)
+    while frame is not None and frame.f_code.co_filename.startswith(_PACKAGE_DIR):
+        frame = frame.f_back
+        level += 1
+    warnings.warn(message, VelmoraWarning, stacklevel=level)
 
 
 def _to_gbk(text: object, what: str) -> Tuple[bytes, bool]:

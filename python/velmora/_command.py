@@ -1,10 +1,10 @@
 """Finding the `velmora` command shipped with the package.
 
 `python3 -m velmora` and velmora.dask run this command instead of copying
-what it does, so both give exactly its bytes. It is looked for where
-VELMORA_COMMAND names it, then where the build, the install or the wheel put
-it (recorded in _paths.py); never on PATH, where a wrapper script of the
-same name would call itself.
+what it does, so both give exactly its bytes. It is the file
+VELMORA_COMMAND names when that is set, else the one the build, the install
+or the wheel put beside the package (recorded in _paths.py); never one found
+on PATH, where a wrapper script of the same name would call itself.
 """
 
 import os
@@ -25,9 +25,9 @@ _HERE = os.path.dirname(os.path.abspath(__file__))
 
 def candidates() -> List[str]:
     """Paths tried for the command, in order."""
-    tried = []
     if os.environ.get(COMMAND_VARIABLE):
-        tried.append(os.environ[COMMAND_VARIABLE])
+        return [os.environ[COMMAND_VARIABLE]]
+    tried = []
     for folder in getattr(_paths, "COMMAND_DIRS", ()) if _paths is not None else ():
         tried.append(os.path.normpath(os.path.join(_HERE, folder, _NAME)))
     return tried

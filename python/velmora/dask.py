@@ -169,11 +169,12 @@ def _probe() -> str:
     return r.stdout.decode("utf-8", "replace").strip()
 
 
-def _check_workers(client) -> None:
-    """Fails at once, naming the worker and the cause, when a worker cannot
-    import this package or run the command."""
+def _check_workers(client, timeout: Optional[float]) -> None:
+    """Fails at once, with the cause, when a worker cannot import this
+    package or run the command. (A task like any other, so a worker that
+    just died is not waited for.)"""
     try:
-        client.run(_probe)
+        client.submit(_probe, pure=False).result(timeout)
     except Exception as e:
         raise VelmoraError(
             "a Dask worker cannot run the velmora command (%s: %s); install the velmora package "
@@ -268,7 +269,7 @@ def summarize_jsonl(
         raise ValueError("partition_bytes must be a positive int")
     client = _client_of(scheduler)
     if client is not None:
-        _check_workers(client)
+        _check_workers(client, timeout)
     else:
         _probe()
     plan = _plan(paths, partition_bytes, args)

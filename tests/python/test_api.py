@@ -42,6 +42,8 @@ CONFIGURATIONS = [
         {"struct": struct_file_items("transit.struct.tsv")},
     ),
     (["--capacity", "300"], {"capacity": 300}),
+    # A mapping is text -> weight; on transit the weight changes the summary.
+    (["-n", "2", "--struct", "公交:9"], {"sentences": 2, "struct": {"公交": 9}}),
 ]
 
 
@@ -76,68 +78,37 @@ class SameAsCommandTest(unittest.TestCase):
                     self.assertIsInstance(got, bytes)
                     self.assertEqual(got, gbk[:-1])
 
-    def test_jsonl_lines_as_the_command_writes_them(self):
-        lines = [json.dumps({"id": i, "text": d}) for i, d in enumerate(support.cut_documents(300))]
-        lines += [
-            json.dumps(
-                {"id": "s", "text": d, "struct": [["节水", 4], ["公交", -2]]}, ensure_ascii=False
-            )
-            for d in support.cut_documents(20, seed=3)
-        ]
-        lines += [
-            "",
-            "  \t",
-            '{"id":1.50e3,"text":"abc"}',
-            '{"id":{"a":[1,{"b":null}]},"text":"x","struct":[["a",1.0]]}',
-            '{"id":[],"text":"","struct":null}',
-            '{"id":7,"id":8,"text":"y"}',
-            '{"id":-0,"text":"\\u00e9\\t\\/\\b\\f\\"","struct":[]}',
-            '{"id":"x","text":"a\\u0000b"}',
-            '{"id":2,"text":"a","struct":[["b\\u0000",1]]}',
-            '{"id":3,"text":"a","struct":[["b",99999999999]]}',
-            '{"id":4,"text":"a\\ud800"}',
-            '{"id":5',
-            '{"id":6,"text":"x"} x',
-            '{"id":9,"text":"a\\x"}',
-            '{"id":10,"text":"\\u12G4"}',
-            '{"id":11,"text":"x","struct":{}}',
-            '{"text":1}',
-            "[1,2]",
-            "nul",
-            '{"id":12,"text":"x"}\r\r',
-            '{"id":' + "[" * 70 + "]" * 70 + ',"text":"deep"}',
-            '{"id":' + "[" * 60 + "]" * 60 + ',"text":"deep enough"}',
-            '{"id":NaN,"text":"x"}',
-            '{"id":15,"\\udc00":1,"text":"x"}',
-            '\ufeff{"id":16,"text":"x"}',
-        ]
-        data = ("\n".join(lines) + "\n").encode("utf-8") + b'{"id":13,"text":"\xff"}\n{"id":14}'
-        expected, _, expected_status = support.cli(
-            "summarize", "--jsonl", "--no-progress", data=data
-        )
-        got, _, status = run_module("--jsonl", data=data)
-        self.assertEqual(got.decode("utf-8").splitlines(), expected.decode("utf-8").splitlines())
-        self.assertEqual(got, expected)
-        self.assertEqual((status, expected_status), (1, 1))
-        # Results and failures alike carry the output's schema version.
-        versions = {json.loads(line)["version"] for line in got.decode("utf-8").splitlines()}
-        self.assertEqual(versions, {1})
-
-    def test_module_text_and_json_output(self):
-        every_gbk_sample = [support.sample_path(n, "gbk") for n in support.NAMES]
-        for args in (
-            ["--json"],
-            ["--json", "-p", "40"],
-            [],
-            ["-n", "2", "-p", "20"],  # the last of the two counts
-            ["-p", "20", "-n", "2"],
-        ):
-            for files in ([support.sample_path("news")], every_gbk_sample):
-                with self.subTest(args=args, files=files):
-                    expected, _, _ = support.cli("summarize", *args, *files)
-                    got, _, status = run_module(*args, *files)
-                    self.assertEqual(status, 0)
-                    self.assertEqual(got, expected)
+    def test_module_is_the_command(self):
+        # Bytes and exit status of the command, also on the inputs an
+        # earlier Python copy of it read differently.
+        with tempfile.TemporaryDirectory() as tmp:
+            two_tabs = os.path.join(tmp, "two-tabs.tsv")
+            with open(two_tabs, "wb") as f:
+                f.write("公交\t调度\t3\n".encode("utf-8"))
+            odd_name = os.path.join(tmp.encode(), b"\xff.txt")
+            with open(odd_name, "wb") as f:
+                f.write(support.sample("tea"))
+            record = json.dumps({"id": 1, "text": support.sample("news").decode("utf-8")})
+            cases = [
+                (["summarize", "--jsonl"], ("\ufeff" + record + "\n").encode("utf-8")),
+                (["summarize", "--jsonl"], b"\r \r\n" + record.encode() + b"\n"),
+                (["summarize", "--struct", "x:+3", support.sample_path("tea")], None),
+                (["summarize", "--struct-file", two_tabs, support.sample_path("transit")], None),
+                (["summarize", "--struct-file",
+                  os.path.join(support.SAMPLES, "gbk", "transit.struct.tsv"),
+                  support.sample_path("transit")], None),
+                (["summarize", "--json", "-p", "40", *[support.sample_path(n, "gbk")
+                                                        for n in support.NAMES]], None),
+                (["summarize", "-n", "2", "-p", "20", support.sample_path("news")], None),
+                ([b"summarize", odd_name], None),
+                (["segment", support.sample_path("tea")], None),
+                (["summarize", "--sentences", "21"], None),
+                (["--help"], None),
+            ]
+            for args, data in cases:
+                with self.subTest(args=args):
+                    expected = support.cli(*args, data=data)
+                    self.assertEqual(run_module(*args, data=data), expected)
 
     def test_characters_gbk_cannot_hold(self):
         # The emoji becomes the geta mark; the euro sign is GBK's byte 0x80.
@@ -187,6 +158,12 @@ class BadInputTest(unittest.TestCase):
             (TypeError, ("x",), {"struct": "title"}),
             (TypeError, ("x",), {"struct": [(None, 1)]}),
             (TypeError, ("x",), {"struct": [("a", "1")]}),
+            (TypeError, ("x",), {"struct": [("a", 1.5)]}),
+            (TypeError, ("x",), {"struct": [("a", True)]}),
+            (TypeError, ("x",), {"struct": {"a": "5"}}),
+            (TypeError, ("x",), {"struct": {"a": 5.0}}),
+            (TypeError, ("x",), {"struct": 5}),
+            (ValueError, ("x",), {"struct": {"a": -(1 << 31) - 1}}),
             (ValueError, ("x",), {"struct": [("a", 1, 2)]}),
             (ValueError, ("x",), {"struct": [("a", 1 << 31)]}),
             (ValueError, ("x",), {"struct": ["a\0b"]}),
@@ -207,10 +184,23 @@ class BadInputTest(unittest.TestCase):
                 velmora.segment(bad)
 
     def test_no_summary_is_the_empty_result(self):
-        self.assertEqual(velmora.summarize("太短了。"), "")
+        with warnings.catch_warnings():
+            warnings.simplefilter("error")
+            self.assertEqual(velmora.summarize("太短了。", capacity=2), "")
         self.assertEqual(velmora.summarize("太短了。".encode("gbk")), b"")
         # 1 percent of 30 sentences rounds down to none.
         self.assertEqual(velmora.summarize(support.sample("report", "gbk"), percent=1), b"")
+
+    def test_a_summary_that_does_not_fit_warns(self):
+        text = support.sample("news").decode("utf-8")
+        for capacity in (2, 50):
+            with self.subTest(capacity=capacity):
+                with warnings.catch_warnings(record=True) as caught:
+                    warnings.simplefilter("always")
+                    self.assertEqual(velmora.summarize(text, capacity=capacity), "")
+                self.assertEqual([w.category for w in caught], [velmora.VelmoraWarning])
+                self.assertIn("capacity=%d" % capacity, str(caught[0].message))
+                self.assertEqual(caught[0].filename, __file__)
 
 
 class DictionaryTest(unittest.TestCase):
@@ -220,9 +210,15 @@ class DictionaryTest(unittest.TestCase):
             env["PYTHONPATH"] = pythonpath
         if library_dir:
             env["VELMORA_LIBRARY_DIR"] = library_dir
-        _, message, status = run_module(data="全年新增节水型企业。".encode(), env=env)
-        self.assertEqual(status, 3, message)
-        return message
+        code = (
+            "import velmora\n"
+            "try:\n velmora.summarize('全年新增节水型企业。')\n"
+            "except velmora.VelmoraError as e:\n print(type(e).__name__, e)"
+        )
+        r = subprocess.run([PYTHON, "-c", code], capture_output=True, env=env,
+                           timeout=support.TIMEOUT)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return r.stdout.decode("utf-8")
 
     def test_each_cause_is_named_with_the_folder(self):
         with tempfile.TemporaryDirectory() as tmp:
@@ -290,6 +286,10 @@ class InstallTest(unittest.TestCase):
             self.assertTrue(where.startswith(prefix), where)
             expected, _, _ = support.cli("summarize", support.sample_path("news"))
             self.assertEqual(summary, expected.decode("utf-8"))
+            # The installed command, through the module.
+            r = subprocess.run([PYTHON, "-m", "velmora", "summarize", support.sample_path("news")],
+                               capture_output=True, env=env, cwd=prefix, timeout=support.TIMEOUT)
+            self.assertEqual((r.stdout, r.returncode), (expected, 0), r.stderr)
 
 
 def _summarize(text):
