@@ -23,6 +23,7 @@ command -v pkg-config >/dev/null ||
 [ -f "$prefix/share/velmora/system/nlpe.dict" ] || fail "no share/velmora/system/nlpe.dict"
 [ ! -e "$prefix/bin/system" ] || fail "a dictionary folder in bin/"
 [ -f "$prefix/include/nlpe.h" ] || fail "no include/nlpe.h"
+grep -q "MIT License" "$prefix/share/doc/velmora/LICENSE" 2>/dev/null || fail "no share/doc/velmora/LICENSE"
 # The man page, where help2man could write it.
 if command -v help2man >/dev/null 2>&1; then
   man=$prefix/share/man/man1/velmora.1
