@@ -9,7 +9,7 @@
 //     16 u32      character count (kCharCount)
 //     20 u32      node count N
 //     24 u32      file size in bytes
-//     28 u32      checksum of everything after the header (Checksum())
+//     28 u32      checksum of everything after the header (see checksumUpdate())
 //   u32[kCharCount]   root: node of each first character, 0 = none
 //   Node[N]           trie nodes; node 0 is unused
 //   f32[4]            HMM start log probabilities, states B M E S
