@@ -3,7 +3,7 @@
 #   lib/      libVelmora.so.1 and libNLPE.so.1 with their libVelmora.so and
 #             libNLPE.so links, or on Windows the import libraries Velmora.lib
 #             and NLPE.lib with velmora.def and nlpe.def;
-#             cmake/Velmora (find_package(Velmora) -> Velmora::Velmora,
+#             lib/cmake/Velmora (find_package(Velmora) -> Velmora::Velmora,
 #             VELMORA_DICT_DIR, velmora_copy_dictionary()) and
 #             pkgconfig/velmora.pc (with a dictdir variable)
 #   include/  velmora.h, and nlpe.h for hosts that call the segmenter

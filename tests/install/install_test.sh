@@ -29,6 +29,7 @@ if command -v help2man >/dev/null 2>&1; then
   man=$prefix/share/man/man1/velmora.1
   [ -f "$man" ] || fail "no share/man/man1/velmora.1 (help2man is installed)"
   grep -q 'sentences' "$man" 2>/dev/null || fail "velmora.1 lacks the options"
+  grep -q "words of each input line" "$man" 2>/dev/null || fail "velmora.1 lacks the segment command"
 fi
 
 # Versioned libraries: the soname file, and the link to it that -l finds.
