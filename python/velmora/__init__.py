@@ -20,7 +20,7 @@ import warnings
 from collections.abc import Iterable, Mapping
 from typing import List, Tuple, Union, overload
 
-from . import _gbk
+from . import _gbk, _report
 from ._errors import DictionaryError, VelmoraError, VelmoraWarning
 from ._library import ENGINE
 from ._report import Report, ReportSentence, ReportWord
@@ -185,8 +185,10 @@ class Summarizer:
         scored sentence with its offsets, score and pick, and the top words.
         See velmora.Report."""
         data, as_str = _to_gbk(text, "text")
-        return ENGINE.report(self._checked(data), self.structs, self.size, self.as_percent,
-                             self.capacity, as_str)
+        summary, values = ENGINE.report(self._checked(data), self.structs, self.size,
+                                        self.as_percent, self.capacity)
+        shift = 1 if as_str and text.startswith("\ufeff") else 0
+        return _report.build(summary, values, data, as_str, shift, _gbk.decode)
 
     def __repr__(self) -> str:
         size = ("percent=%d" if self.as_percent else "sentences=%d") % self.size

@@ -23,7 +23,70 @@ LIBRARY_VARIABLE = "VELMORA_LIBRARY_DIR"
 DICTIONARY_VARIABLE = "VELMORA_DICT_DIR"
 DICTIONARY_FILE = "nlpe.dict"
 
-_REPORT_EXPORT = "Velmora_Report"
+_OUT_OF_MEMORY = -2
+_PATHS = {0: "none", 1: "conclusion", 2: "sentences"}
+
+
+# The report extension's structures, as include/velmora.h declares them.
+class _SentenceStruct(ctypes.Structure):
+    _fields_ = [("start", ctypes.c_int32), ("end", ctypes.c_int32), ("score", ctypes.c_double),
+                ("picked", ctypes.c_int32), ("copied", ctypes.c_int32)]
+
+
+class _WordStruct(ctypes.Structure):
+    _fields_ = [("word", ctypes.c_char_p), ("length", ctypes.c_int32), ("count", ctypes.c_int32),
+                ("spread", ctypes.c_double)]
+
+
+class _ReportStruct(ctypes.Structure):
+    _fields_ = [("size", ctypes.c_int32), ("path", ctypes.c_int32),
+                ("summaryLength", ctypes.c_int32), ("textLength", ctypes.c_int32),
+                ("extractStart", ctypes.c_int32), ("extractEnd", ctypes.c_int32),
+                ("sentenceCount", ctypes.c_int32), ("countWordCount", ctypes.c_int32),
+                ("sentences", ctypes.POINTER(_SentenceStruct)),
+                ("countWords", ctypes.POINTER(_WordStruct)),
+                ("spreadWordCount", ctypes.c_int32), ("keywordCount", ctypes.c_int32),
+                ("spreadWords", ctypes.POINTER(_WordStruct)),
+                ("keywords", ctypes.c_void_p)]
+
+
+def _words(pointer, count):
+    return [(ctypes.string_at(w.word, w.length), w.count, w.spread)
+            for w in (pointer[i] for i in range(count))]
+
+
+def _read_report(r):
+    """The report as plain values: {"path", "extract", "sentences":
+    [(start, end, score, picked, copied)], "count_words", "spread_words":
+    [(GBK bytes, count, spread)]}, byte offsets."""
+    conclusion = r.path == 1
+    # A library older than these declarations fills fewer fields: `size`
+    # says how many.
+    spread = r.size >= _ReportStruct.spreadWords.offset + ctypes.sizeof(ctypes.c_void_p)
+    return {
+        "path": _PATHS.get(r.path, "none"),
+        "extract": (r.extractStart, r.extractEnd) if conclusion else None,
+        "sentences": [(s.start, s.end, s.score, bool(s.picked), bool(s.copied))
+                      for s in (r.sentences[i] for i in range(r.sentenceCount))],
+        "count_words": _words(r.countWords, r.countWordCount),
+        "spread_words": _words(r.spreadWords, r.spreadWordCount) if spread else [],
+    }
+
+
+def _has_report(velmora):
+    """Whether the library exports the report extension (declared on first
+    use: older libraries have only the five functions)."""
+    if not hasattr(velmora, "Velmora_EndReport"):
+        return False
+    if velmora.Velmora_EndReport.restype is not ctypes.c_int32:
+        velmora.Velmora_EndReport.argtypes = [
+            ctypes.c_char_p, ctypes.c_char_p, ctypes.c_int32, ctypes.c_int32, ctypes.c_ubyte,
+            ctypes.POINTER(ctypes.POINTER(_ReportStruct))]
+        velmora.Velmora_EndReport.restype = ctypes.c_int32
+        velmora.Velmora_FreeReport.argtypes = [ctypes.POINTER(_ReportStruct)]
+        velmora.Velmora_FreeReport.restype = None
+    return True
+
 
 if sys.platform == "win32":
     _NAMES = ("NLPE.dll", "Velmora.dll")
@@ -197,18 +260,33 @@ class Engine:
                 raise _errors.VelmoraError("the library refused the document (it gave -1)")
             return ctypes.string_at(output, n)
 
-    def report(self, text, structs, size, as_percent, capacity, as_str):
-        """The engine's report on GBK `text` as a velmora.Report (offsets in
-        characters when `as_str`)."""
-        # The report's entry point is an extension beside the five exports;
-        # a library without it cannot explain its summaries.
+    def report(self, text, structs, size, as_percent, capacity):
+        """(summary bytes, report) for GBK `text`: the report as a ctypes
+        VelmoraReport copied into plain values by `read`, offsets in bytes."""
+        buffer = ctypes.create_string_buffer(text)
+        capacity = min(capacity, len(text) + 1)
+        output = ctypes.create_string_buffer(capacity)
+        handle = ctypes.POINTER(_ReportStruct)()
         with self.lock:
             velmora = self._start()[0]
-        if not hasattr(velmora, _REPORT_EXPORT):
-            raise _errors.VelmoraError(
-                "this library has no report (%s is not exported)" % _REPORT_EXPORT
-            )
-        raise _errors.VelmoraError("reports are not read by this version of the package")
+            if not _has_report(velmora):
+                raise _errors.VelmoraError(
+                    "this library has no report (Velmora_EndReport is not exported)"
+                )
+            if velmora.Velmora_Begin() != 0:
+                raise _errors.VelmoraError("the library has no engine")
+            for item, weight in structs:
+                velmora.Velmora_AddStruData(item, weight)
+            n = velmora.Velmora_EndReport(buffer, output, capacity, size,
+                                          1 if as_percent else 0, ctypes.byref(handle))
+            try:
+                if n == _OUT_OF_MEMORY:
+                    raise MemoryError("the library could not get the request's memory")
+                if n < 0 or not handle:
+                    raise _errors.VelmoraError("the library refused the document (it gave %d)" % n)
+                return ctypes.string_at(output, n), _read_report(handle.contents)
+            finally:
+                velmora.Velmora_FreeReport(handle)
 
     def segment(self, text):
         """The segmenter's tokens of GBK `text`, as byte strings."""
