@@ -49,6 +49,7 @@ void SummaryEngine::reset() {
     spreadTop.positions[i].value = 0.0;
   }
   std::memset(selected, 0, sizeof(selected));
+  beginReport();
 }
 
 void SummaryEngine::releaseSentences() {
