@@ -20,6 +20,7 @@
 
 #include "engine/records.h"
 #include "engine/summary_report.h"
+#include "engine/top_words.h"
 #include "engine/word_store.h"
 
 namespace velmora {
@@ -142,8 +143,7 @@ class SummaryEngine : public WordStore {
   int32_t sentenceCount;
   int32_t structWordCount;
   int32_t occurrenceSerial;
-  TopTenList countTop;
-  TopTenList spreadTop;
+  TopWords topWords;
 
   // Per-slot state that keeps the weighing pass linear in the document, one
   // 32-byte entry per slot so that a word's marks, cached spread and sweep

@@ -202,8 +202,8 @@ int32_t listedWords(const TopTenList& list, const WordEntry* table, Spread sprea
 
 void SummaryEngine::reportTopWords() {
   auto spread = [this](int32_t slot) { return wordSpread(slot); };
-  report.countWordTotal = listedWords(countTop, wordTable, spread, report.countWords);
-  report.spreadWordTotal = listedWords(spreadTop, wordTable, spread, report.spreadWords);
+  report.countWordTotal = listedWords(topWords.byCount(), wordTable, spread, report.countWords);
+  report.spreadWordTotal = listedWords(topWords.bySpread(), wordTable, spread, report.spreadWords);
 }
 
 }  // namespace velmora
