@@ -116,9 +116,7 @@ class SummaryEngine : public WordStore {
   void scoreSentences();
   void selectSentences(int32_t n);
   void fillGaps(int32_t n);
-  // A request for `n` sentences picks at most kMaxSelected of them, and no
-  // more than there are records.
-  static int32_t clampPicks(int32_t n) { return n > kMaxSelected ? kMaxSelected : n; }
+  // A request for `n` sentences picks no more than there are records.
   int32_t pickCount(int32_t n) const {
     int32_t k = clampPicks(n);
     return sentenceCount < k ? sentenceCount : k;

@@ -92,9 +92,7 @@ int32_t SummaryEngine::summarize(char* text, char* output, int32_t capacity, int
 
   int32_t n = summarySize;
   if (asPercent != 0) {
-    // The product wraps in 32 bits; the quotient truncates toward zero.
-    uint32_t product = static_cast<uint32_t>(sentenceCount) * static_cast<uint32_t>(summarySize);
-    n = static_cast<int32_t>(product) / 100;
+    n = percentOfRecords(sentenceCount, summarySize);
   }
   selectSentences(n);
   fillGaps(n);

@@ -57,9 +57,8 @@ void SummaryEngine::scoreSentences() {
   double totalSpread = static_cast<double>(spreadHitsInAll);
   for (int32_t r = 0; r < sentenceCount; r++) {
     SentenceRecord& record = sentences[r];
-    record.score = (static_cast<double>(record.countTopHits + 1) +
-                    static_cast<double>(record.spreadTopHits) / (totalSpread + 1.0)) *
-                   record.weightSum;
+    record.score =
+        sentenceScore(record.countTopHits, record.spreadTopHits, totalSpread, record.weightSum);
   }
 }
 

@@ -22,7 +22,7 @@ void SummaryEngine::selectSentences(int32_t n) {
   // Every score becomes a score per token, whatever k is.
   for (int32_t r = 0; r < sentenceCount; r++) {
     SentenceRecord& record = sentences[r];
-    record.score = record.score / static_cast<double>(record.tokenCount + 1);
+    record.score = scorePerToken(record.score, record.tokenCount);
   }
 
   for (int32_t p = 0; p < k; p++) {
@@ -77,13 +77,14 @@ void SummaryEngine::fillGaps(int32_t n) {
   if (sentenceCount < m) return;
   int32_t i = 1;
   while (i < m) {
-    if (selected[i].ordinal - selected[i - 1].ordinal == 2) {
+    if (selected[i].ordinal - selected[i - 1].ordinal == kGapWidth) {
       int32_t b = selected[i].ordinal;
       // Make room at i; the last pick drops out.
       for (int32_t j = m - 1; j > i; j--) selected[j] = selected[j - 1];
       selected[i] = sentences[b - 1];
-      // The pair of the moved entry and its successor is not examined.
-      i += 3;
+      // Kept for compatibility: the pair of the moved entry and its
+      // successor is not examined.
+      i += kStepAfterFill;
     } else {
       i += 1;
     }
