@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "engine/records.h"
+#include "engine/selection.h"
 #include "engine/summary_report.h"
 #include "engine/top_words.h"
 #include "engine/word_store.h"
@@ -114,8 +115,8 @@ class SummaryEngine : public WordStore {
 
   void countListHits();
   void scoreSentences();
-  void selectSentences(int32_t n);
-  void fillGaps(int32_t n);
+  void selectSentences(int32_t n) { selection.select(sentences, sentenceCount, n); }
+  void fillGaps(int32_t n) { selection.fillGaps(sentences, sentenceCount, n); }
   // A request for `n` sentences picks no more than there are records.
   int32_t pickCount(int32_t n) const {
     int32_t k = clampPicks(n);
@@ -136,8 +137,7 @@ class SummaryEngine : public WordStore {
 
   // Fields, in this order.
   SentenceRecord* sentences;
-  SentenceRecord swapScratch;
-  SentenceRecord selected[kMaxSelected];
+  Selection selection;
   int32_t sentenceCount;
   int32_t structWordCount;
   int32_t occurrenceSerial;
@@ -177,7 +177,7 @@ class SummaryEngine : public WordStore {
  private:
   // Starts the report of a request: no path, no picks, no line breaks.
   void beginReport();
-  // The picks of selected[0, k) into the report.
+  // The selection's first k picks into the report.
   void reportPicks(int32_t k);
   // Both top-ten lists' words into the report, with their figures; while
   // the occurrence lists still stand.

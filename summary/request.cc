@@ -170,9 +170,10 @@ void SummaryEngine::releaseLineBreaks() {
 void SummaryEngine::reportPicks(int32_t k) {
   for (int32_t p = 0; p < k; p++) {
     ReportPick& pick = report.picks[p];
-    pick.ordinal = selected[p].ordinal;
-    pick.start = selected[p].start;
-    pick.end = selected[p].end;
+    const SentenceRecord& picked = selection.pick(p);
+    pick.ordinal = picked.ordinal;
+    pick.start = picked.start;
+    pick.end = picked.end;
     pick.copied = false;
   }
   report.pickCount = k;
