@@ -140,6 +140,48 @@ class SameAsCommandTest(unittest.TestCase):
         self.assertEqual(velmora.segment(""), [])
 
 
+class ReportTest(unittest.TestCase):
+    @staticmethod
+    def flat(text):
+        return text.replace("\r", "").replace("\n", "")
+
+    def test_report_places_the_summary_in_the_text_as_given(self):
+        # str offsets count the caller's characters: a dropped byte-order
+        # mark and characters GBK cannot hold included.
+        for name in support.NAMES:
+            text = support.sample(name).decode("utf-8")
+            for given in (text, "\ufeff" + text.replace("。", "😀。", 2).replace("\n", "\r\n")):
+                for kwargs in ({}, {"sentences": 2, "struct": {"公交": 9}}):
+                    with self.subTest(name=name, bom=given is not text, kwargs=kwargs):
+                        with warnings.catch_warnings():
+                            warnings.simplefilter("ignore")
+                            report = velmora.summarize(given, details=True, **kwargs)
+                            self.assertEqual(report.summary, velmora.summarize(given, **kwargs))
+                        self.assertIn(report.path, ("conclusion", "sentences"))
+                        if report.path == "conclusion":
+                            start, end = report.extract
+                            pieces = [given[start:end]]
+                        else:
+                            starts = [s.start for s in report.sentences]
+                            self.assertEqual(starts, sorted(starts))
+                            self.assertTrue(report.picked)
+                            pieces = [given[s.start:s.end] for s in report.sentences if s.copied]
+                        got = self.flat("".join(pieces)).replace("😀", "〓")
+                        self.assertEqual(got, report.summary)
+                        self.assertLessEqual(len(report.count_words), 10)
+                        for word in report.count_words:
+                            self.assertIn(word.word, given)
+                            self.assertGreater(word.count, 0)
+
+    def test_bytes_give_byte_offsets(self):
+        data = support.sample("tea", "gbk")
+        report = velmora.explain(data, sentences=2)
+        self.assertEqual(report, velmora.Summarizer(sentences=2).explain(data))
+        pieces = [data[s.start:s.end] for s in report.sentences if s.copied]
+        self.assertEqual(b"".join(pieces).replace(b"\n", b""), report.summary)
+        self.assertIsInstance(report.count_words[0].word, bytes)
+
+
 class BadInputTest(unittest.TestCase):
     def test_arguments(self):
         cases = [
