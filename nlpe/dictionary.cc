@@ -72,9 +72,12 @@ bool loadMain(FILE* f, int64_t fileSize, Dictionary* d) {
       readU32(h + 12) != kHeaderSize || readU32(h + 16) != static_cast<uint32_t>(kCharCount))
     return false;
   const uint32_t nodeCount = readU32(h + 20);
-  if (nodeCount < 1 || nodeCount > kMaxNodes) return false;
+  const uint32_t regionalCount = readU32(h + 44);
+  if (nodeCount < 1 || nodeCount > kMaxNodes || regionalCount < 1 || regionalCount > kMaxNodes)
+    return false;
   const uint64_t expected = kHeaderSize + 4ull * kCharCount + uint64_t(sizeof(Node)) * nodeCount +
-                            4ull * (4 + 16 + 4ull * kCharCount);
+                            4ull * (4 + 16 + 4ull * kCharCount) + 2ull * kCharCount +
+                            4ull * kCharCount + uint64_t(sizeof(Node)) * regionalCount;
   if (readU32(h + 24) != expected || static_cast<uint64_t>(fileSize) != expected) return false;
   double logTotal;
   memcpy(&logTotal, h + 32, sizeof logTotal);
@@ -85,15 +88,23 @@ bool loadMain(FILE* f, int64_t fileSize, Dictionary* d) {
   d->main.root.resize(kCharCount);
   d->main.nodes.resize(nodeCount);
   std::vector<float> emit(4 * size_t(kCharCount));
+  d->fold.resize(kCharCount);
+  d->regional.root.resize(kCharCount);
+  d->regional.nodes.resize(regionalCount);
   uint32_t sum[2] = {1, 0};
   if (!readSection(f, d->main.root.data(), 4, kCharCount, sum) ||
       !readSection(f, d->main.nodes.data(), sizeof(Node), nodeCount, sum) ||
       !readSection(f, d->hmmStart, 4, 4, sum) || !readSection(f, d->hmmTrans, 4, 16, sum) ||
-      !readSection(f, emit.data(), 4, emit.size(), sum))
+      !readSection(f, emit.data(), 4, emit.size(), sum) ||
+      !readSection(f, d->fold.data(), 2, d->fold.size(), sum) ||
+      !readSection(f, d->regional.root.data(), 4, kCharCount, sum) ||
+      !readSection(f, d->regional.nodes.data(), sizeof(Node), regionalCount, sum))
     return false;
   if (checksumFinish(sum) != readU32(h + 28)) return false;
-  if (!validateTrie(d->main)) return false;
+  if (!validateTrie(d->main) || !validateTrie(d->regional)) return false;
 
+  for (uint16_t c : d->fold)
+    if (c >= kCharCount) return false;
   for (float v : d->hmmStart)
     if (!validLogp(v)) return false;
   for (float v : d->hmmTrans)
@@ -168,6 +179,7 @@ uint32_t checksumFinish(const uint32_t state[2]) { return state[0] ^ (state[1] <
 bool loadDictionary(const char* directory, Dictionary* d) {
   if (directory == nullptr || directory[0] == '\0' || !hostIsLittleEndian()) return false;
   d->hmm = false;
+  d->folding = true;
   OpenResult opened;
   int64_t size = 0;
   FILE* f = openRegularFile(joinPath(directory, "nlpe.dict").c_str(), &opened, &size);

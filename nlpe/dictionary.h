@@ -4,9 +4,10 @@
 // File layout of nlpe.dict (written by build_dict.py; all little-endian):
 //   header, 64 bytes:
 //     0  char[8]  magic "NLPEDICT"       32 double  log of the frequency total
-//     8  u32      version (1)            40 u32     number of words
-//     12 u32      header size (64)       44..63     zero
-//     16 u32      character count (kCharCount)
+//     8  u32      version (2)            40 u32     number of words
+//     12 u32      header size (64)       44 u32     regional node count R
+//     16 u32      character count        48..63     zero
+//                 (kCharCount)
 //     20 u32      node count N
 //     24 u32      file size in bytes
 //     28 u32      checksum of everything after the header (Checksum())
@@ -15,6 +16,11 @@
 //   f32[4]            HMM start log probabilities, states B M E S
 //   f32[16]           HMM transitions [from * 4 + to]
 //   f32[4][kCharCount] HMM emissions per state, by character index
+//   u16[kCharCount]   fold: the character each one is looked up as (its
+//                     simplified form; itself when it has none)
+//   u32[kCharCount], Node[R]  the regional trie, laid out like the main one:
+//                     folded forms of traditional and Taiwan and Hong Kong
+//                     words the main trie lacks, for runs that fold
 #ifndef NLPE_DICTIONARY_H_
 #define NLPE_DICTIONARY_H_
 
@@ -38,7 +44,7 @@ static_assert(sizeof(Node) == 12, "Node is a file record");
 
 constexpr float kNonWord = 1.0f;
 constexpr float kDeleted = 2.0f;  // user trie: a word the user removed (frequency 0)
-constexpr uint32_t kFileVersion = 1;
+constexpr uint32_t kFileVersion = 2;
 constexpr size_t kHeaderSize = 64;
 
 struct Trie {
@@ -50,12 +56,15 @@ struct Trie {
 
 struct Dictionary {
   Trie main;
+  Trie regional;       // consulted only for runs with a folded character
   Trie user;           // words from user.dict; they override main
   double unknownLogp;  // log(1 / total): a character no word covers
   float hmmStart[4];
   float hmmTrans[16];
   std::vector<float> hmmEmit;      // [index * 4 + state]
+  std::vector<uint16_t> fold;      // lookup form of each character, by index
   bool hmm;                        // join runs of single characters with the HMM
+  bool folding;                    // look characters up through `fold`
   std::vector<uint8_t> charFlags;  // kCharNumeral | kCharUnit, by character index
 
   // What the dictionary was built from, to tell whether the files changed:

@@ -28,6 +28,12 @@ bool isNumberUnit(uint16_t code) {
   return false;
 }
 
+// Ten thousand and 10^8: they scale the number before them, so they join
+// it even where the dictionary has a word they start ("30" + "10^4 ton").
+bool isMagnitude(uint16_t code) {
+  return code == charIndex(0xCD, 0xF2) /* 10^4 */ || code == charIndex(0xD2, 0xDA) /* 10^8 */;
+}
+
 // Writes tokens into the caller's arrays, stopping when they are full.
 struct Output {
   int32_t* ends;
@@ -101,14 +107,30 @@ void cutChineseRun(const Dictionary& d, const unsigned char* p, int32_t start, i
   for (int k = 0; k < n; k++) {
     codes[k] = static_cast<uint16_t>(charIndex(p[start + 2 * k], p[start + 2 * k + 1]));
   }
-  cutRun(d, codes, n, ws);
+  bool folded = false;
+  if (d.folding) {
+    const uint16_t* fold = d.fold.data();
+    for (int k = 0; k < n; k++) {
+      uint16_t c = fold[codes[k]];
+      folded |= c != codes[k];
+      codes[k] = c;
+    }
+  }
+  int scale = 0;  // magnitudes taken by the number before the run
+  if (afterNumber) {
+    while (scale < n && isMagnitude(codes[scale])) scale++;
+    if (scale > 0) out->ends[out->count - 1] = start + 2 * scale;
+    if (scale == n) return;
+  }
+  cutRun(d, codes + scale, n - scale, folded, ws);
   size_t first = 0;
-  if (afterNumber && ws->ends[0] == 1 && isNumberUnit(codes[0])) {
+  if (afterNumber && scale == 0 && ws->ends[0] == 1 && isNumberUnit(codes[0])) {
     out->ends[out->count - 1] = start + 2;
     first = 1;
   }
+  const int32_t base = start + 2 * scale;
   for (size_t k = first; k < ws->ends.size() && !out->full(); k++) {
-    out->add(start + 2 * ws->ends[k], kTagWord);
+    out->add(base + 2 * ws->ends[k], kTagWord);
   }
 }
 

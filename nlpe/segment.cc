@@ -123,10 +123,12 @@ void cutHmm(const Dictionary& d, const uint16_t* codes, int n, int offset, Works
 }
 
 // Flushes the single characters codes[from..to) met on the best path.
-void flushSingles(const Dictionary& d, const uint16_t* codes, int from, int to, Workspace* ws) {
+void flushSingles(const Dictionary& d, const uint16_t* codes, int from, int to, bool regional,
+                  Workspace* ws) {
   int len = to - from;
   bool join = d.hmm && len > 1 && lookupWord(d.user, codes + from, len) == kNonWord &&
-              lookupWord(d.main, codes + from, len) == kNonWord;
+              lookupWord(d.main, codes + from, len) == kNonWord &&
+              (!regional || lookupWord(d.regional, codes + from, len) == kNonWord);
   if (join) {
     cutHmm(d, codes + from, len, from, ws);
     return;
@@ -146,7 +148,7 @@ float lookupWord(const Trie& t, const uint16_t* codes, int n) {
   return logp;
 }
 
-void cutRun(const Dictionary& d, const uint16_t* codes, int n, Workspace* ws) {
+void cutRun(const Dictionary& d, const uint16_t* codes, int n, bool regional, Workspace* ws) {
   if (ws->score.size() < size_t(n) + 1) {
     ws->score.resize(size_t(n) + 1);
     ws->next.resize(size_t(n) + 1);
@@ -178,6 +180,9 @@ void cutRun(const Dictionary& d, const uint16_t* codes, int n, Workspace* ws) {
       });
     }
     scoreMain(d.main, codes, i, n, score, userEnds, userCount, &best, &bestEnd, &found);
+    if (regional && d.regional.root[codes[i]] != 0) {
+      scoreMain(d.regional, codes, i, n, score, userEnds, userCount, &best, &bestEnd, &found);
+    }
     if (!found) {  // no word starts here: the character alone, frequency 1
       best = d.unknownLogp + score[i + 1];
       bestEnd = i + 1;
@@ -197,11 +202,11 @@ void cutRun(const Dictionary& d, const uint16_t* codes, int n, Workspace* ws) {
       x = y;
       continue;
     }
-    if (singles < x) flushSingles(d, codes, singles, x, ws);
+    if (singles < x) flushSingles(d, codes, singles, x, regional, ws);
     ws->ends.push_back(y);
     x = singles = y;
   }
-  if (singles < n) flushSingles(d, codes, singles, n, ws);
+  if (singles < n) flushSingles(d, codes, singles, n, regional, ws);
 }
 
 }  // namespace nlpe

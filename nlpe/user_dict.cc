@@ -130,7 +130,7 @@ void addUserWords(const char* text, size_t size, Dictionary* d) {
   for (const Entry& e : entries) {
     if (e.freq >= 0) continue;
     const int n = static_cast<int>(e.codes.size());
-    cutRun(*d, e.codes.data(), n, &ws);
+    cutRun(*d, e.codes.data(), n, false, &ws);
     double freq = floor(exp(ws.score[0] + logTotal)) + 1;
     float main = lookupWord(d->main, e.codes.data(), n);
     if (main != kNonWord) freq = std::max(freq, exp(double(main) + logTotal));

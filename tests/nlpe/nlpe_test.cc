@@ -315,7 +315,7 @@ TEST_F(DictFileTest, RejectsMissingAndDamagedFiles) {
       {"truncated", [](std::string* s) { s->resize(s->size() - 4); }},
       {"extra byte", [](std::string* s) { s->push_back('\0'); }},
       {"magic", [](std::string* s) { (*s)[0] = 'X'; }},
-      {"version", [](std::string* s) { putU32(s, 8, 2); }},
+      {"version", [](std::string* s) { putU32(s, 8, 3); }},
       {"node count", [](std::string* s) { putU32(s, 20, 0xFFFFFFF0u); }},
       {"flipped byte", [](std::string* s) { (*s)[s->size() / 2] ^= 0x10; }},
       {"root past nodes",
