@@ -141,24 +141,14 @@ void setCharFlags(Dictionary* d) {
   }
 }
 
-// The optional user dictionary's words, or false when user.dict is there
+// The optional user dictionary's text, or false when user.dict is there
 // but cannot be used: not a regular file, unreadable, larger than
 // kMaxUserDictSize or cut short while read. The caller then goes on
 // without it.
-bool readUserDictionary(const char* directory, std::string* text) {
-  OpenResult opened;
-  int64_t size = 0;
-  FILE* f = openRegularFile(joinPath(directory, "user.dict").c_str(), &opened, &size);
-  if (opened == kNoFile) return true;
-  if (f == nullptr) return false;
-  bool ok = size >= 0 && size <= kMaxUserDictSize;
-  if (ok) {
-    text->resize(static_cast<size_t>(size));
-    ok = size == 0 || fread(&(*text)[0], 1, text->size(), f) == text->size();
-  }
-  fclose(f);
-  if (!ok) text->clear();
-  return ok;
+bool readUserDictionary(const std::string& path, std::string* text) {
+  LoadResult r = readUserFile(path.c_str(), text);
+  if (r != kLoaded) text->clear();
+  return r == kLoaded || r == kLoadNotFound;
 }
 
 }  // namespace
@@ -176,26 +166,45 @@ void checksumUpdate(const void* data, size_t size, uint32_t state[2]) {
 
 uint32_t checksumFinish(const uint32_t state[2]) { return state[0] ^ (state[1] << 1); }
 
-bool loadDictionary(const char* directory, Dictionary* d) {
-  if (directory == nullptr || directory[0] == '\0' || !hostIsLittleEndian()) return false;
+LoadResult readUserFile(const char* path, std::string* text) {
+  OpenResult opened;
+  int64_t size = 0;
+  FILE* f = openRegularFile(path, &opened, &size);
+  if (f == nullptr) return opened == kNoFile ? kLoadNotFound : kLoadUnreadable;
+  LoadResult r = size >= 0 && size <= kMaxUserDictSize ? kLoaded : kLoadTooLarge;
+  if (r == kLoaded) {
+    text->resize(static_cast<size_t>(size));
+    if (size != 0 && fread(&(*text)[0], 1, text->size(), f) != text->size()) r = kLoadUnreadable;
+  }
+  fclose(f);
+  return r;
+}
+
+LoadResult loadDictionary(const char* directory, const LineReport& report, Dictionary* d) {
+  if (directory == nullptr || directory[0] == '\0') return kLoadNotFound;
+  if (!hostIsLittleEndian()) return kLoadDamaged;
   d->hmm = false;
   d->folding = true;
   OpenResult opened;
   int64_t size = 0;
   FILE* f = openRegularFile(joinPath(directory, "nlpe.dict").c_str(), &opened, &size);
-  if (f == nullptr) return false;
+  if (f == nullptr) return opened == kNoFile ? kLoadNotFound : kLoadUnreadable;
   bool ok = size > 0 && loadMain(f, size, d);
   fclose(f);
-  if (!ok) return false;
+  if (!ok) return kLoadDamaged;
   setCharFlags(d);
 
   // The user dictionary only adds words: one that cannot be used is left
   // out, and the main dictionary still loads.
   d->user = Trie();
+  d->userEntries.clear();
   d->userText.clear();
-  if (readUserDictionary(directory, &d->userText))
-    addUserWords(d->userText.data(), d->userText.size(), d);
-  return true;
+  const std::string userPath = joinPath(directory, "user.dict");
+  if (readUserDictionary(userPath, &d->userText)) {
+    parseUserDictionary(d->userText.data(), d->userText.size(), userPath.c_str(), report,
+                        &d->userEntries);
+  }
+  return kLoaded;
 }
 
 bool sameDictionaryFiles(const char* directory, const Dictionary& d) {
@@ -228,7 +237,7 @@ bool sameDictionaryFiles(const char* directory, const Dictionary& d) {
   fclose(f);
   if (!same) return false;
   std::string text;
-  readUserDictionary(directory, &text);  // left out: compared as none
+  readUserDictionary(joinPath(directory, "user.dict"), &text);  // left out: compared as none
   return text == d.userText;
 }
 

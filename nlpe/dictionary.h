@@ -54,11 +54,25 @@ struct Trie {
   bool empty() const { return root.empty(); }
 };
 
+// One user word: GBK character indexes as written (not folded) and the
+// frequency, or < 0 when none was given.
+struct UserEntry {
+  std::vector<uint16_t> codes;
+  double freq;
+};
+
+// Where skipped user-dictionary lines go (NLPE_LineReport in nlpe.h).
+struct LineReport {
+  void (*report)(void* context, const char* file, int32_t line, const char* reason);
+  void* context;
+};
+
 struct Dictionary {
   Trie main;
-  Trie regional;       // consulted only for runs with a folded character
-  Trie user;           // words from user.dict; they override main
-  double unknownLogp;  // log(1 / total): a character no word covers
+  Trie regional;                       // consulted only for runs with a folded character
+  Trie user;                           // userEntries and the caller's words; they override main
+  std::vector<UserEntry> userEntries;  // user.dict's
+  double unknownLogp;                  // log(1 / total): a character no word covers
   float hmmStart[4];
   float hmmTrans[16];
   std::vector<float> hmmEmit;      // [index * 4 + state]
@@ -83,12 +97,23 @@ constexpr uint8_t kCharUnit = 2;
 // Largest user.dict that is read; a larger one is left out.
 constexpr int64_t kMaxUserDictSize = int64_t(64) << 20;
 
-// Loads directory/nlpe.dict and, when present, directory/user.dict into
-// *dict. Returns false when nlpe.dict is missing, not a regular file,
-// unreadable or fails any check of sizes, offsets and checksum; *dict must
-// then be discarded. A user.dict that is not a regular file, unreadable or
-// larger than kMaxUserDictSize is left out, and the result is true.
-bool loadDictionary(const char* directory, Dictionary* dict);
+enum LoadResult {
+  kLoaded,
+  kLoadNotFound,    // no such file or folder
+  kLoadUnreadable,  // not a regular file, or the system refuses it
+  kLoadDamaged,     // nlpe.dict failed a check of sizes, offsets or checksum
+  kLoadTooLarge,    // a user dictionary over kMaxUserDictSize
+};
+
+// Loads directory/nlpe.dict and, when present, the entries of
+// directory/user.dict (dict->userEntries, skipped lines to `report`; the
+// caller builds the user trie). On anything but kLoaded *dict must be
+// discarded. A user.dict that is not a regular file, unreadable or larger
+// than kMaxUserDictSize is left out, and the result is kLoaded.
+LoadResult loadDictionary(const char* directory, const LineReport& report, Dictionary* dict);
+
+// Reads a whole user dictionary file of at most kMaxUserDictSize bytes.
+LoadResult readUserFile(const char* path, std::string* text);
 
 // Whether directory/nlpe.dict and directory/user.dict still hold what
 // `dict` was loaded from, so that loading them again would give the same
@@ -102,9 +127,25 @@ bool sameDictionaryFiles(const char* directory, const Dictionary& dict);
 void checksumUpdate(const void* data, size_t size, uint32_t state[2]);
 uint32_t checksumFinish(const uint32_t state[2]);
 
-// Adds the words of the GBK user dictionary text (one "word [freq] [tag]"
-// per line) to dict->user. Lines with unusable words are skipped.
-void addUserWords(const char* text, size_t size, Dictionary* dict);
+// Appends the entries of user dictionary text (UTF-8 or GBK, one
+// "word [freq] [tag]" per line; nlpe.h, NLPE_LoadUserDict) to *entries.
+// Each line that is neither blank nor usable goes to `report` under `file`.
+// Returns the number of entries appended.
+int parseUserDictionary(const char* text, size_t size, const char* file, const LineReport& report,
+                        std::vector<UserEntry>* entries);
+
+// Parses one word given alone (freq as for UserEntry). Returns false with
+// the reason in *reason when it is unusable.
+bool parseUserWord(const char* word, size_t size, bool utf8, double freq, UserEntry* entry,
+                   const char** reason);
+
+// Whether user dictionary text is UTF-8: it starts with a byte-order mark,
+// or is valid UTF-8 whose reading is likelier than its GBK reading.
+bool isUtf8Text(const char* text, size_t size);
+
+// Rebuilds dict->user from `entries` (later ones win), looked up folded
+// when dict->folding is set.
+void buildUserTrie(const std::vector<UserEntry>& entries, Dictionary* dict);
 
 }  // namespace nlpe
 

@@ -558,16 +558,15 @@ TEST_F(DictFileTest, UserWordsUpTo64Characters) {
   EXPECT_LT(1u, cut(shi65).tokens.size());
 }
 
-// NLPE_HMM=1 lets the character HMM join unknown words (a name here).
+// The HMM switch lets the character HMM join unknown words (a name here),
+// and it outlives a reload.
 TEST_F(NlpeTest, HmmJoinsUnknownWords) {
   const std::string li = gbk("李小福是主任");
-  velmora::setEnvironment("NLPE_HMM", "1");
-  int32_t rc = init(systemDir());
-  Result r = cut(li);
-  velmora::setEnvironment("NLPE_HMM", "0");
-  ASSERT_EQ(1, rc);
-  EXPECT_EQ((std::vector<std::string>{gbk("李小福"), gbk("是"), gbk("主任")}), r.tokens);
+  EXPECT_EQ(0, NLPE_SetHmm(1));
+  EXPECT_EQ((std::vector<std::string>{gbk("李小福"), gbk("是"), gbk("主任")}), cut(li).tokens);
   ASSERT_EQ(1, init(systemDir()));
+  EXPECT_EQ(3u, cut(li).tokens.size());
+  EXPECT_EQ(1, NLPE_SetHmm(0));
   EXPECT_EQ(5u, cut(li).tokens.size());
 }
 
