@@ -290,6 +290,11 @@ int32_t NLPE_AddWord(const char* word, int32_t encoding, int64_t frequency) {
   }
 }
 
+void NLPE_ClearWords(void) {
+  library.callerWords.clear();
+  reapply();
+}
+
 int32_t NLPE_LastError(void) { return library.lastError; }
 
 static int32_t segmentText(const char* text, int32_t* boundaries, int32_t entryCount,

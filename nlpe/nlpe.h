@@ -113,6 +113,10 @@ NLPE_API int32_t NLPE_LoadUserDict(const char* path);
  * (reported to the line report; NLPE_LastError). */
 NLPE_API int32_t NLPE_AddWord(const char* word, int32_t encoding, int64_t frequency);
 
+/* Forgets every word given through NLPE_LoadUserDict and NLPE_AddWord;
+ * user.dict's words stay. */
+NLPE_API void NLPE_ClearWords(void);
+
 /* Why the last Dict_Init, NLPE_LoadUserDict or NLPE_AddWord of the process
  * failed, or NLPE_OK after one that succeeded. */
 #define NLPE_OK 0

@@ -127,39 +127,50 @@ bool parseLine(const char* p, const char* end, bool utf8, UserEntry* e, const ch
   return wordCodes(fields[0][0], fields[0][1], utf8, &e->codes, reason);
 }
 
-// Share of the characters of a reading that are likely in a Chinese word
-// list, in 1/1024: CJK ideographs and punctuation, full-width forms.
+// How much a reading looks like a Chinese word list: characters likely
+// there count one up, characters unlikely there and bytes the encoding
+// cannot start a character with count one down. Both readings of ASCII
+// score 0.
 int utf8Likelihood(const char* p, size_t n) {
-  size_t likely = 0, all = 0;
+  int score = 0;
   for (size_t i = 0; i < n;) {
     uint32_t cp;
     size_t len = decodeUtf8(p + i, n - i, &cp);
-    if (len == 0) return -1;
+    if (len == 0) {
+      score--;
+      i++;
+      continue;
+    }
     i += len;
     if (cp < 0x80) continue;
-    all++;
-    likely += (cp >= 0x3000 && cp <= 0x303F) || (cp >= 0x3400 && cp <= 0x9FFF) ||
-              (cp >= 0xFF00 && cp <= 0xFFEF);
+    // CJK ideographs and punctuation, full-width forms.
+    bool likely = (cp >= 0x3000 && cp <= 0x303F) || (cp >= 0x3400 && cp <= 0x9FFF) ||
+                  (cp >= 0xFF00 && cp <= 0xFFEF);
+    score += likely ? 1 : -1;
   }
-  return all == 0 ? -1 : static_cast<int>(likely * 1024 / all);
+  return score;
 }
 
 int gbkLikelihood(const char* text, size_t n) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  size_t likely = 0, all = 0;
+  int score = 0;
   for (size_t i = 0; i < n;) {
     if (p[i] < 0x80) {
       i++;
       continue;
     }
-    if (i + 1 >= n || !isLeadByte(p[i]) || !isTrailByte(p[i + 1])) return -1;
-    all++;
+    if (i + 1 >= n || !isLeadByte(p[i]) || !isTrailByte(p[i + 1])) {
+      score--;
+      i++;
+      continue;
+    }
     // GB2312's rows: punctuation (A1..A3) and the two levels of hanzi.
-    likely +=
+    bool likely =
         p[i + 1] >= 0xA1 && ((p[i] >= 0xA1 && p[i] <= 0xA3) || (p[i] >= 0xB0 && p[i] <= 0xF7));
+    score += likely ? 1 : -1;
     i += 2;
   }
-  return all == 0 ? -1 : static_cast<int>(likely * 1024 / all);
+  return score;
 }
 
 // log(freq / total), at most 0 so that it never reads as a marker.
@@ -216,8 +227,7 @@ void buildTrie(const std::map<std::vector<uint16_t>, float>& words, Trie* t) {
 
 bool isUtf8Text(const char* text, size_t size) {
   if (size >= 3 && memcmp(text, kBom, 3) == 0) return true;
-  int utf8 = utf8Likelihood(text, size);
-  return utf8 >= 0 && utf8 >= gbkLikelihood(text, size);
+  return utf8Likelihood(text, size) > gbkLikelihood(text, size);
 }
 
 bool parseUserWord(const char* word, size_t size, bool utf8, double freq, UserEntry* e,
