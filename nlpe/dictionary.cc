@@ -102,6 +102,8 @@ bool loadMain(FILE* f, int64_t fileSize, Dictionary* d) {
     return false;
   if (checksumFinish(sum) != readU32(h + 28)) return false;
   if (!validateTrie(d->main) || !validateTrie(d->regional)) return false;
+  indexChildren(&d->main);
+  indexChildren(&d->regional);
 
   for (uint16_t c : d->fold)
     if (c >= kCharCount) return false;
@@ -152,6 +154,29 @@ bool readUserDictionary(const std::string& path, std::string* text) {
 }
 
 }  // namespace
+
+void indexChildren(Trie* t) {
+  t->rootNodes.assign(kCharCount, Node{0, 0, 0, kNonWord});
+  for (int c = 0; c < kCharCount; c++) {
+    if (t->root[c] != 0) t->rootNodes[c] = t->nodes[t->root[c]];
+  }
+  size_t entries = 0;
+  for (const Node& nd : t->nodes) {
+    if (nd.childCount > kScannedChildren) entries += nd.childCount;
+  }
+  uint32_t size = 1;
+  while (size < 2 * entries) size <<= 1;  // at most half full
+  t->childMask = size - 1;
+  t->childIndex.assign(size, ChildSlot{Node{0, 0, 0, kNonWord}, 0});
+  for (const Node& nd : t->nodes) {
+    if (nd.childCount <= kScannedChildren) continue;
+    for (uint32_t c = nd.firstChild; c < nd.firstChild + nd.childCount; c++) {
+      uint32_t h = childHash(nd.firstChild, t->nodes[c].code, t->childMask);
+      while (t->childIndex[h].parentFirst != 0) h = (h + 1) & t->childMask;
+      t->childIndex[h] = ChildSlot{t->nodes[c], nd.firstChild};
+    }
+  }
+}
 
 void checksumUpdate(const void* data, size_t size, uint32_t state[2]) {
   const unsigned char* p = static_cast<const unsigned char*>(data);

@@ -47,12 +47,41 @@ constexpr float kDeleted = 2.0f;  // user trie: a word the user removed (frequen
 constexpr uint32_t kFileVersion = 2;
 constexpr size_t kHeaderSize = 64;
 
+// A node with more children than this finds them through the child
+// index; fewer are scanned, as they share a cache line or two.
+constexpr uint32_t kScannedChildren = 4;
+
+// One entry of the child index: a copy of the child, so that a step down
+// reads one slot and not the node too, keyed by its parent's firstChild.
+struct ChildSlot {
+  Node node;
+  uint32_t parentFirst;  // 0: empty
+};
+static_assert(sizeof(ChildSlot) == 16, "four slots a cache line");
+
 struct Trie {
   std::vector<uint32_t> root;  // kCharCount entries, or empty
   std::vector<Node> nodes;
+  // What a walk reads (indexChildren): the first character's node by
+  // character, an empty Node{0, 0, 0, kNonWord} where none; and an
+  // open-addressed hash of the children of nodes with more than
+  // kScannedChildren, keyed by (parent's firstChild, code), so that a step
+  // down costs one probe instead of a binary search.
+  std::vector<Node> rootNodes;
+  std::vector<ChildSlot> childIndex;
+  uint32_t childMask = 0;
 
   bool empty() const { return root.empty(); }
 };
+
+// Slot of (firstChild, code) in a child index of mask + 1 slots.
+inline uint32_t childHash(uint32_t firstChild, uint16_t code, uint32_t mask) {
+  uint32_t h = (firstChild * 0x9E3779B1u) ^ (uint32_t(code) * 0x85EBCA77u);
+  return (h ^ (h >> 15)) & mask;
+}
+
+// Builds t->rootNodes and t->childIndex from t->root and t->nodes.
+void indexChildren(Trie* t);
 
 // One user word: GBK character indexes as written (not folded) and the
 // frequency, or < 0 when none was given.

@@ -221,6 +221,7 @@ void buildTrie(const std::map<std::vector<uint16_t>, float>& words, Trie* t) {
     t->nodes[p.node].firstChild = count ? first : 0;
     t->nodes[p.node].childCount = count;
   }
+  indexChildren(t);
 }
 
 }  // namespace
