@@ -148,11 +148,22 @@ void flushSingles(const Dictionary& d, const uint16_t* codes, int from, int to, 
   bool join = d.hmm && len > 1 && lookupWord(d.user, codes + from, len) == kNonWord &&
               lookupWord(d.main, codes + from, len) == kNonWord &&
               (!regional || lookupWord(d.regional, codes + from, len) == kNonWord);
-  if (join) {
-    cutHmm(d, codes + from, len, from, ws);
+  if (!join) {
+    for (int k = from + 1; k <= to; k++) ws->ends.push_back(k);
     return;
   }
-  for (int k = from + 1; k <= to; k++) ws->ends.push_back(k);
+  // Numerals stand alone: a number is the numeral rule's to join.
+  int start = from;
+  for (int k = from; k <= to; k++) {
+    if (k < to && !(d.charFlags[codes[k]] & kCharNumeral)) continue;
+    if (k - start > 1) {
+      cutHmm(d, codes + start, k - start, start, ws);
+    } else if (k > start) {
+      ws->ends.push_back(k);
+    }
+    if (k < to) ws->ends.push_back(k + 1);
+    start = k + 1;
+  }
 }
 
 }  // namespace

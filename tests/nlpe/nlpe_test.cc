@@ -751,11 +751,13 @@ TEST_F(UserWordsTest, SingleWordsAndTheirLifetime) {
 }
 
 // The HMM switch lets the character HMM join unknown words (a name here),
-// and it outlives a reload.
+// never a numeral, and it outlives a reload.
 TEST_F(NlpeTest, HmmJoinsUnknownWords) {
   const std::string li = gbk("李小福是主任");
   EXPECT_EQ(0, NLPE_SetHmm(1));
   EXPECT_EQ((std::vector<std::string>{gbk("李小福"), gbk("是"), gbk("主任")}), cut(li).tokens);
+  EXPECT_EQ((std::vector<std::string>{gbk("他们"), gbk("两"), gbk("人"), gbk("一起")}),
+            cut(gbk("他们两人一起")).tokens);
   ASSERT_EQ(1, init(systemDir()));
   EXPECT_EQ(3u, cut(li).tokens.size());
   EXPECT_EQ(1, NLPE_SetHmm(0));
