@@ -5,6 +5,8 @@
     >>> velmora.summarize(gbk_bytes, percent=10)     # GBK bytes in, bytes out
     >>> velmora.summarize(text, struct={"茶山": 5})   # structured data, weighted
     >>> velmora.segment("今天天气很好")                # the segmenter's words
+    >>> velmora.add_word("智慧公交")                  # the user's own words
+    >>> velmora.load_userdict("user.dict")           # jieba's format
 
 str input is converted to GBK as the velmora command converts UTF-8: a
 character GBK cannot hold becomes "〓" and a VelmoraWarning gives the count.
@@ -18,12 +20,13 @@ import os
 import sys
 import warnings
 from collections.abc import Iterable, Mapping
-from typing import List, Tuple, Union, overload
+from typing import List, Optional, Tuple, Union, overload
 
 from . import _gbk, _report
-from ._errors import DictionaryError, VelmoraError, VelmoraWarning
+from ._errors import DictionaryError, UserDictWarning, VelmoraError, VelmoraWarning
 from ._library import ENGINE
 from ._report import Report, ReportSentence, ReportWord
+from ._words import add_word, clear_words, load_userdict
 
 __all__ = [
     "DictionaryError",
@@ -31,9 +34,13 @@ __all__ = [
     "ReportSentence",
     "ReportWord",
     "Summarizer",
+    "UserDictWarning",
     "VelmoraError",
     "VelmoraWarning",
+    "add_word",
+    "clear_words",
     "explain",
+    "load_userdict",
     "segment",
     "summarize",
 ]
@@ -70,6 +77,12 @@ def _warn(message: str) -> None:
         frame = frame.f_back
         level += 1
     warnings.warn(message, VelmoraWarning, stacklevel=level)
+
+
+def _switch(name: str, value: object) -> Optional[bool]:
+    if value is not None and not isinstance(value, bool):
+        raise TypeError("%s must be True, False or None, not %s" % (name, type(value).__name__))
+    return value
 
 
 def _to_gbk(text: object, what: str) -> Tuple[bytes, bool]:
@@ -126,6 +139,9 @@ class Summarizer:
     capacity:  the summary buffer in GBK bytes, NUL included (2 to 2**30).
                A summary whose first sentence does not fit comes out empty,
                with a VelmoraWarning.
+    hmm:       True or False turns the segmenter's character HMM on or off
+               for these requests (jieba's HMM); None leaves the process's
+               setting, off unless changed.
     """
 
     def __init__(
@@ -134,6 +150,7 @@ class Summarizer:
         percent: Union[int, None] = None,
         struct: Struct = (),
         capacity: int = 32768,
+        hmm: Optional[bool] = None,
     ) -> None:
         if percent is None:
             self.size = _integer("sentences", sentences, 1, MAX_SENTENCES)
@@ -143,6 +160,7 @@ class Summarizer:
             self.as_percent = True
         self.capacity = _integer("capacity", capacity, MIN_CAPACITY, MAX_CAPACITY)
         self.structs = _struct_items(struct)
+        self.hmm = _switch("hmm", hmm)
 
     @overload
     def summarize(self, text: str) -> str: ...
@@ -169,10 +187,12 @@ class Summarizer:
 
     def _summarize_gbk(self, data: bytes) -> bytes:
         self._checked(data)
-        summary = ENGINE.summarize(data, self.structs, self.size, self.as_percent, self.capacity)
+        summary = ENGINE.summarize(data, self.structs, self.size, self.as_percent, self.capacity,
+                                   self.hmm)
         if not summary and self.capacity < len(data) + 1:
             # Asked again with room for any summary: was the buffer the cause?
-            whole = ENGINE.summarize(data, self.structs, self.size, self.as_percent, len(data) + 1)
+            whole = ENGINE.summarize(data, self.structs, self.size, self.as_percent, len(data) + 1,
+                                     self.hmm)
             if whole:
                 _warn(
                     "empty summary: its first sentence does not fit capacity=%d (the whole "
@@ -186,16 +206,17 @@ class Summarizer:
         See velmora.Report."""
         data, as_str = _to_gbk(text, "text")
         summary, values = ENGINE.report(self._checked(data), self.structs, self.size,
-                                        self.as_percent, self.capacity)
+                                        self.as_percent, self.capacity, self.hmm)
         shift = 1 if as_str and text.startswith("\ufeff") else 0
         return _report.build(summary, values, data, as_str, shift, _gbk.decode)
 
     def __repr__(self) -> str:
         size = ("percent=%d" if self.as_percent else "sentences=%d") % self.size
-        return "Summarizer(%s, struct=<%d items>, capacity=%d)" % (
+        return "Summarizer(%s, struct=<%d items>, capacity=%d, hmm=%r)" % (
             size,
             len(self.structs),
             self.capacity,
+            self.hmm,
         )
 
 
@@ -206,11 +227,12 @@ def summarize(
     struct: Struct = (),
     capacity: int = 32768,
     details: bool = False,
+    hmm: Optional[bool] = None,
 ):
     """The summary of `text` (str for str, GBK bytes for bytes), or with
     details=True the engine's Report on it. See Summarizer for the other
     arguments."""
-    summarizer = Summarizer(sentences, percent, struct, capacity)
+    summarizer = Summarizer(sentences, percent, struct, capacity, hmm)
     return summarizer.explain(text) if details else summarizer.summarize(text)
 
 
@@ -220,22 +242,26 @@ def explain(
     percent: Union[int, None] = None,
     struct: Struct = (),
     capacity: int = 32768,
+    hmm: Optional[bool] = None,
 ) -> Report:
     """The engine's Report on `text`: summarize(text, ..., details=True)."""
-    return Summarizer(sentences, percent, struct, capacity).explain(text)
+    return Summarizer(sentences, percent, struct, capacity, hmm).explain(text)
 
 
 @overload
-def segment(text: str) -> List[str]: ...
+def segment(text: str, hmm: Optional[bool] = None) -> List[str]: ...
 @overload
-def segment(text: Union[bytes, bytearray, memoryview]) -> List[bytes]: ...
+def segment(text: Union[bytes, bytearray, memoryview], hmm: Optional[bool] = None) -> List[bytes]: ...
 
 
-def segment(text):
+def segment(text, hmm=None):
     """The segmenter's tokens of `text`, in order, every character in one of
-    them (spaces and punctuation included): str for str, bytes for GBK bytes."""
+    them (spaces and punctuation included): str for str, bytes for GBK bytes.
+    hmm: True or False for the character HMM on this call (jieba's HMM);
+    None leaves the process's setting, off unless changed."""
+    hmm = _switch("hmm", hmm)
     data, as_str = _to_gbk(text, "text")
     if len(data) > _TEXT_LIMIT:
         raise ValueError("text too long: %d bytes (at most %d)" % (len(data), _TEXT_LIMIT))
-    words = ENGINE.segment(data)
+    words = ENGINE.segment(data, hmm)
     return [_gbk.decode(w) for w in words] if as_str else words

@@ -7,6 +7,7 @@ child starts its own engine (the lock is held across fork, so the copy it
 inherits is never half-way through a call).
 """
 
+import contextlib
 import ctypes
 import os
 import sys
@@ -71,6 +72,34 @@ def _read_report(r):
         "count_words": _words(r.countWords, r.countWordCount),
         "spread_words": _words(r.spreadWords, r.spreadWordCount) if spread else [],
     }
+
+
+_LINE_REPORT = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int32,
+                                ctypes.c_char_p)
+# NLPE_LastError's codes (nlpe/nlpe.h).
+NLPE_ERRORS = {1: "not found", 2: "unreadable", 3: "damaged", 4: "no memory", 5: "too large",
+               6: "bad argument", 7: "bad word"}
+
+
+def _words_api(nlpe):
+    """`nlpe` with the segmenter's extension calls declared; VelmoraError
+    when the library has only the two classic ones."""
+    if not hasattr(nlpe, "NLPE_AddWord"):
+        raise _errors.VelmoraError("this segmenter library has no user words or HMM switch "
+                                   "(NLPE_AddWord is not exported)")
+    if nlpe.NLPE_AddWord.restype is not ctypes.c_int32:
+        i32 = ctypes.c_int32
+        for name, args, result in (
+            ("NLPE_SetHmm", [i32], i32),
+            ("NLPE_LoadUserDict", [ctypes.c_char_p], i32),
+            ("NLPE_AddWord", [ctypes.c_char_p, i32, ctypes.c_int64], i32),
+            ("NLPE_ClearWords", [], None),
+            ("NLPE_SetLineReport", [ctypes.c_void_p, ctypes.c_void_p], None),
+            ("NLPE_LastError", [], i32),
+        ):
+            getattr(nlpe, name).argtypes = args
+            getattr(nlpe, name).restype = result
+    return nlpe
 
 
 def _has_report(velmora):
@@ -243,13 +272,13 @@ class Engine:
         self._started_pid = os.getpid()
         return self._libraries
 
-    def summarize(self, text, structs, size, as_percent, capacity):
-        """The summary bytes of GBK `text`."""
+    def summarize(self, text, structs, size, as_percent, capacity, hmm=None):
+        """The summary bytes of GBK `text` (`hmm`: see _hmm)."""
         buffer = ctypes.create_string_buffer(text)
         # A summary is part of the text, so len(text) + 1 bytes hold any.
         capacity = min(capacity, len(text) + 1)
         output = ctypes.create_string_buffer(capacity)
-        with self.lock:
+        with self.lock, self._hmm(hmm):
             velmora = self._start()[0]
             if velmora.Velmora_Begin() != 0:
                 raise _errors.VelmoraError("the library has no engine")
@@ -260,14 +289,14 @@ class Engine:
                 raise _errors.VelmoraError("the library refused the document (it gave -1)")
             return ctypes.string_at(output, n)
 
-    def report(self, text, structs, size, as_percent, capacity):
+    def report(self, text, structs, size, as_percent, capacity, hmm=None):
         """(summary bytes, report) for GBK `text`: the report as a ctypes
         VelmoraReport copied into plain values by `read`, offsets in bytes."""
         buffer = ctypes.create_string_buffer(text)
         capacity = min(capacity, len(text) + 1)
         output = ctypes.create_string_buffer(capacity)
         handle = ctypes.POINTER(_ReportStruct)()
-        with self.lock:
+        with self.lock, self._hmm(hmm):
             velmora = self._start()[0]
             if not _has_report(velmora):
                 raise _errors.VelmoraError(
@@ -288,14 +317,47 @@ class Engine:
             finally:
                 velmora.Velmora_FreeReport(handle)
 
-    def segment(self, text):
+    @contextlib.contextmanager
+    def _hmm(self, on):
+        """With the lock held: the segmenter's HMM switched to `on` for the
+        call, then back (None: left as it is, off unless changed)."""
+        if on is None:
+            yield
+            return
+        nlpe = _words_api(self._start()[1])
+        before = nlpe.NLPE_SetHmm(1 if on else 0)
+        try:
+            yield
+        finally:
+            nlpe.NLPE_SetHmm(before)
+
+    def words_call(self, call):
+        """(call(nlpe)'s result, NLPE_LastError(), [(file, line, reason)] of
+        the lines the segmenter skipped meanwhile), with the lock held."""
+        skipped = []
+
+        def report(_context, file, line, reason):
+            skipped.append((os.fsdecode(file or b""), line, (reason or b"").decode("utf-8", "replace")))
+
+        callback = _LINE_REPORT(report)
+        with self.lock:
+            nlpe = _words_api(self._start()[1])
+            nlpe.NLPE_SetLineReport(ctypes.cast(callback, ctypes.c_void_p), None)
+            try:
+                result = call(nlpe)
+                error = nlpe.NLPE_LastError()
+            finally:
+                nlpe.NLPE_SetLineReport(None, None)
+        return result, error, skipped
+
+    def segment(self, text, hmm=None):
         """The segmenter's tokens of GBK `text`, as byte strings."""
         if not text:
             return []
         count = len(text) + 1
         ends = (ctypes.c_int32 * count)()
         tags = (ctypes.c_uint16 * count)()
-        with self.lock:
+        with self.lock, self._hmm(hmm):
             nlpe = self._start()[1]
             if nlpe.HS_Word_Sect(text, ends, count, -1, 1, tags, 2048, 0) == 0:
                 raise _errors.VelmoraError("the segmenter refused the text (HS_Word_Sect gave 0)")

@@ -46,6 +46,8 @@ def summarize_bag(bag: "dask.bag.Bag", **options: Any) -> "dask.bag.Bag":
 def _command_arguments(options: Dict[str, Any]) -> List[str]:
     """The command's options for velmora.summarize's keyword arguments."""
     Summarizer(**options)  # refuses what the library would refuse
+    if options.get("hmm") is not None:
+        raise TypeError("summarize_jsonl runs the velmora command, which has no HMM option")
     args = []
     if options.get("percent") is not None:
         args.append("--percent=%d" % options["percent"])

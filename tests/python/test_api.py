@@ -182,6 +182,72 @@ class ReportTest(unittest.TestCase):
         self.assertIsInstance(report.count_words[0].word, bytes)
 
 
+class UserWordsTest(unittest.TestCase):
+    CUT = "他来到了网易杭研大厦"
+
+    def tearDown(self):
+        velmora.clear_words()
+
+    def test_hmm_is_switched_for_the_call_only(self):
+        self.assertIn("杭研", velmora.segment(self.CUT, hmm=True))
+        self.assertEqual(velmora.segment(self.CUT, hmm=False)[-3:], ["杭", "研", "大厦"])
+        self.assertEqual(velmora.segment(self.CUT)[-3:], ["杭", "研", "大厦"])
+        self.assertIn(b"\xba\xbc\xd1\xd0", velmora.segment(self.CUT.encode("gbk"), hmm=True))
+        for bad in ("yes", 1):
+            with self.assertRaises(TypeError):
+                velmora.segment(self.CUT, hmm=bad)
+            with self.assertRaises(TypeError):
+                velmora.Summarizer(hmm=bad)
+
+    def test_added_words_reach_the_summarizer(self):
+        text = support.sample("transit").decode("utf-8")
+        words = lambda: [w.word for w in velmora.explain(text).count_words]  # noqa: E731
+        self.assertNotIn("智慧公交调度系统", words())
+        velmora.add_word("智慧公交调度系统")
+        self.assertIn("智慧公交调度系统", velmora.segment("江北智慧公交调度系统"))
+        self.assertIn("智慧公交调度系统", words())
+        velmora.add_word("智慧公交调度系统", freq=0)  # removed again
+        self.assertNotIn("智慧公交调度系统", velmora.segment("江北智慧公交调度系统"))
+        velmora.add_word("杭研".encode("gbk"), 1000)
+        self.assertIn("杭研", velmora.segment(self.CUT))
+        velmora.clear_words()
+        self.assertNotIn("杭研", velmora.segment(self.CUT))
+        for error, word, freq in [
+            (ValueError, "abc", None),
+            (ValueError, "杭\0研", None),
+            (TypeError, None, None),
+            (TypeError, "杭研", 1.5),
+            (TypeError, "杭研", True),
+            (ValueError, "杭研", -1),
+            (ValueError, "杭研", 1 << 63),
+        ]:
+            with self.subTest(word=word, freq=freq):
+                with self.assertRaises(error):
+                    velmora.add_word(word, freq)
+
+    def test_user_dictionaries_in_utf8_and_gbk_with_skipped_lines_named(self):
+        body = "杭研 1000 nz\n\n网易杭研大厦 12 nz more\nabc 3\n来到了 100000\n"
+        with tempfile.TemporaryDirectory() as tmp:
+            for encoding in ("utf-8", "gbk"):
+                with self.subTest(encoding=encoding):
+                    path = os.path.join(tmp, "user-%s.dict" % encoding)
+                    with open(path, "w", encoding=encoding, newline="\n") as f:
+                        f.write(body)
+                    with warnings.catch_warnings(record=True) as caught:
+                        warnings.simplefilter("always")
+                        self.assertEqual(velmora.load_userdict(path), 2)
+                    self.assertEqual([w.category for w in caught], [velmora.UserDictWarning] * 2)
+                    self.assertEqual([str(w.message).split(": ")[0] for w in caught],
+                                     ["%s:3" % path, "%s:4" % path])
+                    self.assertEqual(caught[0].filename, __file__)
+                    self.assertEqual(velmora.segment(self.CUT), ["他", "来到了", "网易", "杭研", "大厦"])
+                    velmora.clear_words()
+            with self.assertRaises(FileNotFoundError):
+                velmora.load_userdict(os.path.join(tmp, "none.dict"))
+            with self.assertRaises(PermissionError):
+                velmora.load_userdict(tmp)
+
+
 class BadInputTest(unittest.TestCase):
     def test_arguments(self):
         cases = [

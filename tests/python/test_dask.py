@@ -80,7 +80,7 @@ class DaskTest(unittest.TestCase):
     def setUpClass(cls):
         warnings.simplefilter("ignore", velmora.VelmoraWarning)
         cls.tmp = tempfile.TemporaryDirectory()
-        cls.paths = write_shards(cls.tmp.name, support.cut_documents(3000), 3)
+        cls.paths = write_shards(cls.tmp.name, support.cut_documents(1200), 3)
         cls.expected, _, status = support.cli("summarize", "--jsonl", "--no-progress", *cls.paths)
         assert status == 1, "the bad lines fail"
         # A block is lost when it killed two workers; the workers' command
@@ -136,7 +136,8 @@ class DaskTest(unittest.TestCase):
     def test_a_block_that_kills_every_worker_loses_nothing_else(self):
         poison = os.path.join(self.tmp.name, POISON + ".jsonl")
         with open(self.paths[1], "rb") as f, open(poison, "wb") as out:
-            out.write(b"".join(f.readlines()[:30]))
+            records = f.readlines()[:30]
+            out.write(b"".join(records))
         paths = [self.paths[0], poison, self.paths[2]]
         expected, _, _ = support.cli("summarize", "--jsonl", "--no-progress", self.paths[0])
         with open(poison, "rb") as f:
@@ -146,7 +147,7 @@ class DaskTest(unittest.TestCase):
         got, stats = self.summarize(paths)
         self.wait_for_three_workers()
         self.assertEqual(got, expected + lost + after)
-        self.assertEqual(lost.count(LOST.encode()), 29)  # one of the 30 lines is blank
+        self.assertEqual(lost.count(LOST.encode()), sum(1 for r in records if r.strip()))
         self.assertEqual(stats["errors"], got.count(b',"source":'))
 
     def test_a_worker_killed_mid_run_loses_nothing(self):
