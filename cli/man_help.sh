@@ -1,7 +1,7 @@
 #!/bin/sh
 # What help2man reads for the velmora man page: the program's help, then
-# each command's help under a heading of its own ("Summarize:" becomes the
-# page's SUMMARIZE section), so the page covers every command.
+# each command's help under a heading of its own ("Summarize:", which the
+# page shows as a subsection), so the page covers every command.
 # Usage: man_help.sh --help | --version, with VELMORA_MAN_COMMAND set to the
 # command built here.
 velmora=${VELMORA_MAN_COMMAND:?}
