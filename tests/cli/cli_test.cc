@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "util/utf8.h"
 #include "cli/host.h"
 #include "cli/process.h"
+#include "util/utf8.h"
 #if defined(_WIN32)
 #include "cli/windows_strings.h"
 #endif
@@ -257,6 +257,9 @@ TEST(OptionsTest, ShortLongAndAttachedValuesAndRefusals) {
       {{"segment", "-d", "/"}, Command::kSegment, nullptr},
       {{"summarize", "-d/"}, Command::kNone, "option -d applies only to 'segment'"},
       {{"summarize", "--encoding", "big5-hkscs"}, Command::kSummarize, nullptr},
+      {{"summarize", "--first-line", "0"}, Command::kNone, "invalid first line '0'"},
+      {{"summarize", "--fail="}, Command::kNone, "--fail needs a reason"},
+      {{"segment", "--stdin-name", "a"}, Command::kNone, "applies only to 'summarize'"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -271,6 +274,11 @@ TEST(OptionsTest, ShortLongAndAttachedValuesAndRefusals) {
   EXPECT_EQ(30, o.size);
   EXPECT_TRUE(o.asPercent);
   EXPECT_EQ(2, o.jobs);
+  o = parse({"summarize", "--jsonl", "--stdin-name=a.jsonl", "--first-line", "9007199254740991"},
+            &error);
+  EXPECT_EQ("a.jsonl", o.stdinName);
+  EXPECT_EQ(9007199254740991LL, o.firstLine);
+  EXPECT_TRUE(o.workerArguments == std::vector<std::string>{"--jsonl"});
 }
 
 TEST(OptionsTest, WorkersGetTheSettingsBackFromTheTable) {
