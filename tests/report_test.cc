@@ -75,7 +75,7 @@ TEST(LineBreaks, OffsetsInTheTextBeforeRemoval) {
 
 TEST(SummaryReport, RemovalRecordsWhereEveryLineBreakStood) {
   char text[] = "\r\nab\r\ncd\n";
-  int32_t at[4] = {};
+  int32_t at[5] = {};
   EXPECT_EQ(5, SummaryEngine::removeLineBreaks(text, 9, at));
   EXPECT_STREQ("abcd", text);
   EXPECT_EQ((std::vector<int32_t>{0, 0, 2, 2, 4}), std::vector<int32_t>(at, at + 5));
