@@ -244,7 +244,7 @@ TEST_F(NlpeTest, TraditionalTextIsLookedUpFolded) {
       {gbk("30萬噸"), {gbk("30萬"), gbk("噸")}},
       {gbk("我把档案存到随身碟"),
        {gbk("我"), gbk("把"), gbk("档案"), gbk("存"), gbk("到"), gbk("随身"), gbk("碟")}},
-      // a character simplified text also uses is not folded
+      // jieba's word in a character that folds is found in its folded form
       {gbk("乾隆皇帝"), {gbk("乾隆皇帝")}},
   };
   for (const CutCase& c : cases) EXPECT_EQ(c.tokens, cut(c.text).tokens) << c.text;
