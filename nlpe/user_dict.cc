@@ -11,7 +11,7 @@
 #include "nlpe/gbk.h"
 #include "nlpe/gbk_utf8.h"
 #include "nlpe/segment.h"
-#include "nlpe/utf8.h"
+#include "util/utf8.h"
 
 namespace nlpe {
 
