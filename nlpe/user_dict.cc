@@ -49,7 +49,7 @@ bool wordCodes(const char* p, const char* end, bool utf8, std::vector<uint16_t>*
     int index;
     if (utf8) {
       uint32_t cp;
-      size_t len = decodeUtf8(p, end - p, &cp);
+      size_t len = util::decodeUtf8(p, end - p, &cp);
       if (len == 0) {
         *reason = "not valid UTF-8";
         return false;
@@ -135,7 +135,7 @@ int utf8Likelihood(const char* p, size_t n) {
   int score = 0;
   for (size_t i = 0; i < n;) {
     uint32_t cp;
-    size_t len = decodeUtf8(p + i, n - i, &cp);
+    size_t len = util::decodeUtf8(p + i, n - i, &cp);
     if (len == 0) {
       score--;
       i++;

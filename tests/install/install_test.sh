@@ -37,10 +37,12 @@ for lib in Velmora NLPE; do
   soname=$(objdump -p "$prefix/lib/lib$lib.so" | awk '$1 == "SONAME" {print $2}')
   [ "$soname" = "lib$lib.so.1" ] || fail "lib$lib.so: soname '$soname'"
 done
-# The segmenter exports its two functions and nothing else.
+# The segmenter exports the functions of nlpe.h and nothing else.
 exports=$(nm -D --defined-only "$prefix/lib/libNLPE.so.1" | awk 'NF == 3 {print $3}' | sort |
   tr '\n' ' ')
-[ "$exports" = "Dict_Init HS_Word_Sect " ] || fail "libNLPE.so exports: $exports"
+[ "$exports" = "Dict_Init HS_Word_Sect NLPE_AddWord NLPE_ClearWords NLPE_LastError \
+NLPE_LoadUserDict NLPE_SetFolding NLPE_SetHmm NLPE_SetLineReport " ] ||
+  fail "libNLPE.so exports: $exports"
 
 # The installed commands find the installed dictionary by themselves, also
 # when called through PATH from another folder.
