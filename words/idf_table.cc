@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/prefetch.h"
 #include "engine/summary_rules.h"
 #include "engine/word_hash.h"
 #include "nlpe/regular_file.h"
@@ -23,31 +24,18 @@ uint32_t readU32(const unsigned char* p) {
 }
 uint16_t readU16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
-struct Record {
-  uint32_t offset;
-  int32_t length;
-  uint8_t flags;
-  uint16_t idfMilli;
-};
-
-Record recordAt(const IdfTable& table, int32_t number) {
-  const unsigned char* p = table.data + kHeaderSize + kRecordSize * static_cast<size_t>(number);
-  return Record{readU32(p), p[4], p[5], readU16(p + 6)};
-}
-
-const char* textOf(const IdfTable& table, const Record& record) {
-  return reinterpret_cast<const char*>(table.data + kHeaderSize +
-                                       kRecordSize * static_cast<size_t>(table.wordCount) +
-                                       record.offset);
+IdfSlot recordAt(const unsigned char* data, uint32_t number) {
+  const unsigned char* p = data + kHeaderSize + kRecordSize * number;
+  return IdfSlot{readU32(p), p[4], p[5], readU16(p + 6)};
 }
 
 // The slot of `word` in the index: its own, or the free one where it would go.
-int32_t findSlot(const IdfTable& table, const char* word, int32_t length) {
+int32_t findSlot(const IdfTable& table, const char* word, int32_t length, uint32_t hash) {
   int32_t mask = table.indexSize - 1;
-  int32_t slot = wordHashOfLength(word, length, table.indexSize);
-  while (table.index[slot] != 0) {
-    Record record = recordAt(table, table.index[slot] - 1);
-    if (record.length == length && std::memcmp(textOf(table, record), word, length) == 0) break;
+  int32_t slot = static_cast<int32_t>(hash) & mask;
+  while (table.index[slot].length != 0) {
+    const IdfSlot& entry = table.index[slot];
+    if (entry.length == length && std::memcmp(table.text + entry.offset, word, length) == 0) break;
     slot = (slot + 1) & mask;
   }
   return slot;
@@ -80,13 +68,13 @@ IdfStatus checkTable(const unsigned char* data, size_t size) {
 // table's with a fresh index; otherwise gives it back to the heap.
 IdfStatus adoptTable(unsigned char* data, size_t size, HeapHandle heap, IdfTable* table) {
   IdfStatus status = checkTable(data, size);
-  int32_t* index = nullptr;
+  uint32_t wordCount = status == kIdfLoaded ? readU32(data + 8) : 0;
   int32_t indexSize = 1;
+  while (static_cast<uint32_t>(indexSize) < wordCount + wordCount / 2 + 2) indexSize *= 2;
+  IdfSlot* index = nullptr;
   if (status == kIdfLoaded) {
-    uint32_t wordCount = readU32(data + 8);
-    while (static_cast<uint32_t>(indexSize) < 2 * wordCount + 2) indexSize *= 2;
-    index = static_cast<int32_t*>(
-        heapAlloc(heap, sizeof(int32_t) * static_cast<size_t>(indexSize), true));
+    index = static_cast<IdfSlot*>(
+        heapAlloc(heap, sizeof(IdfSlot) * static_cast<size_t>(indexSize), true));
     if (index == nullptr) status = kIdfNoMemory;
   }
   if (status != kIdfLoaded) {
@@ -94,14 +82,18 @@ IdfStatus adoptTable(unsigned char* data, size_t size, HeapHandle heap, IdfTable
     return status;
   }
   table->data = data;
-  table->wordCount = static_cast<int32_t>(readU32(data + 8));
+  table->text = reinterpret_cast<const char*>(data + kHeaderSize + kRecordSize * wordCount);
+  table->wordCount = static_cast<int32_t>(wordCount);
   table->index = index;
   table->indexSize = indexSize;
   table->unknownIdf = readU32(data + 16) / 1000.0;
-  for (int32_t i = 0; i < table->wordCount; i++) {
-    Record record = recordAt(*table, i);
-    int32_t slot = findSlot(*table, textOf(*table, record), record.length);
-    if (index[slot] == 0) index[slot] = i + 1;
+  for (uint32_t i = 0; i < wordCount; i++) {
+    IdfSlot record = recordAt(data, i);
+    const char* word = table->text + record.offset;
+    int32_t slot =
+        findSlot(*table, word, record.length,
+                 static_cast<uint32_t>(wordHashOfLength(word, record.length, kIdfHashRange)));
+    if (index[slot].length == 0) index[slot] = record;
   }
   return kIdfLoaded;
 }
@@ -110,6 +102,7 @@ IdfStatus adoptTable(unsigned char* data, size_t size, HeapHandle heap, IdfTable
 
 void initIdfTable(IdfTable* table) {
   table->data = nullptr;
+  table->text = nullptr;
   table->wordCount = 0;
   table->index = nullptr;
   table->indexSize = 0;
@@ -160,11 +153,26 @@ void releaseIdfTable(HeapHandle heap, IdfTable* table) {
 }
 
 IdfEntry lookupIdf(const IdfTable& table, const char* word, int32_t length) {
+  if (length <= 0) return IdfEntry{table.unknownIdf, false};
+  return lookupIdfHashed(table, word, length,
+                         static_cast<uint32_t>(wordHashOfLength(word, length, kIdfHashRange)));
+}
+
+IdfEntry lookupIdfHashed(const IdfTable& table, const char* word, int32_t length, uint32_t hash) {
   if (table.data == nullptr || length <= 0) return IdfEntry{table.unknownIdf, false};
-  int32_t number = table.index[findSlot(table, word, length)];
-  if (number == 0) return IdfEntry{table.unknownIdf, false};
-  Record record = recordAt(table, number - 1);
-  return IdfEntry{record.idfMilli / 1000.0, (record.flags & kIdfFunctionWord) != 0};
+  const IdfSlot& entry = table.index[findSlot(table, word, length, hash)];
+  if (entry.length == 0) return IdfEntry{table.unknownIdf, false};
+  return IdfEntry{entry.idfMilli / 1000.0, (entry.flags & kIdfFunctionWord) != 0};
+}
+
+void prefetchIdfSlot(const IdfTable& table, uint32_t hash) {
+  if (table.data != nullptr) prefetch(&table.index[hash & (table.indexSize - 1)]);
+}
+
+void prefetchIdfWord(const IdfTable& table, uint32_t hash) {
+  if (table.data == nullptr) return;
+  const IdfSlot& entry = table.index[hash & (table.indexSize - 1)];
+  if (entry.length != 0) prefetch(table.text + entry.offset);
 }
 
 }  // namespace velmora

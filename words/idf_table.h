@@ -40,11 +40,21 @@ enum IdfStatus {
   kIdfNoMemory,  // the heap could not hold it
 };
 
+// A word's record, placed in the index by the word's hash: one memory
+// access finds the IDF, a second the bytes to compare.
+struct IdfSlot {
+  uint32_t offset;  // of the word's bytes in `text`
+  uint8_t length;   // 0 for a free slot
+  uint8_t flags;
+  uint16_t idfMilli;
+};
+
 struct IdfTable {
   const unsigned char* data;  // the file's bytes (null: not loaded)
+  const char* text;           // the words' bytes, inside `data`
   int32_t wordCount;
-  int32_t* index;     // record number + 1 by word hash, 0 for a free slot
-  int32_t indexSize;  // a power of two, at least twice wordCount
+  IdfSlot* index;     // by word hash, linear probing
+  int32_t indexSize;  // a power of two, over 1.5 times wordCount
   double unknownIdf;  // IDF of a word not in the table
 };
 
@@ -73,6 +83,14 @@ inline bool idfLoaded(const IdfTable& table) { return table.data != nullptr; }
 // The entry of the `length` bytes at `word`: the table's, or the unknown
 // IDF and no function word for a word it does not hold.
 IdfEntry lookupIdf(const IdfTable& table, const char* word, int32_t length);
+
+// Lookups in bulk: a word's hash is wordHashOfLength(word, length,
+// kIdfHashRange). Prefetching a word's slot, and then its bytes, some
+// words ahead of looking it up hides the table's memory latency.
+inline constexpr int32_t kIdfHashRange = 1 << 30;
+IdfEntry lookupIdfHashed(const IdfTable& table, const char* word, int32_t length, uint32_t hash);
+void prefetchIdfSlot(const IdfTable& table, uint32_t hash);
+void prefetchIdfWord(const IdfTable& table, uint32_t hash);
 
 }  // namespace velmora
 

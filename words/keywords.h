@@ -55,25 +55,31 @@ struct Keyword {
   const char* bytes;
   int32_t length;
   double weight;
+  int32_t order;  // tokens and merges counted before its first occurrence
 };
 
 struct KeywordCandidate {
   const char* bytes;  // the first occurrence
   int32_t length;
+  uint32_t hash;                       // of the bytes, made from the parts' hashes
   int32_t slot;                        // in KeywordWork::slots
   int32_t count;                       // occurrences
+  int32_t order;                       // occurrences counted before its first
   int32_t partCount;                   // tokens merged
   int32_t partEnds[kMaxKeywordParts];  // each part's end, from `bytes`
-  double weightedCount;                // occurrences times their source's weight
+  uint32_t partHashes[kMaxKeywordParts];
+  double weightedCount;  // occurrences times their source's weight
   double idfSum;
+  bool functionWord;  // a single token the keyword table marks
   bool subsumed;
 };
 
-// The working table. Big (about 1 MB): allocate it once, zero-filled or
+// The working table. Big (about 1.4 MB): allocate it once, zero-filled or
 // through initKeywordWork, and reuse it; one call at a time.
 struct KeywordWork {
   int32_t slots[kKeywordSlots];  // candidate number + 1, 0 for free
   int32_t candidateCount;
+  int32_t occurrences;  // tokens and merges counted so far
   KeywordCandidate candidates[kMaxKeywordCandidates];
 };
 
