@@ -21,7 +21,7 @@ set(VELMORA_DICT_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/velmora/system)
 # The installed commands look for the dictionary at this path from their
 # own folder when there is no "system" beside them.
 file(RELATIVE_PATH velmora_bin_to_dict /x/${CMAKE_INSTALL_BINDIR} /x/${VELMORA_DICT_INSTALL_DIR})
-foreach(target velmora_cli_platform nlpe-cut)
+foreach(target velmora_cli nlpe-cut)
   if(TARGET ${target})
     target_compile_definitions(${target} PRIVATE
       VELMORA_INSTALLED_DICTIONARY="${velmora_bin_to_dict}")

@@ -11,10 +11,10 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "tools/json.h"
-#include "tools/line_reader.h"
-#include "tools/options.h"
-#include "tools/text.h"
+#include "cli/json.h"
+#include "cli/line_reader.h"
+#include "cli/options.h"
+#include "cli/text.h"
 
 namespace {
 

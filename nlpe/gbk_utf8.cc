@@ -4,7 +4,7 @@
 
 #include "gbk_table.inc"
 #include "nlpe/gbk.h"
-#include "nlpe/utf8.h"
+#include "util/utf8.h"
 
 namespace nlpe {
 
@@ -35,7 +35,7 @@ void utf8ToGbk(const char* utf8, size_t size, std::string* gbk, std::vector<int3
   size_t i = 0;
   while (i < size) {
     uint32_t cp = 0;
-    size_t len = decodeUtf8(utf8 + i, size - i, &cp);
+    size_t len = util::decodeUtf8(utf8 + i, size - i, &cp);
     int32_t at = static_cast<int32_t>(i);
     if (len == 0) {
       len = 1;

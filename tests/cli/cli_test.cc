@@ -13,18 +13,18 @@
 #include <thread>
 #include <vector>
 
-#include "nlpe/utf8.h"
-#include "platform/cli/host.h"
-#include "platform/cli/process.h"
+#include "util/utf8.h"
+#include "cli/host.h"
+#include "cli/process.h"
 #if defined(_WIN32)
-#include "platform/cli/windows_strings.h"
+#include "cli/windows_strings.h"
 #endif
-#include "tools/json.h"
-#include "tools/line_reader.h"
-#include "tools/options.h"
-#include "tools/progress.h"
-#include "tools/summarize.h"
-#include "tools/text.h"
+#include "cli/json.h"
+#include "cli/line_reader.h"
+#include "cli/options.h"
+#include "cli/progress.h"
+#include "cli/summarize.h"
+#include "cli/text.h"
 
 namespace velmora_cli {
 namespace {
@@ -175,7 +175,7 @@ TEST(Utf8Test, OneDecoderForEveryCaller) {
   };
   for (const Case& c : cases) {
     uint32_t code = 0;
-    EXPECT_EQ(c.length, nlpe::decodeUtf8(c.bytes.data(), c.bytes.size(), &code)) << c.bytes;
+    EXPECT_EQ(c.length, util::decodeUtf8(c.bytes.data(), c.bytes.size(), &code)) << c.bytes;
     size_t bad = 99;
     EXPECT_EQ(c.length != 0, isUtf8(c.bytes.data(), c.bytes.size(), &bad)) << c.bytes;
     if (c.length == 0) {
@@ -185,7 +185,7 @@ TEST(Utf8Test, OneDecoderForEveryCaller) {
     EXPECT_EQ(c.code, code);
     // Encoding gives the same bytes back.
     std::string again;
-    nlpe::appendUtf8(code, &again);
+    util::appendUtf8(code, &again);
     EXPECT_EQ(c.bytes, again);
   }
 }

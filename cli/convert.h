@@ -1,0 +1,34 @@
+// Conversion between UTF-8 and the Chinese code pages, done by the operating
+// system (iconv on POSIX, the Win32 code-page functions on Windows). UTF-8
+// itself is checked in text.cc; these two calls only cross code pages.
+#ifndef VELMORA_CLI_CONVERT_H_
+#define VELMORA_CLI_CONVERT_H_
+
+#include <stddef.h>
+
+#include <string>
+
+namespace velmora_cli {
+
+enum class CodePage { kGbk, kGb18030 };
+
+// False when the system has no converter for `page` (Wine, for one, lacks
+// GB18030).
+bool codePageAvailable(CodePage page);
+
+// Decodes `in` from `page` to UTF-8, appending to *out. Returns true when all
+// of `in` is valid; otherwise returns false with *out holding the conversion
+// of the bytes before *badOffset, the offset of the first byte sequence
+// that is not a character of `page` (a sequence cut off at the end counts).
+bool decodeCodePage(const std::string& in, CodePage page, std::string* out, size_t* badOffset);
+
+// Encodes valid UTF-8 `in` into `page`, appending to *out. A character the
+// page cannot hold becomes `replacement` (bytes already in `page`) and is
+// counted in *replaced. Returns false only when the system converter is
+// unavailable.
+bool encodeCodePage(const std::string& in, CodePage page, const std::string& replacement,
+                    std::string* out, size_t* replaced);
+
+}  // namespace velmora_cli
+
+#endif  // VELMORA_CLI_CONVERT_H_

@@ -1,0 +1,80 @@
+// iconv-based conversion. glibc's "GBK" matches Windows code page 936 for
+// every character both define; "GB18030" covers all of Unicode.
+#include <errno.h>
+#include <iconv.h>
+
+#include "util/utf8.h"
+#include "cli/convert.h"
+
+namespace velmora_cli {
+
+namespace {
+
+const char* pageName(CodePage page) { return page == CodePage::kGbk ? "GBK" : "GB18030"; }
+
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Converter() {
+    if (ok()) iconv_close(cd_);
+  }
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+  // Converts from *pos onward until the end or the first bad sequence;
+  // returns 0 at the end, else the errno iconv gave (EILSEQ or EINVAL).
+  int run(const std::string& in, size_t* pos, std::string* out) {
+    char buffer[4096];
+    while (*pos < in.size()) {
+      char* src = const_cast<char*>(in.data()) + *pos;
+      size_t srcLeft = in.size() - *pos;
+      char* dst = buffer;
+      size_t dstLeft = sizeof(buffer);
+      size_t r = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+      int error = r == static_cast<size_t>(-1) ? errno : 0;
+      out->append(buffer, static_cast<size_t>(dst - buffer));
+      *pos = in.size() - srcLeft;
+      if (error == E2BIG) continue;
+      if (error != 0) {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // reset shift state
+        return error;
+      }
+    }
+    return 0;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+}  // namespace
+
+bool codePageAvailable(CodePage page) { return Converter("UTF-8", pageName(page)).ok(); }
+
+bool decodeCodePage(const std::string& in, CodePage page, std::string* out, size_t* badOffset) {
+  Converter converter("UTF-8", pageName(page));
+  size_t pos = 0;
+  if (!converter.ok() || converter.run(in, &pos, out) != 0) {
+    *badOffset = pos;
+    return false;
+  }
+  return true;
+}
+
+bool encodeCodePage(const std::string& in, CodePage page, const std::string& replacement,
+                    std::string* out, size_t* replaced) {
+  Converter converter(pageName(page), "UTF-8");
+  if (!converter.ok()) return false;
+  size_t pos = 0;
+  while (converter.run(in, &pos, out) != 0) {
+    // The input is valid UTF-8, so the failure is a character the page
+    // lacks: skip that one character.
+    out->append(replacement);
+    ++*replaced;
+    uint32_t code = 0;
+    size_t length = util::decodeUtf8(in.data() + pos, in.size() - pos, &code);
+    pos += length == 0 ? 1 : length;
+  }
+  return true;
+}
+
+}  // namespace velmora_cli

@@ -1,0 +1,26 @@
+// The command's own folder and its dictionary folder, in UTF-8, from the
+// rule in platform/dictionary_folder.h.
+#include <string>
+
+#include "cli/host.h"
+#include "platform/dictionary_folder.h"
+
+namespace velmora_cli {
+
+std::string executableDirectory() {
+  std::string folder(velmora::kLongPathBufferSize, '\0');
+  folder.resize(velmora::executableFolder(&folder[0], folder.size(), velmora::kUtf8Path));
+  return folder;
+}
+
+std::string dictionaryDirectory() {
+  std::string folder(velmora::kLongPathBufferSize, '\0');
+  bool installed = false;
+  if (!velmora::commandDictionaryFolder(&folder[0], folder.size(), velmora::kUtf8Path, &installed))
+    return std::string();
+  folder.resize(folder.find('\0'));
+  if (installed) setEnvironment(velmora::kDictionaryVariable, folder);
+  return folder;
+}
+
+}  // namespace velmora_cli

@@ -1,0 +1,15 @@
+#include "cli/line_reader.h"
+
+#include "cli/host.h"
+
+namespace velmora_cli {
+
+bool LineReader::next(std::string* line, size_t* size) {
+  // Lines are read with their length, never with fgets: a NUL byte must not
+  // cut a line there and glue the next line to it.
+  if (readLine(file_, line, size)) return true;
+  if (std::ferror(file_)) failed_ = true;
+  return false;
+}
+
+}  // namespace velmora_cli

@@ -1,0 +1,295 @@
+// velmora: the command-line host of the summarizer library.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli/host.h"
+#include "cli/process.h"
+#include "cli/options.h"
+#include "cli/output.h"
+#include "cli/progress.h"
+#include "cli/segment.h"
+#include "cli/summarize.h"
+#include "cli/tasks.h"
+#include "cli/text.h"
+
+namespace velmora_cli {
+
+namespace {
+
+const int kExitFailed = 1;
+const int kExitUsage = 2;
+const int kExitSetup = 3;
+
+void reportError(const std::string& message) {
+  std::fprintf(stderr, "velmora: %s\n", message.c_str());
+}
+
+// Structured data from --struct and --struct-file, as GBK. Each --struct
+// argument and each struct file is one input, read in one encoding. Notes
+// about replaced characters only when `notes` is set (a worker started
+// afresh would repeat them).
+bool loadStructs(const Options& o, bool notes, std::vector<GbkStruct>* out) {
+  std::vector<std::pair<StructText, Encoding>> texts;
+  // Arguments are bytes in the terminal's encoding, except where they
+  // arrive as UTF-16 and were turned into UTF-8.
+  Encoding arguments = argumentsAreUtf8() ? Encoding::kUtf8 : o.inputEncoding;
+  for (const StructText& t : o.structs) texts.push_back({t, arguments});
+  for (const std::string& file : o.structFiles) {
+    std::string body, error, whole;
+    if (!readWholeFile(file, &body, &error)) {
+      reportError(file + ": cannot read the struct file: " + error);
+      return false;
+    }
+    // Decided on the whole file, never line by line: a short GBK keyword is
+    // often well-formed UTF-8.
+    size_t replaced = 0;
+    Encoding used;
+    if (!toGbk(body, o.inputEncoding, &whole, &replaced, &used, &error)) {
+      reportError(file + ": " + error);
+      return false;
+    }
+    std::vector<StructText> lines;
+    if (!parseStructFile(file, body, &lines, &error)) {
+      reportError(error);
+      return false;
+    }
+    for (const StructText& t : lines) texts.push_back({t, used});
+  }
+  for (const auto& t : texts) {
+    GbkStruct s;
+    size_t replaced = 0;
+    Encoding used;
+    std::string error;
+    if (!toGbk(t.first.text, t.second, &s.text, &replaced, &used, &error)) {
+      reportError(t.first.origin + ": " + error);
+      return false;
+    }
+    if (notes && replaced > 0)
+      reportError(t.first.origin + ": " + std::to_string(replaced) +
+                  " characters that GBK cannot hold were replaced by \"〓\"");
+    s.weight = t.first.weight;
+    out->push_back(s);
+  }
+  return true;
+}
+
+// Everything but `headers`, which depends on the inputs.
+bool makeSettings(const Options& o, bool notes, SummarizeSettings* s) {
+  s->size = o.size;
+  s->asPercent = o.asPercent;
+  s->capacity = o.capacity;
+  s->inputEncoding = o.inputEncoding;
+  s->outputEncoding = o.outputEncoding;
+  s->json = o.json;
+  s->jsonl = o.jsonl;
+  return loadStructs(o, notes, &s->structs);
+}
+
+// A worker's work: an encoded task to an encoded result.
+std::string workOn(const std::string& bytes, const SummarizeSettings& s) {
+  Task task;
+  Result r;
+  if (!decodeTask(bytes, &task)) {
+    r.failed = true;
+    r.message = "velmora: a task arrived damaged\n";
+  } else {
+    r = summarizeTask(task, s);
+  }
+  return encodeResult(r);
+}
+
+// What a worker started afresh needs: the headers choice, then the command
+// and the options the option table marks for workers, each after a NUL.
+std::string workerSetup(bool headers, const Options& o) {
+  std::string setup = headers ? "1" : "0";
+  setup += std::string(1, '\0') + "summarize";
+  for (const std::string& argument : o.workerArguments) setup += '\0' + argument;
+  return setup;
+}
+
+bool readWorkerSetup(const std::string& setup, SummarizeSettings* s) {
+  std::vector<std::string> args(1, "velmora");
+  for (size_t at = 1; at < setup.size();) {  // setup[at] is a NUL
+    size_t end = std::min(setup.find('\0', at + 1), setup.size());
+    args.push_back(setup.substr(at + 1, end - at - 1));
+    at = end;
+  }
+  Options o;
+  std::string error;
+  if (setup.empty() || !parseOptions(args, &o, &error)) {
+    reportError("worker: bad settings: " + error);
+    return false;
+  }
+  if (!makeSettings(o, false, s)) return false;
+  s->headers = setup[0] == '1';
+  return true;
+}
+
+// The hidden mode of a program started as a worker (where there is no fork).
+int runWorker() {
+  bool started = false;
+  bool ok = serveAsWorker([&](const std::string& setup, Work* work) {
+    SummarizeSettings s;
+    std::string error;
+    if (!readWorkerSetup(setup, &s)) return false;
+    if (!startLibrary(&error, false)) {  // the parent gave the warnings
+      reportError(error);
+      return false;
+    }
+    started = true;
+    *work = [s](const std::string& bytes) { return workOn(bytes, s); };
+    return true;
+  });
+  if (started) stopLibrary();
+  return ok ? 0 : kExitSetup;
+}
+
+int runSummarize(const Options& o, OutputState* output) {
+  SummarizeSettings s;
+  if (!makeSettings(o, true, &s)) return kExitUsage;
+
+  std::string error;
+  if (!startLibrary(&error)) {
+    reportError(error);
+    return kExitSetup;
+  }
+  TaskSource source(o.inputs, o.jsonl);
+  s.headers = !o.json && !o.jsonl && source.several();
+  Progress progress(progressWanted(o.progress, stderrIsTerminal(), std::getenv("TERM")),
+                    terminalColumns(), source.knownDocuments(), source.knownBytes());
+
+  bool anyFailed = false, firstBlock = true;
+  auto emit = [&](const Result& r) {
+    // Once the output stopped, results still arriving from workers count
+    // for nothing: the run ends as it would have with one job.
+    if (!outputOpen(*output)) return;
+    progress.add(r.size, r.failed);
+    if (r.failed) anyFailed = true;
+    if (!r.message.empty()) {
+      progress.clear();
+      std::fputs(r.message.c_str(), stderr);
+    }
+    if (r.output.empty()) return;
+    std::string block = s.headers && !firstBlock ? "\n" + r.output : r.output;
+    firstBlock = false;
+    // JSON results stream line by line.
+    writeOutput(block.data(), block.size(), s.json || s.jsonl, output);
+  };
+
+  int jobs = o.jobs == 0 ? processorCount() : o.jobs;
+  if (jobs > 1 && !workersSupported()) {
+    reportError("--jobs: worker processes are not available here; summarizing in this one process");
+    jobs = 1;
+  }
+  if (jobs == 1) {
+    Task task;
+    while (outputOpen(*output) && source.next(&task)) emit(summarizeTask(task, s));
+  } else {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    auto next = [&](std::string* bytes) {
+      Task task;
+      if (!outputOpen(*output) || !source.next(&task)) return false;
+      *bytes = encodeTask(task);
+      return true;
+    };
+    // Each worker builds its own engine on its first document. One built here
+    // before the fork would be shared copy-on-write, and every page a worker
+    // writes would be copied (with a TLB flush) from under the others. This
+    // process starts it again only if it must summarize a document itself.
+    stopLibrary();
+    bool started = false;
+    auto work = [&](const std::string& bytes) {
+      if (!started && !startLibrary(&error, false)) {
+        Task task;
+        decodeTask(bytes, &task);
+        return encodeResult(failedTask(task, error, s));
+      }
+      started = true;
+      return workOn(bytes, s);
+    };
+    auto lost = [&](const std::string& bytes, const std::string& why) {
+      Task task;
+      decodeTask(bytes, &task);
+      return encodeResult(failedTask(task, why, s));
+    };
+    auto emitBytes = [&](const std::string& bytes) {
+      Result r;
+      if (!decodeResult(bytes, &r)) {
+        r.failed = true;
+        r.message = "velmora: a result arrived damaged\n";
+      }
+      emit(r);
+    };
+    auto note = [&](const std::string& message) {
+      progress.clear();
+      reportError("--jobs: " + message);
+    };
+    WorkerPlan plan;
+    plan.jobs = jobs;
+    plan.setup = workerSetup(s.headers, o);
+    runInWorkers(plan, next, work, emitBytes, lost, note);
+  }
+  progress.finish();
+  stopLibrary();
+  return anyFailed || output->failed ? kExitFailed : 0;
+}
+
+int run(int argc, char** argv, OutputState* output) {
+  Options options;
+  std::string error;
+  std::vector<std::string> args = utf8Arguments(argc, argv);
+  if (args.size() == 2 && args[1] == kWorkerArgument) return runWorker();
+  if (args.size() <= 1) {
+    printUsage(Command::kNone, true);
+    return kExitUsage;
+  }
+  if (!parseOptions(args, &options, &error)) {
+    reportError(error);
+    std::fputs("Try 'velmora --help'.\n", stderr);
+    return kExitUsage;
+  }
+  for (Encoding e : {options.inputEncoding, options.outputEncoding}) {
+    if (!encodingAvailable(e)) {
+      reportError(std::string("this system has no converter for ") + encodingName(e));
+      return kExitUsage;
+    }
+  }
+  prepareStdio(options.outputEncoding == Encoding::kUtf8);
+  ignoreClosedPipeSignal();
+  std::string text;
+  switch (options.command) {
+    case Command::kHelp:
+      text = usageText(options.helpFor);
+      writeOutput(text.data(), text.size(), false, output);
+      return 0;
+    case Command::kVersion:
+      text = std::string("velmora ") + VELMORA_VERSION + "\n";
+      writeOutput(text.data(), text.size(), false, output);
+      return 0;
+    case Command::kSegment:
+      return runSegment(options, output);
+    case Command::kSummarize:
+      return runSummarize(options, output);
+    case Command::kNone:
+      break;
+  }
+  return kExitUsage;
+}
+
+}  // namespace
+
+}  // namespace velmora_cli
+
+int main(int argc, char** argv) {
+  // Standard output is checked once at the end, whatever the command: a full
+  // disk or a closed stream never ends in success.
+  velmora_cli::OutputState output;
+  int status = velmora_cli::run(argc, argv, &output);
+  return velmora_cli::finishOutput(status, &output);
+}

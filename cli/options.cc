@@ -1,0 +1,400 @@
+#include "cli/options.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace velmora_cli {
+
+namespace {
+
+// A whole decimal integer in [low, high]: an optional '-' and digits, nothing
+// else (no '+', no spaces, no point).
+bool parseInteger(const std::string& text, long long low, long long high, long long* value) {
+  size_t digits = text.compare(0, 1, "-") == 0 ? 1 : 0;
+  if (text.size() == digits || text.size() > 19 ||
+      text.find_first_not_of("0123456789", digits) != std::string::npos)
+    return false;
+  errno = 0;
+  long long v = std::strtoll(text.c_str(), nullptr, 10);
+  if (errno != 0 || v < low || v > high) return false;
+  *value = v;
+  return true;
+}
+
+// Which commands an option belongs to.
+const unsigned kForSummarize = 1u << 0;
+const unsigned kForSegment = 1u << 1;
+const unsigned kForProgram = 1u << 2;  // before or without a command
+
+enum class OptionId {
+  kSentences,
+  kPercent,
+  kStruct,
+  kStructFile,
+  kCapacity,
+  kEncoding,
+  kOutputEncoding,
+  kJson,
+  kJsonl,
+  kJobs,
+  kNoProgress,
+  kHelp,
+  kVersion
+};
+
+enum class ValueKind {
+  kNone,      // a switch
+  kInteger,   // a whole number in [low, high]
+  kText,      // any text
+  kEncoding,  // an encoding name
+};
+
+// One option. Parsing, checking, the help and the worker's arguments all
+// read this row, so an option is described once.
+struct OptionRow {
+  OptionId id;
+  const char* shortName;  // "-n", or null
+  const char* longName;
+  ValueKind kind;
+  const char* valueName;  // in the help: "N"
+  long long low, high;    // kInteger's range
+  unsigned commands;
+  bool forWorkers;   // a worker started afresh needs it
+  const char* help;  // '\n' starts another help line
+  // kInteger: the refusal, with %s for the value given.
+  const char* refusal;
+};
+
+const OptionRow kOptions[] = {
+    {OptionId::kSentences, "-n", "--sentences", ValueKind::kInteger, "N", 1, 20, kForSummarize,
+     true, "summary of N sentences, 1..20 (default 5)",
+     "invalid sentence count '%s': give 1 to 20 (a summary holds at most 20 sentences)"},
+    {OptionId::kPercent, "-p", "--percent", ValueKind::kInteger, "P", 1, 100, kForSummarize, true,
+     "summary of P percent of the sentences, 1..100", "invalid percentage '%s': give 1 to 100"},
+    {OptionId::kStruct, nullptr, "--struct", ValueKind::kText, "TEXT[:W]", 0, 0, kForSummarize,
+     true,
+     "structured data for every document (title,\nkeywords...), weight W (default 1); repeatable",
+     nullptr},
+    {OptionId::kStructFile, nullptr, "--struct-file", ValueKind::kText, "FILE", 0, 0, kForSummarize,
+     true, "structured data, one TEXT<TAB>WEIGHT a line", nullptr},
+    {OptionId::kCapacity, nullptr, "--capacity", ValueKind::kInteger, "BYTES", 2, 1 << 30,
+     kForSummarize, true, "summary buffer in GBK bytes (default 32768)",
+     "invalid capacity '%s': give a byte count from 2 to 1073741824"},
+    {OptionId::kEncoding, nullptr, "--encoding", ValueKind::kEncoding, "ENC", 0, 0,
+     kForSummarize | kForSegment, true,
+     "input: auto (default), utf-8, gbk, gb18030;\nauto reads valid UTF-8 as UTF-8, else GBK",
+     nullptr},
+    {OptionId::kOutputEncoding, nullptr, "--output-encoding", ValueKind::kEncoding, "ENC", 0, 0,
+     kForSummarize | kForSegment, true, "utf-8 (default), gbk, gb18030", nullptr},
+    {OptionId::kJson, nullptr, "--json", ValueKind::kNone, nullptr, 0, 0, kForSummarize, true,
+     "one JSON object per document", nullptr},
+    {OptionId::kJsonl, nullptr, "--jsonl", ValueKind::kNone, nullptr, 0, 0, kForSummarize, true,
+     "input lines {\"id\",\"text\",\"struct\":[[TEXT,W]..]},\none JSON result line per input line",
+     nullptr},
+    {OptionId::kJobs, "-j", "--jobs", ValueKind::kInteger, "N", 0, 256, kForSummarize, false,
+     "N worker processes, output in input order\n(0: one per processor; default 1)",
+     "invalid job count '%s': give 0 (one per processor) to 256"},
+    {OptionId::kNoProgress, nullptr, "--no-progress", ValueKind::kNone, nullptr, 0, 0,
+     kForSummarize | kForSegment, false, "no progress bar, even on a terminal", nullptr},
+    {OptionId::kHelp, "-h", "--help", ValueKind::kNone, nullptr, 0, 0,
+     kForProgram | kForSummarize | kForSegment, false, "this help", nullptr},
+    {OptionId::kVersion, "-V", "--version", ValueKind::kNone, nullptr, 0, 0,
+     kForProgram | kForSummarize | kForSegment, false, "version", nullptr},
+};
+
+const OptionRow* findOption(const std::string& name) {
+  for (const OptionRow& row : kOptions) {
+    if (name == row.longName || (row.shortName != nullptr && name == row.shortName)) return &row;
+  }
+  return nullptr;
+}
+
+unsigned commandBit(Command command) {
+  return command == Command::kSummarize ? kForSummarize
+         : command == Command::kSegment ? kForSegment
+                                        : kForProgram;
+}
+
+// Checks `value` against the row and stores it in *o.
+bool apply(const OptionRow& row, const std::string& value, Options* o, std::string* error) {
+  long long v = 0;
+  if (row.kind == ValueKind::kInteger && !parseInteger(value, row.low, row.high, &v)) {
+    char message[256];
+    std::snprintf(message, sizeof(message), row.refusal, value.c_str());
+    *error = message;
+    return false;
+  }
+  switch (row.id) {
+    case OptionId::kSentences:
+    case OptionId::kPercent:
+      o->size = static_cast<int32_t>(v);
+      o->asPercent = row.id == OptionId::kPercent;
+      break;
+    case OptionId::kStruct: {
+      if (value.empty()) {
+        *error = "--struct needs a text";
+        return false;
+      }
+      StructText text;
+      if (!parseStructArgument(value, &text, error)) return false;
+      o->structs.push_back(text);
+      break;
+    }
+    case OptionId::kStructFile:
+      o->structFiles.push_back(value);
+      break;
+    case OptionId::kCapacity:
+      o->capacity = static_cast<int32_t>(v);
+      break;
+    case OptionId::kEncoding:
+      if (!parseEncoding(value, &o->inputEncoding)) {
+        *error = "unknown encoding '" + value + "': give auto, utf-8, gbk or gb18030";
+        return false;
+      }
+      break;
+    case OptionId::kOutputEncoding:
+      if (!parseEncoding(value, &o->outputEncoding) || o->outputEncoding == Encoding::kAuto) {
+        *error = "unknown output encoding '" + value + "': give utf-8, gbk or gb18030";
+        return false;
+      }
+      o->outputEncodingGiven = true;
+      break;
+    case OptionId::kJson:
+      o->json = true;
+      break;
+    case OptionId::kJsonl:
+      o->jsonl = true;
+      break;
+    case OptionId::kJobs:
+      o->jobs = static_cast<int>(v);
+      break;
+    case OptionId::kNoProgress:
+      o->progress = false;
+      break;
+    case OptionId::kHelp:
+      o->helpFor = o->command;
+      o->command = Command::kHelp;
+      break;
+    case OptionId::kVersion:
+      o->command = Command::kVersion;
+      break;
+  }
+  if (row.forWorkers) {
+    o->workerArguments.push_back(row.kind == ValueKind::kNone
+                                     ? std::string(row.longName)
+                                     : std::string(row.longName) + "=" + value);
+  }
+  return true;
+}
+
+// "  -n, --sentences N" and the help lines after it, from kHelpColumn on.
+void appendOptionHelp(const OptionRow& row, std::string* out) {
+  const size_t kHelpColumn = 26;
+  std::string left = row.shortName != nullptr ? std::string("  ") + row.shortName + ", " : "      ";
+  left += row.longName;
+  if (row.valueName != nullptr) left += std::string(" ") + row.valueName;
+  left += left.size() + 2 <= kHelpColumn ? std::string(kHelpColumn - left.size(), ' ') : "  ";
+  std::string help = row.help;
+  for (size_t start = 0; start <= help.size();) {
+    size_t end = std::min(help.find('\n', start), help.size());
+    *out += (start == 0 ? left : std::string(kHelpColumn, ' ')) + help.substr(start, end - start) +
+            "\n";
+    start = end + 1;
+  }
+}
+
+// "before the command" for an option given there that needs one.
+std::string misplaced(const std::string& arg) {
+  return "option " + arg + " before the command: give summarize or segment first";
+}
+
+}  // namespace
+
+bool parseWeight(const std::string& text, int32_t* weight) {
+  long long v = 0;
+  if (!parseInteger(text, INT32_MIN, INT32_MAX, &v)) return false;
+  *weight = static_cast<int32_t>(v);
+  return true;
+}
+
+bool parseStructArgument(const std::string& argument, StructText* out, std::string* error) {
+  *out = StructText{argument, kDefaultStructWeight, "--struct"};
+  size_t colon = argument.rfind(':');
+  if (colon == std::string::npos || colon == 0) return true;
+  std::string weight = argument.substr(colon + 1);
+  // Only what looks like a number is meant as a weight: "http://..." is text.
+  if (!weight.empty() && std::string("+-.0123456789 \t").find(weight[0]) == std::string::npos)
+    return true;
+  if (!parseWeight(weight, &out->weight)) {
+    *error = "--struct '" + argument + "': invalid weight '" + weight +
+             "' (want TEXT:INTEGER, a whole number in the 32-bit range)";
+    return false;
+  }
+  out->text = argument.substr(0, colon);
+  return true;
+}
+
+bool parseStructFile(const std::string& name, const std::string& body, std::vector<StructText>* out,
+                     std::string* error) {
+  size_t start = 0;
+  int lineNumber = 0;
+  while (start < body.size()) {
+    size_t end = body.find('\n', start);
+    if (end == std::string::npos) end = body.size();
+    std::string line = body.substr(start, end - start);
+    start = end + 1;
+    lineNumber++;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    std::string origin = name + ":" + std::to_string(lineNumber);
+    size_t tab = line.rfind('\t');
+    if (tab == std::string::npos) {
+      out->push_back(StructText{line, kDefaultStructWeight, origin});
+      continue;
+    }
+    int32_t weight;
+    if (!parseWeight(line.substr(tab + 1), &weight)) {
+      *error = origin + ": invalid weight '" + line.substr(tab + 1) +
+               "' (want TEXT<TAB>INTEGER, a whole number in the 32-bit range)";
+      return false;
+    }
+    out->push_back(StructText{line.substr(0, tab), weight, origin});
+  }
+  return true;
+}
+
+bool parseOptions(const std::vector<std::string>& args, Options* o, std::string* error) {
+  bool optionsDone = false;
+  for (size_t i = 1; i < args.size(); i++) {
+    std::string arg = args[i];
+    bool isOption = !optionsDone && arg.size() > 1 && arg[0] == '-';
+    if (!isOption) {
+      if (o->command == Command::kNone) {
+        if (arg == "summarize") {
+          o->command = Command::kSummarize;
+        } else if (arg == "segment") {
+          o->command = Command::kSegment;
+        } else if (arg == "help") {
+          o->command = Command::kHelp;
+        } else {
+          *error = "unknown command '" + arg + "': give summarize or segment";
+          return false;
+        }
+      } else if (o->command == Command::kHelp) {
+        if (arg == "summarize") o->helpFor = Command::kSummarize;
+        if (arg == "segment") o->helpFor = Command::kSegment;
+      } else {
+        o->inputs.push_back(arg);
+      }
+      continue;
+    }
+    if (arg == "--") {
+      optionsDone = true;
+      continue;
+    }
+    // "--name=value", "-n5", or the name alone.
+    std::string name = arg, value;
+    bool hasValue = false;
+    const OptionRow* shortRow =
+        arg.size() > 2 && arg[1] != '-' ? findOption(arg.substr(0, 2)) : nullptr;
+    size_t equals = arg.find('=');
+    if (arg.compare(0, 2, "--") == 0 && equals != std::string::npos) {
+      name = arg.substr(0, equals);
+      value = arg.substr(equals + 1);
+      hasValue = true;
+    } else if (shortRow != nullptr && shortRow->kind != ValueKind::kNone) {
+      name = arg.substr(0, 2);
+      value = arg.substr(2);
+      hasValue = true;
+    }
+    const OptionRow* row = findOption(name);
+    if (row == nullptr) {
+      *error = o->command == Command::kNone ? misplaced(arg) : "unknown option '" + arg + "'";
+      return false;
+    }
+    if ((row->commands & commandBit(o->command)) == 0) {
+      *error = o->command == Command::kNone
+                   ? misplaced(arg)
+                   : "option " + name + " applies only to '" +
+                         ((row->commands & kForSummarize) != 0 ? "summarize" : "segment") + "'";
+      return false;
+    }
+    if (row->kind == ValueKind::kNone) {
+      if (hasValue) {
+        *error = "option " + name + " takes no value";
+        return false;
+      }
+    } else if (!hasValue) {
+      if (i + 1 >= args.size()) {
+        *error = "option " + name + " needs a value";
+        return false;
+      }
+      value = args[++i];
+    }
+    if (!apply(*row, value, o, error)) return false;
+    // Help and version end the parse: what follows is not checked.
+    if (row->id == OptionId::kHelp || row->id == OptionId::kVersion) return true;
+  }
+  if (o->command == Command::kNone) {
+    *error = "no command: give summarize or segment";
+    return false;
+  }
+  if ((o->json || o->jsonl) && o->outputEncodingGiven && o->outputEncoding != Encoding::kUtf8) {
+    *error = "JSON output is always UTF-8: drop --output-encoding";
+    return false;
+  }
+  if (o->jsonl && o->inputEncoding != Encoding::kAuto && o->inputEncoding != Encoding::kUtf8) {
+    *error = "--jsonl input is JSON, always UTF-8: drop --encoding";
+    return false;
+  }
+  return true;
+}
+
+std::string usageText(Command command) {
+  unsigned bit = commandBit(command);
+  std::string out;
+  if (command == Command::kSummarize) {
+    out =
+        "Usage: velmora summarize [OPTION...] [FILE|DIR|-]...\n"
+        "Writes an extractive summary of each Chinese document. With no FILE, or\n"
+        "FILE '-', reads standard input; a DIR is searched recursively for *.txt.\n"
+        "\n";
+  } else if (command == Command::kSegment) {
+    out =
+        "Usage: velmora segment [OPTION...] [FILE|-]...\n"
+        "Writes the segmenter's words of each input line, separated by spaces.\n"
+        "\n";
+  } else {
+    out =
+        "Usage: velmora COMMAND [OPTION...] [FILE...]\n"
+        "Extractive summaries of Chinese documents.\n"
+        "\n"
+        "Commands:\n"
+        "  summarize   summarize documents (velmora summarize --help)\n"
+        "  segment     cut text into words (velmora segment --help)\n"
+        "\n";
+  }
+  for (const OptionRow& row : kOptions) {
+    if ((row.commands & bit) != 0) appendOptionHelp(row, &out);
+  }
+  if (command == Command::kSummarize) {
+    out +=
+        "\n"
+        "Exit status: 0 all documents summarized, 1 some document failed,\n"
+        "2 invalid command line, 3 the library or its dictionary did not load.\n";
+  } else if (bit == kForProgram) {
+    out +=
+        "\n"
+        "The dictionary is read from the folder VELMORA_DICT_DIR names, else from\n"
+        "the folder 'system' beside the executable.\n";
+  }
+  return out;
+}
+
+void printUsage(Command command, bool toStderr) {
+  std::fputs(usageText(command).c_str(), toStderr ? stderr : stdout);
+}
+
+}  // namespace velmora_cli

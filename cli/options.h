@@ -1,0 +1,73 @@
+// The command line: one command, its options and its inputs.
+#ifndef VELMORA_CLI_OPTIONS_H_
+#define VELMORA_CLI_OPTIONS_H_
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/text.h"
+
+namespace velmora_cli {
+
+enum class Command { kNone, kSummarize, kSegment, kHelp, kVersion };
+
+// A structured-data text as given (encoding not yet known) with its weight.
+struct StructText {
+  std::string text;
+  int32_t weight;
+  std::string origin;  // where it came from, for messages
+};
+
+struct Options {
+  Command command = Command::kNone;
+  Command helpFor = Command::kNone;  // with kHelp: the command asked about
+  int32_t size = 5;                  // sentences, or a percentage
+  bool asPercent = false;
+  std::vector<StructText> structs;
+  std::vector<std::string> structFiles;
+  int32_t capacity = 32768;
+  Encoding inputEncoding = Encoding::kAuto;
+  Encoding outputEncoding = Encoding::kUtf8;
+  bool outputEncodingGiven = false;
+  bool json = false;
+  bool jsonl = false;
+  int jobs = 1;  // 0: one per processor
+  bool progress = true;
+  std::vector<std::string> inputs;  // empty: standard input
+  // The options a worker needs to rebuild the settings, each as
+  // "--name=value" (or "--name"), in the order given.
+  std::vector<std::string> workerArguments;
+};
+
+const int32_t kDefaultStructWeight = 1;
+
+// Parses argv (UTF-8, program name first) against the option table in
+// options.cc. On a usage error returns false with a message in *error.
+bool parseOptions(const std::vector<std::string>& args, Options* options, std::string* error);
+
+// A structured-data weight, wherever it is given (--struct, a struct file, a
+// JSONL "struct" item): an optional '-' and decimal digits in the 32-bit
+// range; "+3", "3.0", " 3" and "99999999999" are refused.
+bool parseWeight(const std::string& text, int32_t* weight);
+
+// Splits "TEXT[:WEIGHT]" at the last ':'. What follows it is a weight when it
+// is empty or starts like a number (a digit, sign, point or space), and must
+// then pass parseWeight; otherwise (or with no ':') the whole argument is the
+// text, with the default weight. False with *error on a bad weight.
+bool parseStructArgument(const std::string& argument, StructText* out, std::string* error);
+
+// Reads a struct file body: one "TEXT<TAB>WEIGHT" a line (a line without a
+// tab has the default weight; blank lines are skipped). False with *error
+// naming the line on a bad weight.
+bool parseStructFile(const std::string& name, const std::string& body, std::vector<StructText>* out,
+                     std::string* error);
+
+// The help of `command` (kNone: the program's), made from the option table.
+std::string usageText(Command command);
+void printUsage(Command command, bool toStderr);
+
+}  // namespace velmora_cli
+
+#endif  // VELMORA_CLI_OPTIONS_H_

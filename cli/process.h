@@ -1,0 +1,69 @@
+// Worker processes for batches. The library holds one engine per process
+// and takes no locks, so parallel work means separate processes.
+#ifndef VELMORA_CLI_PROCESS_H_
+#define VELMORA_CLI_PROCESS_H_
+
+#include <functional>
+#include <string>
+
+namespace velmora_cli {
+
+// Yields the next task as bytes; false when there are no more.
+using NextTask = std::function<bool(std::string* task)>;
+// Turns a task into a result; runs inside a worker.
+using Work = std::function<std::string(const std::string& task)>;
+// Takes the results, in the order of the tasks; runs in the calling process.
+using Emit = std::function<void(const std::string& result)>;
+// Result for a task whose worker died.
+using Lost = std::function<std::string(const std::string& task, const std::string& why)>;
+
+// A line for standard error about the workers themselves.
+using Note = std::function<void(const std::string& message)>;
+
+// True when runInWorkers can run more than one worker on this system.
+bool workersSupported();
+
+struct WorkerPlan {
+  int jobs = 1;
+  // What a worker started afresh needs to rebuild its settings (see below).
+  std::string setup;
+  // Worker processes that may be started in all, replacements included; -1:
+  // no limit. Tests use it to stand for a system that refuses new processes.
+  int startLimit = -1;
+};
+
+// Runs `work` over all tasks in `plan.jobs` worker processes, handing results
+// to `emit` in task order. Nothing is lost and the batch never stops early:
+// - a task whose worker dies while working on it gets the result of `lost`;
+//   the tasks waiting behind it in that worker (where a worker is handed
+//   several at once) go to other workers;
+// - a worker found dead while idle is replaced and the task it was about to
+//   get goes to another worker;
+// - a worker that cannot be started or replaced leaves the others to do the
+//   work, and when none is left this process runs `work` itself;
+// each of these gets a line through `note`.
+//
+// Where there is fork (POSIX), the workers are forked from this process,
+// which must be single-threaded and have flushed its streams; `setup` is not
+// used. Elsewhere (Windows) each worker is this program started again with
+// kWorkerArgument as its only argument: it must call serveAsWorker, which
+// receives `setup` before the tasks.
+void runInWorkers(const WorkerPlan& plan, const NextTask& next, const Work& work, const Emit& emit,
+                  const Lost& lost, const Note& note);
+
+// The first and only argument of a program started as a worker.
+extern const char kWorkerArgument[];
+
+// Builds a worker's Work from the setup bytes; false (with a message on
+// standard error) when it cannot.
+using Setup = std::function<bool(const std::string& setup, Work* work)>;
+
+// The body of a program started with kWorkerArgument: reads the setup bytes
+// from standard input, then serves framed tasks from standard input with
+// framed results on standard output until the input ends. Returns false when
+// `setup` failed or the pipes broke.
+bool serveAsWorker(const Setup& setup);
+
+}  // namespace velmora_cli
+
+#endif  // VELMORA_CLI_PROCESS_H_

@@ -1,0 +1,35 @@
+// The output side of a summary: what a document's result says, as plain
+// text or as one JSON object (fields described in docs/cli.md).
+#ifndef VELMORA_CLI_RESULT_OUTPUT_H_
+#define VELMORA_CLI_RESULT_OUTPUT_H_
+
+#include <stdint.h>
+
+#include <string>
+
+#include "cli/document.h"
+#include "cli/summarize.h"
+
+namespace velmora_cli {
+
+// The "version" of every JSON object the command writes; it changes only
+// when a field changes meaning or goes away, not when one is added.
+const int kJsonSchemaVersion = 1;
+
+// A failed result: the message for standard error and, with JSON output,
+// {"file"|"id","source", "error", "version"}.
+Result failedResult(const Document& doc, const std::string& why, const SummarizeSettings& s);
+
+// The output of a summary: "==> name <==" (with headers) and the summary
+// line, or the JSON object of the summary and what is known about it.
+// `converted` is the summary in the output encoding, `bytes` its GBK length
+// and `replaced` the document's characters GBK could not hold.
+std::string plainSummary(const Document& doc, const SummarizeSettings& s,
+                         const std::string& converted);
+std::string jsonSummary(const Document& doc, const SummarizeSettings& s,
+                        const std::string& converted, int32_t bytes, const SummaryFacts& facts,
+                        size_t replaced);
+
+}  // namespace velmora_cli
+
+#endif  // VELMORA_CLI_RESULT_OUTPUT_H_

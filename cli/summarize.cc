@@ -1,0 +1,161 @@
+#include "cli/summarize.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "nlpe/dictionary_check.h"
+#include "cli/host.h"
+#include "cli/json.h"
+#include "cli/options.h"
+#include "cli/result_output.h"
+#include "velmora.h"
+
+namespace velmora_cli {
+
+namespace {
+
+// One request through the exports: Begin, every structured text, End on a
+// copy of the GBK document. The summary buffer is no larger than the
+// document can fill. *stripped is the text as End left it. Returns End's
+// result.
+int32_t request(const std::string& gbk, const std::vector<GbkStruct>& shared, const Document& doc,
+                int32_t capacity, int32_t size, bool percent, std::string* summary,
+                std::string* stripped) {
+  summary->clear();
+  if (Velmora_Begin() != 0) return -1;
+  for (const GbkStruct& item : shared) Velmora_AddStruData(item.text.c_str(), item.weight);
+  for (const GbkStruct& item : doc.structs) Velmora_AddStruData(item.text.c_str(), item.weight);
+  std::vector<char> text(gbk.begin(), gbk.end());
+  text.push_back('\0');
+  int32_t buffer = summaryBufferSize(capacity, gbk.size());
+  std::vector<char> output(static_cast<size_t>(buffer), '\0');
+  int32_t n = Velmora_End(text.data(), output.data(), buffer, size, percent ? 1 : 0);
+  if (n > 0) summary->assign(output.data(), static_cast<size_t>(n));
+  if (stripped != nullptr) stripped->assign(text.data());
+  return n;
+}
+
+// Why a document got an empty summary, found by asking again without what
+// may have caused it: the summary buffer, then the rounding of -p.
+std::string whyEmpty(const std::string& gbk, const SummarizeSettings& s, const Document& doc) {
+  std::string ignored;
+  int32_t whole = summaryBufferSize(INT32_MAX, gbk.size());
+  if (s.capacity < whole) {
+    int32_t n = request(gbk, s.structs, doc, whole, s.size, s.asPercent, &ignored, nullptr);
+    if (n > 0)
+      return "empty summary: its first sentence does not fit --capacity " +
+             std::to_string(s.capacity) + " (the whole summary needs " + std::to_string(n + 1) +
+             " bytes with its NUL); give a larger --capacity";
+  }
+  if (s.asPercent && request(gbk, s.structs, doc, whole, 1, false, &ignored, nullptr) > 0)
+    return "empty summary: " + std::to_string(s.size) +
+           " percent of this document's sentences rounds down to none; give a larger -p, or -n";
+  return "empty summary (no conclusion section, and no sentence of 41 to 1023 GBK bytes ending "
+         "in the document's full stop)";
+}
+
+// The conclusion shortcut ignores the requested size, and a summary of 0
+// sentences is otherwise empty: so a second request for 0 sentences returns
+// text exactly when the shortcut applies.
+bool isConclusion(const std::string& stripped, const std::string& summary, int32_t capacity) {
+  if (summary.empty() || stripped.size() < summary.size() ||
+      stripped.compare(stripped.size() - summary.size(), summary.size(), summary) != 0)
+    return false;  // the shortcut's extract always runs to the end
+  std::string again;
+  int32_t n =
+      request(stripped, std::vector<GbkStruct>(), Document(), capacity, 0, false, &again, nullptr);
+  return n > 0 && again == summary;
+}
+
+std::string replacedNote(const std::string& name, size_t count, const char* what) {
+  return "velmora: " + name + ": " + std::to_string(count) + " " + what + "\n";
+}
+
+}  // namespace
+
+bool startLibrary(std::string* error, bool warnings) {
+  std::string dictionary = dictionaryDirectory();
+  if (dictionary.empty()) {
+    *error =
+        "cannot find the folder of the velmora executable, where the dictionary folder "
+        "'system' must be";
+    return false;
+  }
+  if (Velmora_Initialize() != 0) {
+    *error = nlpe::describeDictionaryProblem(nlpe::diagnoseDictionary(dictionary), dictionary) +
+             " (the dictionary folder is VELMORA_DICT_DIR when set, else 'system' beside the "
+             "executable; rebuild or reinstall)";
+    Velmora_ShutDown();  // a failed load keeps the engine: nothing must outlive the command
+    return false;
+  }
+  std::string leftOut = warnings ? nlpe::userDictionaryProblem(dictionary) : std::string();
+  if (!leftOut.empty()) {
+    std::fprintf(stderr, "velmora: warning: user.dict in %s left out: %s\n", dictionary.c_str(),
+                 leftOut.c_str());
+  }
+  return true;
+}
+
+void stopLibrary() { Velmora_ShutDown(); }
+
+Result failedTask(const Task& task, const std::string& why, const SummarizeSettings& s) {
+  Document doc;
+  doc.name = task.name;
+  takeLineId(task, &doc);
+  return failedResult(doc, why, s);
+}
+
+int32_t summaryBufferSize(int32_t capacity, size_t textBytes) {
+  // A summary is part of the text (sentences or the conclusion section),
+  // so textBytes + 1 holds any summary with its NUL.
+  return textBytes < static_cast<size_t>(capacity) ? static_cast<int32_t>(textBytes) + 1 : capacity;
+}
+
+Result summarizeTask(const Task& task, const SummarizeSettings& s) {
+  Document doc;
+  std::string error;
+  size_t structReplaced = 0;
+  if (!readDocument(task, s.inputEncoding, &doc, &structReplaced, &error))
+    return failedResult(doc, error, s);
+  Result result;
+  result.size = task.size;
+
+  std::string gbk;
+  size_t replaced = 0;
+  Encoding used;
+  if (!toGbk(doc.raw, doc.encoding, &gbk, &replaced, &used, &error))
+    return failedResult(doc, error, s);
+  if (replaced > 0)
+    result.message +=
+        replacedNote(doc.name, replaced, "characters that GBK cannot hold were replaced by \"〓\"");
+  if (structReplaced > 0)
+    result.message += replacedNote(doc.name, structReplaced,
+                                   "characters of its structured data that GBK cannot hold were "
+                                   "replaced by \"〓\"");
+
+  std::string summary, stripped;
+  int32_t n = request(gbk, s.structs, doc, s.capacity, s.size, s.asPercent, &summary, &stripped);
+  if (n < 0) return failedResult(doc, "the library refused the document (it gave -1)", s);
+
+  size_t bad = 0;
+  std::string converted = fromGbk(summary, s.outputEncoding, &bad);
+  if (bad > 0)
+    result.message += replacedNote(doc.name, bad, "bytes of the summary could not be converted");
+
+  if (!s.json && !s.jsonl) {
+    result.output = plainSummary(doc, s, converted);
+    if (summary.empty())
+      result.message += "velmora: " + doc.name + ": " + whyEmpty(gbk, s, doc) + "\n";
+    return result;
+  }
+  SummaryFacts facts =
+      describeSummary(gbk, stripped, summary, isConclusion(stripped, summary, s.capacity));
+  result.output = jsonSummary(doc, s, converted, n, facts, replaced);
+  return result;
+}
+
+}  // namespace velmora_cli

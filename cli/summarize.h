@@ -1,0 +1,64 @@
+// One document through the library's five exports, as any host calls them:
+// Velmora_Begin, Velmora_AddStruData for each structured text, Velmora_End.
+#ifndef VELMORA_CLI_SUMMARIZE_H_
+#define VELMORA_CLI_SUMMARIZE_H_
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/document.h"
+#include "cli/tasks.h"
+#include "cli/text.h"
+
+namespace velmora_cli {
+
+struct SummarizeSettings {
+  int32_t size = 5;
+  bool asPercent = false;
+  int32_t capacity = 32768;
+  Encoding inputEncoding = Encoding::kAuto;
+  Encoding outputEncoding = Encoding::kUtf8;
+  bool json = false;               // one JSON object per document
+  bool jsonl = false;              // tasks are JSONL lines
+  bool headers = false;            // plain output: a "==> name <==" line per document
+  std::vector<GbkStruct> structs;  // for every document
+};
+
+// Calls Velmora_Initialize after checking that the dictionary folder exists.
+// On failure returns false with a message naming the folder. `warnings`:
+// whether to say on standard error that user.dict was left out.
+bool startLibrary(std::string* error, bool warnings = true);
+void stopLibrary();
+
+// Summarizes one task. Never throws; every failure is a failed Result with
+// its message.
+Result summarizeTask(const Task& task, const SummarizeSettings& settings);
+
+// The failed Result of a task that never got summarized (its worker died),
+// with the task's JSONL id when the line has one.
+Result failedTask(const Task& task, const std::string& why, const SummarizeSettings& settings);
+
+// The summary buffer for a document of `textBytes` GBK bytes: `capacity`,
+// but never more than any summary of that text can fill with its NUL.
+int32_t summaryBufferSize(int32_t capacity, size_t textBytes);
+
+// What can be told about a summary from the exports alone (facts.cc).
+struct SummaryFacts {
+  bool conclusion = false;  // the document's conclusion section
+  int sentences = -1;       // picked sentences; -1 unknown
+  // [start, end) of each picked piece in characters of the original
+  // document; empty when not certain.
+  std::vector<std::pair<size_t, size_t>> offsets;
+};
+
+// `original` is the GBK document as given, `stripped` the same after
+// Velmora_End removed its CR and LF bytes, `summary` the result, and
+// `conclusion` whether the conclusion shortcut produced it.
+SummaryFacts describeSummary(const std::string& original, const std::string& stripped,
+                             const std::string& summary, bool conclusion);
+
+}  // namespace velmora_cli
+
+#endif  // VELMORA_CLI_SUMMARIZE_H_

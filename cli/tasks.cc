@@ -1,0 +1,256 @@
+#include "cli/tasks.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "cli/host.h"
+
+namespace fs = std::filesystem;
+
+namespace velmora_cli {
+
+namespace {
+
+void putNumber(uint64_t v, std::string* out) {
+  for (int i = 0; i < 8; i++) *out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+void putBytes(const std::string& s, std::string* out) {
+  putNumber(s.size(), out);
+  *out += s;
+}
+
+class Reader {
+ public:
+  explicit Reader(const std::string& s) : s_(s) {}
+  bool number(uint64_t* v) {
+    if (s_.size() - pos_ < 8) return false;
+    *v = 0;
+    for (int i = 0; i < 8; i++)
+      *v |= static_cast<uint64_t>(static_cast<unsigned char>(s_[pos_ + i])) << (8 * i);
+    pos_ += 8;
+    return true;
+  }
+  bool bytes(std::string* out) {
+    uint64_t n;
+    if (!number(&n) || s_.size() - pos_ < n) return false;
+    out->assign(s_, pos_, static_cast<size_t>(n));
+    pos_ += static_cast<size_t>(n);
+    return true;
+  }
+  bool atEnd() const { return pos_ == s_.size(); }
+
+ private:
+  const std::string& s_;
+  size_t pos_ = 0;
+};
+
+bool isTextFile(const fs::path& path) {
+  std::string ext = path.extension().u8string();
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+  return ext == ".txt";
+}
+
+Task errorTask(const std::string& name, const std::string& message) {
+  Task t;
+  t.kind = Task::kError;
+  t.name = name;
+  t.payload = message;
+  return t;
+}
+
+// A file to summarize, named as the user gave it; its size (0 when unknown)
+// only feeds the progress line.
+Task fileTask(const std::string& name, const fs::path& path) {
+  Task t;
+  t.kind = Task::kFile;
+  t.name = name;
+  t.payload = name;
+  std::error_code ec;
+  uintmax_t size = fs::file_size(path, ec);
+  t.size = ec ? 0 : static_cast<uint64_t>(size);
+  return t;
+}
+
+// Why a path that status() could not follow is not there: a loop of
+// symbolic links is not a missing file.
+std::string whyNotThere(const std::error_code& ec) {
+  if (!ec || ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory)
+    return "no such file or directory";
+  if (ec == std::errc::too_many_symbolic_link_levels) return "a loop of symbolic links";
+  return ec.message();
+}
+
+}  // namespace
+
+std::string encodeTask(const Task& task) {
+  std::string out(1, static_cast<char>(task.kind));
+  putBytes(task.name, &out);
+  putBytes(task.payload, &out);
+  putNumber(task.size, &out);
+  return out;
+}
+
+bool decodeTask(const std::string& bytes, Task* task) {
+  if (bytes.empty() || static_cast<unsigned char>(bytes[0]) > Task::kError) return false;
+  task->kind = static_cast<Task::Kind>(bytes[0]);
+  std::string rest = bytes.substr(1);
+  Reader r(rest);
+  return r.bytes(&task->name) && r.bytes(&task->payload) && r.number(&task->size) && r.atEnd();
+}
+
+std::string encodeResult(const Result& result) {
+  std::string out(1, result.failed ? '\1' : '\0');
+  putNumber(result.size, &out);
+  putBytes(result.output, &out);
+  putBytes(result.message, &out);
+  return out;
+}
+
+bool decodeResult(const std::string& bytes, Result* result) {
+  if (bytes.empty()) return false;
+  result->failed = bytes[0] != 0;
+  std::string rest = bytes.substr(1);
+  Reader r(rest);
+  return r.number(&result->size) && r.bytes(&result->output) && r.bytes(&result->message) &&
+         r.atEnd();
+}
+
+TaskSource::TaskSource(const std::vector<std::string>& inputs, bool jsonl) : jsonl_(jsonl) {
+  std::vector<std::string> names = inputs;
+  if (names.empty()) names.push_back("-");
+  several_ = names.size() > 1;
+  for (const std::string& name : names) {
+    if (name == "-") {
+      Task t;
+      t.kind = Task::kData;  // read when its turn comes
+      t.name = "-";
+      knownDocuments_ = -1;
+      knownBytes_ = -1;
+      planned_.push_back(t);
+      continue;
+    }
+    std::error_code ec;
+    fs::path path = fs::u8path(name);
+    fs::file_status status = fs::status(path, ec);
+    if (ec || !fs::exists(status)) {
+      planned_.push_back(errorTask(name, whyNotThere(ec)));
+      continue;
+    }
+    if (fs::is_directory(status)) {
+      several_ = true;
+      // Each *.txt entry, with why it cannot be read when it is a link
+      // that leads nowhere (dangling, or a loop): reported in its place.
+      std::vector<std::pair<std::string, std::string>> found;
+      fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec);
+      for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (!isTextFile(it->path())) continue;
+        std::error_code fileEc;
+        fs::file_status target = fs::status(it->path(), fileEc);
+        if (!fileEc && fs::is_regular_file(target)) {
+          found.push_back({it->path().u8string(), std::string()});
+        } else if (fileEc || !fs::exists(target)) {
+          found.push_back({it->path().u8string(), whyNotThere(fileEc)});
+        }
+      }
+      if (ec) {
+        planned_.push_back(errorTask(name, "cannot list the directory: " + ec.message()));
+        continue;
+      }
+      if (found.empty()) {
+        planned_.push_back(errorTask(name, "directory holds no *.txt files"));
+        continue;
+      }
+      std::sort(found.begin(), found.end());
+      for (const auto& entry : found) {
+        const std::string& file = entry.first;
+        if (!entry.second.empty()) {
+          planned_.push_back(errorTask(file, entry.second));
+          continue;
+        }
+        planned_.push_back(fileTask(file, fs::u8path(file)));
+      }
+      continue;
+    }
+    planned_.push_back(fileTask(name, path));
+  }
+  for (const Task& t : planned_) {
+    if (knownDocuments_ >= 0 && !jsonl_) knownDocuments_++;
+    if (knownBytes_ >= 0) knownBytes_ += static_cast<int64_t>(t.size);
+  }
+  if (jsonl_) knownDocuments_ = -1;
+}
+
+TaskSource::~TaskSource() { closeLines(); }
+
+bool TaskSource::nextLine(Task* task) {
+  std::string line;
+  size_t size = 0;
+  for (;;) {
+    if (!lines_->next(&line, &size)) {
+      if (!lines_->failed()) return false;
+      *task = errorTask(linesName_, "cannot read after line " + std::to_string(lineNumber_) + ": " +
+                                        std::strerror(errno));
+      return true;
+    }
+    lineNumber_++;
+    // A byte-order mark some editors put first is no part of the JSON.
+    if (lineNumber_ == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    task->kind = Task::kJsonLine;
+    task->name = linesName_ + ":" + std::to_string(lineNumber_);
+    task->payload = line;
+    task->size = size;
+    return true;
+  }
+}
+
+void TaskSource::closeLines() {
+  if (linesFile_ != nullptr && !linesAreStdin_) std::fclose(linesFile_);
+  linesFile_ = nullptr;
+  lines_.reset();
+}
+
+bool TaskSource::next(Task* task) {
+  for (;;) {
+    if (lines_ != nullptr) {
+      bool got = nextLine(task);
+      if (got && task->kind == Task::kJsonLine) return true;
+      closeLines();  // at the end, or after a read error (in *task)
+      if (got) return true;
+    }
+    if (next_ >= planned_.size()) return false;
+    const Task& planned = planned_[next_++];
+    if (planned.kind == Task::kError) {
+      *task = planned;
+      return true;
+    }
+    if (jsonl_) {
+      linesName_ = planned.name;
+      lineNumber_ = 0;
+      linesAreStdin_ = planned.name == "-";
+      linesFile_ = linesAreStdin_ ? stdin : openForReading(planned.payload);
+      if (linesFile_ == nullptr) {
+        *task = errorTask(planned.name, std::strerror(errno));
+        return true;
+      }
+      lines_.reset(new LineReader(linesFile_));
+      continue;
+    }
+    *task = planned;
+    if (task->kind == Task::kData) {
+      std::string error;
+      if (!readStandardInput(&task->payload, &error))
+        *task = errorTask("-", "cannot read standard input: " + error);
+      task->size = task->payload.size();
+    }
+    return true;
+  }
+}
+
+}  // namespace velmora_cli
