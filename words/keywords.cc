@@ -70,7 +70,7 @@ int32_t findCandidate(const KeywordWork& work, const char* bytes, int32_t length
 // *fresh set); null when it is new and the table has no room.
 KeywordCandidate* candidateOf(KeywordWork* work, const char* text, const Part* run, int32_t first,
                               int32_t end, bool* fresh) {
-  uint32_t hashes[kMaxKeywordParts];
+  uint32_t hashes[kMaxKeywordParts] = {};
   for (int32_t i = first; i < end; i++) hashes[i - first] = run[i].hash;
   uint32_t hash = mergeHash(hashes, end - first);
   int32_t start = run[first].start;
