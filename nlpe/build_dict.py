@@ -209,11 +209,11 @@ def build_fold(tables):
 
     Traditional to simplified, one character for one, by OpenCC's character
     table. A character simplified text uses is kept: one the
-    simplified-to-traditional table converts, and one that is among its own
-    simplified readings (the qian of the emperor's reign name, which also
-    reads "dry"). So simplified text folds to itself. The regional variant
-    tables are not used for characters: their forms (zhe, cai, ...) are
-    ordinary simplified characters too."""
+    simplified-to-traditional table converts, and one whose first simplified
+    reading is itself. One with several readings folds to the first; the
+    words jieba writes with it are found through the regional trie. The
+    regional variant tables are not used for characters: their forms (zhe,
+    cai, ...) are ordinary simplified characters too."""
     chars = tables["TSCharacters"]
     simplified = tables["STCharacters"]
     fold = list(range(CHAR_COUNT))

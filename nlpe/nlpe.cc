@@ -58,8 +58,9 @@ bool isNumberUnit(uint16_t code) {
   return false;
 }
 
-// Ten thousand and 10^8: they scale the number before them, so they join
-// it even where the dictionary has a word they start ("30" + "10^4 ton").
+// Ten thousand and 10^8: they scale the number before them, so in
+// traditional runs they join it even where the dictionary has a word they
+// start ("30" + "10^4 ton").
 bool isMagnitude(uint16_t code) {
   return code == charIndex(0xCD, 0xF2) /* 10^4 */ || code == charIndex(0xD2, 0xDA) /* 10^8 */;
 }
@@ -146,8 +147,11 @@ void cutChineseRun(const Dictionary& d, const unsigned char* p, int32_t start, i
       codes[k] = c;
     }
   }
+  // In a run that folding changed, the magnitudes after a number always
+  // join it, as traditional standards write them. Simplified text keeps
+  // the rule below, so that it cuts exactly as before folding existed.
   int scale = 0;  // magnitudes taken by the number before the run
-  if (afterNumber) {
+  if (afterNumber && folded) {
     while (scale < n && isMagnitude(codes[scale])) scale++;
     if (scale > 0) out->ends[out->count - 1] = start + 2 * scale;
     if (scale == n) return;

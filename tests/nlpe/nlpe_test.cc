@@ -138,11 +138,9 @@ TEST_F(NlpeTest, CutsByTokenRules) {
       // ideographic space (U+3000), tab, CR, LF, full-width ! and ?
       {gbk("中\u3000文\t\r\n！？"),
        {gbk("中"), gbk("\u3000"), gbk("文"), "\t", "\r", "\n", gbk("！"), gbk("？")}},
-      // a unit that starts a word stays in it, but ten thousand and 10^8
-      // always scale the number before them
+      // a unit that starts a word stays in it
       {gbk("5月份"), {"5", gbk("月份")}},
-      {gbk("30万吨"), {gbk("30万"), gbk("吨")}},
-      {gbk("3亿万人"), {gbk("3亿万"), gbk("人")}},
+      {gbk("30万吨"), {"30", gbk("万吨")}},
       {gbk("30分钟"), {"30", gbk("分钟")}},
       // a run of Chinese numerals (circle zeros included) with its date unit
       // is one word
@@ -241,10 +239,12 @@ TEST_F(NlpeTest, TraditionalTextIsLookedUpFolded) {
        {gbk("這個"), gbk("國家"), gbk("的"), gbk("經濟"), gbk("發展"), gbk("很快")}},
       {gbk("我把檔案存到隨身碟"),
        {gbk("我"), gbk("把"), gbk("檔案"), gbk("存"), gbk("到"), gbk("隨身碟")}},
+      // in a run that folds, ten thousand and 10^8 always scale the number
       {gbk("30萬噸"), {gbk("30萬"), gbk("噸")}},
+      {gbk("3億萬人"), {gbk("3億萬"), gbk("人")}},
       {gbk("我把档案存到随身碟"),
        {gbk("我"), gbk("把"), gbk("档案"), gbk("存"), gbk("到"), gbk("随身"), gbk("碟")}},
-      // a character simplified text also uses is not folded
+      // jieba's word in a character that folds is found in its folded form
       {gbk("乾隆皇帝"), {gbk("乾隆皇帝")}},
   };
   for (const CutCase& c : cases) EXPECT_EQ(c.tokens, cut(c.text).tokens) << c.text;
