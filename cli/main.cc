@@ -13,6 +13,7 @@
 #include "cli/output.h"
 #include "cli/progress.h"
 #include "cli/segment.h"
+#include "cli/serve.h"
 #include "cli/summarize.h"
 #include "cli/tasks.h"
 #include "cli/text.h"
@@ -276,6 +277,8 @@ int run(int argc, char** argv, OutputState* output) {
       return runSegment(options, output);
     case Command::kSummarize:
       return runSummarize(options, output);
+    case Command::kServe:
+      return runServe(options, VELMORA_VERSION);
     case Command::kNone:
       break;
   }
