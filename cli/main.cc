@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "cli/host.h"
-#include "cli/process.h"
 #include "cli/options.h"
 #include "cli/output.h"
+#include "cli/process.h"
 #include "cli/progress.h"
 #include "cli/segment.h"
 #include "cli/serve.h"

@@ -367,7 +367,7 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::string*
                    : "option " + name + " applies only to '" +
                          ((row->commands & kForSummarize) != 0 ? "summarize"
                           : (row->commands & kForSegment) != 0 ? "segment"
-                                                                : "serve") +
+                                                               : "serve") +
                          "'";
       return false;
     }

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "nlpe/nlpe.h"
 #include "cli/host.h"
 #include "cli/summarize.h"
 #include "cli/tasks.h"
+#include "nlpe/nlpe.h"
 
 namespace velmora_cli {
 
@@ -16,8 +16,7 @@ std::vector<std::string> cutLine(const std::string& line) {
   int32_t count = static_cast<int32_t>(line.size()) + 1;
   std::vector<int32_t> ends(static_cast<size_t>(count), 0);
   std::vector<uint16_t> tags(static_cast<size_t>(count), nlpe::kTagFill);
-  if (!nlpe::succeeded(nlpe::wordSect(line.c_str(), ends.data(), count, tags.data())))
-    return words;
+  if (!nlpe::succeeded(nlpe::wordSect(line.c_str(), ends.data(), count, tags.data()))) return words;
   int32_t start = 0;
   for (int32_t i = 0; i < count && ends[static_cast<size_t>(i)] != 0; i++) {
     int32_t end = ends[static_cast<size_t>(i)];

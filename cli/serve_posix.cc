@@ -1,10 +1,9 @@
 // The HTTP side of the service on cpp-httplib: routes, limits, timeouts and
 // the stop on SIGTERM. What a request means is cli/service.h's business.
+#include <httplib.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <httplib.h>
 
 #include <cstdio>
 #include <future>
@@ -69,8 +68,9 @@ void errorBody(const httplib::Request&, httplib::Response& res) {
   if (!res.body.empty()) return;
   std::string why = res.status == 413   ? "the body is larger than the server's --body-limit"
                     : res.status == 404 ? "no such resource"
-                    : res.status == 405 ? "method not allowed"
-                                        : "the request was refused (" + std::to_string(res.status) + ")";
+                    : res.status == 405
+                        ? "method not allowed"
+                        : "the request was refused (" + std::to_string(res.status) + ")";
   send(errorReply(res.status, why), &res);
 }
 
@@ -93,6 +93,14 @@ int runServe(const Options& o, const char* version) {
   }
   stopLibrary();
 
+  // Every thread from here on (the executor's too) leaves the stop signals to one that waits for
+  // them.
+  sigset_t stops;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGTERM);
+  sigaddset(&stops, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+
   int jobs = o.jobs == 0 ? processorCount() : o.jobs;
   std::unique_ptr<Executor> executor = startProcessExecutor(
       jobs, static_cast<size_t>(o.queueLimit),
@@ -104,14 +112,6 @@ int runServe(const Options& o, const char* version) {
     std::fprintf(stderr, "velmora: %s\n", error.c_str());
     return 3;
   }
-
-  // Every thread from here on leaves the stop signals to one that waits for
-  // them.
-  sigset_t stops;
-  sigemptyset(&stops);
-  sigaddset(&stops, SIGTERM);
-  sigaddset(&stops, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &stops, nullptr);
 
   httplib::Server server;
   // Enough threads for every request a worker or the queue can take, and
@@ -147,8 +147,8 @@ int runServe(const Options& o, const char* version) {
   server.Post("/v1/segment", endpoint(Endpoint::kSegment, executor.get()));
 
   int port = o.port;
-  bool bound = port == 0 ? (port = server.bind_to_any_port(o.host)) > 0
-                         : server.bind_to_port(o.host, port);
+  bool bound =
+      port == 0 ? (port = server.bind_to_any_port(o.host)) > 0 : server.bind_to_port(o.host, port);
   if (!bound) {
     std::fprintf(stderr, "velmora: cannot listen on %s port %d\n", o.host.c_str(), o.port);
     executor->drain();

@@ -31,8 +31,8 @@ bool readOptions(const JsonValue& body, Options* o, std::string* error) {
     *error = "give \"sentences\" or \"percent\", not both";
     return false;
   }
-  for (const auto& field : {std::make_pair(sentences, "--sentences"),
-                            std::make_pair(percent, "--percent")}) {
+  for (const auto& field :
+       {std::make_pair(sentences, "--sentences"), std::make_pair(percent, "--percent")}) {
     if (field.first == nullptr) continue;
     if (field.first->type != JsonValue::kNumber) {
       *error = std::string("\"") + (field.first == sentences ? "sentences" : "percent") +
@@ -42,7 +42,8 @@ bool readOptions(const JsonValue& body, Options* o, std::string* error) {
     args.push_back(std::string(field.second) + "=" + field.first->text);
   }
   const JsonValue* explain = body.find("explain");
-  if (explain != nullptr && explain->type != JsonValue::kBool && explain->type != JsonValue::kNull) {
+  if (explain != nullptr && explain->type != JsonValue::kBool &&
+      explain->type != JsonValue::kNull) {
     *error = "\"explain\" is not true or false";
     return false;
   }
@@ -140,7 +141,8 @@ ServiceWorker::~ServiceWorker() {
 
 std::string ServiceWorker::run(const std::string& bytes) {
   Task task;
-  if (!decodeTask(bytes, &task)) return encodeReply(500, errorReply(500, "a task arrived damaged").body);
+  if (!decodeTask(bytes, &task))
+    return encodeReply(500, errorReply(500, "a task arrived damaged").body);
   if (!started_) {
     std::string error;
     // The host checked the dictionary and gave its warnings before it
@@ -153,7 +155,8 @@ std::string ServiceWorker::run(const std::string& bytes) {
   JsonValue body;
   Options o;
   std::string error;
-  if (!readBody(task.payload, &body, &o, &error)) return encodeReply(400, errorReply(400, error).body);
+  if (!readBody(task.payload, &body, &o, &error))
+    return encodeReply(400, errorReply(400, error).body);
   SummarizeSettings s;
   s.size = o.size;
   s.asPercent = o.asPercent;
@@ -167,7 +170,8 @@ Reply serviceReply(bool ok, const std::string& result) {
   if (!ok) return errorReply(500, "the document ended its worker: " + result);
   size_t newline = result.find('\n');
   Reply r;
-  if (newline == std::string::npos || newline == 0) return errorReply(500, "a damaged answer from a worker");
+  if (newline == std::string::npos || newline == 0)
+    return errorReply(500, "a damaged answer from a worker");
   r.status = std::atoi(result.substr(0, newline).c_str());
   r.body = result.substr(newline + 1);
   return r;

@@ -25,8 +25,7 @@ Reply errorReply(int status, const std::string& message);
 // of -n and -p) and "explain" (boolean). False with a 400 reply when the body
 // is no such object; the document fields are checked by the worker, which
 // reads them as the command reads a line.
-bool makeServiceTask(Endpoint endpoint, const std::string& body, std::string* task,
-                     Reply* refusal);
+bool makeServiceTask(Endpoint endpoint, const std::string& body, std::string* task, Reply* refusal);
 
 // A worker's side: tasks from makeServiceTask to encoded replies. Starts
 // the library on its first task (each worker process builds its own engine)
