@@ -42,13 +42,9 @@ void SummaryEngine::reset() {
   forgetWords();
   structWordCount = 0;
   occurrenceSerial = 0;
-  for (int32_t i = 0; i < kTopTenSize; i++) {
-    countTop.positions[i].slot = 0;
-    countTop.positions[i].value = 0.0;
-    spreadTop.positions[i].slot = 0;
-    spreadTop.positions[i].value = 0.0;
-  }
+  topWords.clear();
   std::memset(selected, 0, sizeof(selected));
+  beginReport();
 }
 
 void SummaryEngine::releaseSentences() {

@@ -102,7 +102,7 @@ TEST(SummaryRequest, ConclusionShortcutAnswersAloneAfterLineBreakRemoval) {
   EXPECT_EQ(5, r.engine->wordTable[slot].count);
   EXPECT_EQ(0, r.engine->occurrenceSerial);
   EXPECT_EQ(0, r.engine->sentenceCount);
-  EXPECT_EQ(0.0, r.engine->countTop.positions[0].value);
+  EXPECT_EQ(0.0, r.engine->topWords.byCount().positions[0].value);
 }
 
 // An extract that does not fit with its NUL, or an empty one, is no answer:

@@ -29,11 +29,14 @@ void giveWords(SummaryEngine& engine, int32_t r, const Words& words) {
   }
 }
 
-void setList(TopTenList& list, const std::vector<int32_t>& slots) {
-  for (size_t i = 0; i < slots.size(); i++) {
-    list.positions[i].slot = slots[i];
-    list.positions[i].value = 10.0 - static_cast<double>(i);
-  }
+// Lists the slots, each with a value below the one before.
+void setCountList(TopWords& top, const std::vector<int32_t>& slots) {
+  for (size_t i = 0; i < slots.size(); i++)
+    top.offerByCount(slots[i], 10.0 - static_cast<double>(i));
+}
+void setSpreadList(TopWords& top, const std::vector<int32_t>& slots) {
+  for (size_t i = 0; i < slots.size(); i++)
+    top.offerBySpread(slots[i], 10.0 - static_cast<double>(i));
 }
 
 // A record with three words all in the count list, one of them also in the
@@ -42,8 +45,8 @@ void setList(TopTenList& list, const std::vector<int32_t>& slots) {
 TEST(SentenceScoring, FactorGrowsByOnePerCountWordAndAShareForSpreadWords) {
   auto engine = newEngine();
   engine->sentenceCount = 4;
-  setList(engine->countTop, {1, 2, 3});
-  setList(engine->spreadTop, {2, 4, 5});
+  setCountList(engine->topWords, {1, 2, 3});
+  setSpreadList(engine->topWords, {2, 4, 5});
   giveWords(*engine, 0, {{1, 1.0}, {2, 2.0}, {3, 3.0}});
   giveWords(*engine, 1, {{4, 1.0}, {5, 1.5}});  // spread words only
   giveWords(*engine, 2, {{2, 2.0}});
@@ -63,7 +66,7 @@ TEST(SentenceScoring, FactorGrowsByOnePerCountWordAndAShareForSpreadWords) {
 TEST(SentenceScoring, WithoutSpreadHitsTheFactorIsCountHitsPlusOne) {
   auto engine = newEngine();
   engine->sentenceCount = 2;
-  setList(engine->countTop, {7, 8});
+  setCountList(engine->topWords, {7, 8});
   giveWords(*engine, 0, {{7, 0.5}, {8, 0.25}, {9, 1.0}});
   giveWords(*engine, 1, {{9, 1.0}});
   engine->scoreSentences();
@@ -84,9 +87,11 @@ TEST(SentenceScoring, ListPositionsMatchOnlyAboveTheThreshold) {
     for (int list = 0; list < 2; list++) {
       auto engine = newEngine();
       engine->sentenceCount = 1;
-      TopTenList& top = list == 0 ? engine->countTop : engine->spreadTop;
-      top.positions[3].slot = 0;
-      top.positions[3].value = c.value;
+      if (list == 0) {
+        engine->topWords.offerByCount(0, c.value);
+      } else {
+        engine->topWords.offerBySpread(0, c.value);
+      }
       giveWords(*engine, 0, {{0, 1.0}});
       engine->scoreSentences();
       // A count-list hit doubles the factor; a spread-list hit, the only one
@@ -102,7 +107,7 @@ TEST(SentenceScoring, ListPositionsMatchOnlyAboveTheThreshold) {
 TEST(SentenceScoring, WeightSumAccumulatesAndOnlyMadeRecordsAreScored) {
   auto engine = newEngine();
   engine->sentenceCount = 1;
-  setList(engine->countTop, {5});
+  setCountList(engine->topWords, {5});
   engine->sentences[0].weightSum = 1.5;
   engine->sentences[0].countTopHits = 9;
   giveWords(*engine, 0, {{5, 0.5}});
@@ -300,7 +305,7 @@ TEST(SentenceScoring, HandCheckedDocumentThroughWeighingScoringAndSelection) {
   EXPECT_DOUBLE_EQ(s0, engine->sentences[0].score);
   EXPECT_DOUBLE_EQ(s1, engine->sentences[1].score);
   EXPECT_DOUBLE_EQ(s2, engine->sentences[2].score);
-  EXPECT_NEAR(42.0 / 9, engine->spreadTop.positions[0].value, 1e-12);
+  EXPECT_NEAR(42.0 / 9, engine->topWords.bySpread().positions[0].value, 1e-12);
 
   // Per token (2, 2 and 1 tokens): s0/3 > s1/3 > s2/2.
   engine->selectSentences(2);
