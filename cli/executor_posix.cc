@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "cli/executor.h"
-#include "cli/frame.h"
+#include "cli/pipe.h"
 
 namespace velmora_cli {
 
@@ -77,7 +77,7 @@ bool spawn(const Work& work, Worker* w, std::string* error) {
     // pipes, not a client's socket, not the listening one.
     int in = down[0], out = up[1];
     closeAllBut(in, out);
-    serveFrames(in, out, work);
+    serveTasks(in, out, work);
     _exit(0);
   }
   close(down[0]);
@@ -164,7 +164,11 @@ class ProcessExecutor : public Executor {
   bool run(size_t slot, const std::string& task, std::string* result, std::string* why) {
     Worker& w = workers_[slot];
     if (w.pid < 0 && !respawn(slot, why)) return false;
-    if (writeFrame(w.toChild, task) && readFrame(w.fromChild, result)) return true;
+    FrameKind kind;
+    if (writeFrame(w.toChild, FrameKind::kTask, task) && readFrame(w.fromChild, &kind, result) &&
+        kind == FrameKind::kTaken && readFrame(w.fromChild, &kind, result) &&
+        kind == FrameKind::kResult)
+      return true;
     *why = reap(&w);
     respawn(slot, why);
     return false;

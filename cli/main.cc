@@ -17,6 +17,7 @@
 #include "cli/summarize.h"
 #include "cli/tasks.h"
 #include "cli/text.h"
+#include "cli/wire.h"
 
 namespace velmora_cli {
 
@@ -105,29 +106,29 @@ std::string workOn(const std::string& bytes, const SummarizeSettings& s) {
 }
 
 // What a worker started afresh needs: the headers choice, then the command
-// and the options the option table marks for workers, each after a NUL.
+// and the options the option table marks for workers.
 std::string workerSetup(bool headers, const Options& o) {
-  std::string setup = headers ? "1" : "0";
-  setup += std::string(1, '\0') + "summarize";
-  for (const std::string& argument : o.workerArguments) setup += '\0' + argument;
-  return setup;
+  std::vector<std::string> arguments(1, "summarize");
+  arguments.insert(arguments.end(), o.workerArguments.begin(), o.workerArguments.end());
+  return encodeSetup(headers, arguments);
 }
 
 bool readWorkerSetup(const std::string& setup, SummarizeSettings* s) {
-  std::vector<std::string> args(1, "velmora");
-  for (size_t at = 1; at < setup.size();) {  // setup[at] is a NUL
-    size_t end = std::min(setup.find('\0', at + 1), setup.size());
-    args.push_back(setup.substr(at + 1, end - at - 1));
-    at = end;
-  }
+  bool headers = false;
+  std::vector<std::string> args(1, "velmora"), arguments;
   Options o;
-  std::string error;
-  if (setup.empty() || !parseOptions(args, &o, &error)) {
+  std::string error = "damaged";
+  if (!decodeSetup(setup, &headers, &arguments)) {
+    reportError("worker: bad settings: " + error);
+    return false;
+  }
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  if (!parseOptions(args, &o, &error)) {
     reportError("worker: bad settings: " + error);
     return false;
   }
   if (!makeSettings(o, false, s)) return false;
-  s->headers = setup[0] == '1';
+  s->headers = headers;
   return true;
 }
 
@@ -193,12 +194,14 @@ int runSummarize(const Options& o, OutputState* output) {
   } else {
     std::fflush(stdout);
     std::fflush(stderr);
-    auto next = [&](std::string* bytes) {
+    TaskInput input;
+    input.next = [&](std::string* bytes) {
       Task task;
       if (!outputOpen(*output) || !source.next(&task)) return false;
       *bytes = encodeTask(task);
       return true;
     };
+    input.readsStandardInput = [&]() { return source.nextReadsStandardInput(); };
     // Each worker builds its own engine on its first document. One built here
     // before the fork would be shared copy-on-write, and every page a worker
     // writes would be copied (with a TLB flush) from under the others. This
@@ -234,7 +237,7 @@ int runSummarize(const Options& o, OutputState* output) {
     WorkerPlan plan;
     plan.jobs = jobs;
     plan.setup = workerSetup(s.headers, o);
-    runInWorkers(plan, next, work, emitBytes, lost, note);
+    runInWorkers(plan, input, work, emitBytes, lost, note);
   }
   progress.finish();
   stopLibrary();
