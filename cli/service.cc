@@ -11,6 +11,7 @@
 #include "cli/summarize.h"
 #include "cli/tasks.h"
 #include "cli/text.h"
+#include "cli/wire.h"
 
 namespace velmora_cli {
 
