@@ -89,6 +89,10 @@ bool makeSettings(const Options& o, bool notes, SummarizeSettings* s) {
   s->outputEncoding = o.outputEncoding;
   s->json = o.json;
   s->jsonl = o.jsonl;
+  s->explain = o.explain;
+  s->highlight = o.highlight;
+  s->color = o.color;
+  s->sentenceLines = o.sentenceLines;
   return loadStructs(o, notes, &s->structs);
 }
 
@@ -265,6 +269,13 @@ int run(int argc, char** argv, OutputState* output) {
     }
   }
   prepareStdio(options.outputEncoding == Encoding::kUtf8);
+  // Colour is decided here, where standard output is the user's; workers
+  // get the choice as an option.
+  if (options.highlight && !options.color && stdoutTakesColor() &&
+      std::getenv("NO_COLOR") == nullptr) {
+    options.color = true;
+    options.workerArguments.push_back("--color");
+  }
   ignoreClosedPipeSignal();
   std::string text;
   switch (options.command) {

@@ -39,6 +39,10 @@ enum class OptionId {
   kOutputEncoding,
   kJson,
   kJsonl,
+  kExplain,
+  kHighlight,
+  kColor,
+  kSentenceLines,
   kJobs,
   kNoProgress,
   kHost,
@@ -100,6 +104,15 @@ const OptionRow kOptions[] = {
     {OptionId::kJsonl, nullptr, "--jsonl", ValueKind::kNone, nullptr, 0, 0, kForSummarize, true,
      "input lines {\"id\",\"text\",\"struct\":[[TEXT,W]..]},\none JSON result line per input line",
      nullptr},
+    {OptionId::kExplain, nullptr, "--explain", ValueKind::kNone, nullptr, 0, 0, kForSummarize, true,
+     "with --json/--jsonl: the path taken, every scored\nsentence and the top words", nullptr},
+    {OptionId::kHighlight, nullptr, "--highlight", ValueKind::kNone, nullptr, 0, 0, kForSummarize,
+     true, "the whole document, the summary marked (colour\non a terminal, [[brackets]] otherwise)",
+     nullptr},
+    {OptionId::kColor, nullptr, "--color", ValueKind::kNone, nullptr, 0, 0, kForSummarize, true,
+     "--highlight in terminal colours, wherever the\noutput goes", nullptr},
+    {OptionId::kSentenceLines, nullptr, "--sentence-lines", ValueKind::kNone, nullptr, 0, 0,
+     kForSummarize, true, "one summary sentence a line", nullptr},
     {OptionId::kJobs, "-j", "--jobs", ValueKind::kInteger, "N", 0, 256, kForSummarize | kForServe,
      false,
      "N worker processes, output in input order\n(0: one per processor; default 1; serve:\n"
@@ -191,6 +204,18 @@ bool apply(const OptionRow& row, const std::string& value, Options* o, std::stri
       break;
     case OptionId::kJsonl:
       o->jsonl = true;
+      break;
+    case OptionId::kExplain:
+      o->explain = true;
+      break;
+    case OptionId::kHighlight:
+      o->highlight = true;
+      break;
+    case OptionId::kColor:
+      o->color = true;
+      break;
+    case OptionId::kSentenceLines:
+      o->sentenceLines = true;
       break;
     case OptionId::kJobs:
       o->jobs = static_cast<int>(v);
@@ -399,6 +424,15 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::string*
     *error = "JSON output is always UTF-8: drop --output-encoding";
     return false;
   }
+  if (o->explain && !o->json && !o->jsonl) {
+    *error = "--explain adds to JSON results: give --json or --jsonl";
+    return false;
+  }
+  if ((o->highlight || o->sentenceLines || o->color) && (o->json || o->jsonl)) {
+    *error = "--highlight, --color and --sentence-lines shape plain output: drop --json/--jsonl";
+    return false;
+  }
+  if (o->color && !o->highlight) o->highlight = true;
   if (o->jsonl && o->inputEncoding != Encoding::kAuto && o->inputEncoding != Encoding::kUtf8) {
     *error = "--jsonl input is JSON, always UTF-8: drop --encoding";
     return false;

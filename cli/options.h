@@ -33,6 +33,10 @@ struct Options {
   bool outputEncodingGiven = false;
   bool json = false;
   bool jsonl = false;
+  bool explain = false;
+  bool highlight = false;
+  bool color = false;
+  bool sentenceLines = false;
   int jobs = 1;  // 0: one per processor
   bool progress = true;
   std::vector<std::string> inputs;  // empty: standard input

@@ -48,6 +48,7 @@ bool readOptions(const JsonValue& body, Options* o, std::string* error) {
     *error = "\"explain\" is not true or false";
     return false;
   }
+  if (explain != nullptr && explain->boolean) args.push_back("--explain");
   return parseOptions(args, o, error);
 }
 
@@ -162,6 +163,7 @@ std::string ServiceWorker::run(const std::string& bytes) {
   s.size = o.size;
   s.asPercent = o.asPercent;
   s.jsonl = true;
+  s.explain = o.explain;
   task.name = kRequestName;
   Result r = summarizeTask(task, s);
   return encodeReply(r.failed ? 400 : 200, r.output);

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "util/utf8.h"
 #include "cli/host.h"
+#include "util/utf8.h"
 #if defined(_WIN32)
 #include "cli/windows_strings.h"
 #endif
@@ -20,6 +20,7 @@
 #include "cli/line_reader.h"
 #include "cli/options.h"
 #include "cli/progress.h"
+#include "cli/report.h"
 #include "cli/summarize.h"
 #include "cli/text.h"
 
@@ -387,24 +388,48 @@ TEST(SummaryBufferTest, NeverMoreThanTheTextCanFill) {
   EXPECT_EQ(summaryBufferSize(INT32_MAX, size_t{3} << 31), INT32_MAX);
 }
 
-TEST(DescribeSummaryTest, FindsSentencesAndOnlyCertainOffsets) {
-  // Three GBK "sentences" A。B。A。 with a line break; A appears twice.
+TEST(ReadReportTest, OffsetsInCharactersWithLineBreaksCounted) {
+  // A。 CR LF B。 x A。 LF LF: GBK sentences, an ASCII byte, trailing breaks.
   const std::string a = "\xB0\xA1\xA1\xA3", b = "\xB0\xA2\xA1\xA3";
-  std::string original = a + "\r\n" + b + a;
-  std::string stripped = a + b + a;
-  SummaryFacts facts = describeSummary(original, stripped, b, false);
-  EXPECT_EQ(facts.sentences, 1);
-  ASSERT_EQ(facts.offsets.size(), 1u);
-  EXPECT_EQ(facts.offsets[0], std::make_pair(size_t{4}, size_t{6}));  // characters, CR LF counted
-  facts = describeSummary(original, stripped, b + a, false);
-  EXPECT_EQ(facts.sentences, 2);
-  EXPECT_TRUE(facts.offsets.empty());  // the second A could be either
-  facts = describeSummary(original, stripped, b + a, true);
-  EXPECT_TRUE(facts.conclusion);
-  ASSERT_EQ(facts.offsets.size(), 1u);
-  EXPECT_EQ(facts.offsets[0], std::make_pair(size_t{4}, size_t{8}));
-  facts = describeSummary(original, stripped, "\xB0\xA1", false);  // no full stop at the end
-  EXPECT_EQ(facts.sentences, -1);
+  const std::string gbk = a + "\r\n" + b + "x" + a + "\n\n";
+  VelmoraSentence sentences[3] = {{0, 4, 1.5, 0, 0}, {6, 10, 2.25, 1, 1}, {11, 15, 0.5, 1, 0}};
+  VelmoraWord words[1] = {{"\xB0\xA1", 2, 3, 0.5}};
+  VelmoraReport report = {};
+  report.size = sizeof(report);
+  report.path = VELMORA_PATH_SENTENCES;
+  report.summaryLength = 4;
+  report.textLength = static_cast<int32_t>(gbk.size());
+  report.sentenceCount = 3;
+  report.sentences = sentences;
+  report.countWordCount = 1;
+  report.countWords = words;
+  SummaryReport r = readReport(report, gbk);
+  EXPECT_FALSE(r.conclusion);
+  ASSERT_EQ(r.sentences.size(), 3u);
+  EXPECT_EQ(r.sentences[1].span.start, 4u);  // A, 。, CR, LF
+  EXPECT_EQ(r.sentences[1].span.end, 6u);
+  EXPECT_EQ(r.sentences[2].span.start, 7u);  // after the ASCII x
+  EXPECT_EQ(r.sentences[1].score, 2.25);
+  EXPECT_TRUE(r.sentences[2].picked);
+  EXPECT_FALSE(r.sentences[2].copied);
+  ASSERT_EQ(r.pieces.size(), 1u);  // only copied sentences are the summary's
+  EXPECT_EQ(r.pieces[0].byteStart, 6u);
+  ASSERT_EQ(r.words.size(), 1u);
+  EXPECT_EQ(r.words[0].word, "\xB0\xA1");
+  EXPECT_EQ(r.words[0].count, 3);
+  EXPECT_TRUE(r.widest.empty());
+
+  // The conclusion extract runs to the end, without the breaks after it.
+  report = {};
+  report.path = VELMORA_PATH_CONCLUSION;
+  report.summaryLength = 9;
+  report.extractStart = 6;
+  report.extractEnd = static_cast<int32_t>(gbk.size());
+  r = readReport(report, gbk);
+  EXPECT_TRUE(r.conclusion);
+  ASSERT_EQ(r.pieces.size(), 1u);
+  EXPECT_EQ(r.pieces[0].start, 4u);
+  EXPECT_EQ(r.pieces[0].end, 9u);
 }
 
 // Runs the velmora executable beside this test; returns its exit status.

@@ -71,6 +71,7 @@ class ServeTest(unittest.TestCase):
             {"sentences": 2},
             {"percent": 30},
             {"id": "a", "struct": [["茶山", 5]], "sentences": 3},
+            {"explain": True, "sentences": 4},
         ]
         for name, text in sample_texts().items():
             for options in cases:
@@ -80,6 +81,8 @@ class ServeTest(unittest.TestCase):
                     args += ["-n", str(options["sentences"])]
                 if "percent" in options:
                     args += ["-p", str(options["percent"])]
+                if options.get("explain"):
+                    args.append("--explain")
                 status, kind, body = self.request("POST", "/v1/summarize", line)
                 assert (name, options, status) == (name, options, 200), body
                 assert kind == "application/json"
