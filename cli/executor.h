@@ -38,6 +38,8 @@ class TaskQueue {
   void close() { closed_ = true; }
 
   bool closed() const { return closed_; }
+  // Bytes of the oldest item's task; 0 when none waits.
+  size_t frontSize() const { return items_.empty() ? 0 : items_.front().task.size(); }
   size_t size() const { return items_.size(); }
 
  private:

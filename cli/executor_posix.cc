@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -18,6 +19,11 @@
 namespace velmora_cli {
 
 namespace {
+
+// Tasks a worker may hold (the one it works on and the next), and the
+// largest that may wait in its pipe: well under a pipe's 64 KiB.
+const size_t kAhead = 2;
+const size_t kAheadBytes = 32 << 10;
 
 struct Worker {
   pid_t pid = -1;
@@ -142,36 +148,73 @@ class ProcessExecutor : public Executor {
   }
 
  private:
-  // One slot: takes tasks until the queue is closed and empty.
+  // A task handed to the slot's worker.
+  struct Sent {
+    TaskQueue::Item item;
+    bool written = false;  // to the worker now in the slot
+    bool taken = false;    // the worker said it started on it
+    int ends = 0;          // workers that ended before it was taken
+  };
+
+  // One slot: takes tasks until the queue is closed and empty. The worker
+  // gets its next task while it works on one, so it never waits for this
+  // thread between documents; only a task small enough for the pipe goes
+  // ahead, so writing it never waits on a worker busy writing a result.
   void serve(size_t slot) {
+    std::deque<Sent> sent;
     for (;;) {
-      TaskQueue::Item item;
       {
         std::unique_lock<std::mutex> hold(lock_);
-        ready_.wait(hold, [this] { return queue_.size() > 0 || queue_.closed(); });
-        if (!queue_.pop(&item)) return;  // closed and empty
+        if (sent.empty())
+          ready_.wait(hold, [this] { return queue_.size() > 0 || queue_.closed(); });
+        while (sent.size() < kAhead && queue_.size() > 0 &&
+               (sent.empty() || queue_.frontSize() <= kAheadBytes)) {
+          sent.emplace_back();
+          queue_.pop(&sent.back().item);
+        }
+        if (sent.empty()) return;  // closed and empty
       }
-      std::string result, why;
-      if (run(slot, item.task, &result, &why)) {
-        item.done(true, result);
-      } else {
-        item.done(false, why);
+      Worker& w = workers_[slot];
+      std::string why;
+      bool alive = w.pid > 0 || respawn(slot, &why);
+      for (Sent& s : sent) {
+        if (!alive || s.written) continue;
+        alive = writeFrame(w.toChild, FrameKind::kTask, s.item.task);
+        s.written = true;
+      }
+      FrameKind kind = FrameKind::kTaken;
+      std::string body;
+      while (alive && kind == FrameKind::kTaken) {
+        alive = readFrame(w.fromChild, &kind, &body);
+        if (alive && kind == FrameKind::kTaken) {
+          for (Sent& s : sent) {
+            if (!s.taken) {
+              s.taken = true;
+              break;
+            }
+          }
+        }
+      }
+      if (alive && kind == FrameKind::kResult && sent.front().taken) {
+        sent.front().item.done(true, body);
+        sent.pop_front();
+        continue;
+      }
+      // The worker died (or spoke nonsense): the task it had started fails
+      // with the reason, the others go to its replacement.
+      if (w.pid > 0) why = reap(&w) + why;
+      // A worker that ends before it takes its task, twice, was ended by it.
+      if (sent.front().taken || ++sent.front().ends >= 2) {
+        sent.front().item.done(false, why);
+        sent.pop_front();
+      }
+      bool replaced = sent.empty() || respawn(slot, &why);
+      for (Sent& s : sent) s.written = false;
+      if (!replaced) {
+        for (Sent& s : sent) s.item.done(false, why);
+        sent.clear();
       }
     }
-  }
-
-  // The task through the slot's worker, replacing a dead one first.
-  bool run(size_t slot, const std::string& task, std::string* result, std::string* why) {
-    Worker& w = workers_[slot];
-    if (w.pid < 0 && !respawn(slot, why)) return false;
-    FrameKind kind;
-    if (writeFrame(w.toChild, FrameKind::kTask, task) && readFrame(w.fromChild, &kind, result) &&
-        kind == FrameKind::kTaken && readFrame(w.fromChild, &kind, result) &&
-        kind == FrameKind::kResult)
-      return true;
-    *why = reap(&w);
-    respawn(slot, why);
-    return false;
   }
 
   bool respawn(size_t slot, std::string* why) {
