@@ -122,6 +122,10 @@ int runServe(const Options& o, const char* version) {
   server.set_read_timeout(o.timeout, 0);
   server.set_write_timeout(o.timeout, 0);
   server.set_keep_alive_max_count(1000);
+  // The head and the body of an answer go in separate writes: without
+  // TCP_NODELAY the body waits for the client's delayed ACK, 40 ms a request
+  // on a kept-alive connection.
+  server.set_tcp_nodelay(true);
   server.set_error_handler(errorBody);
   if (o.accessLog) server.set_logger(logRequest);
   // The library listens with a short backlog; a burst of connections should
