@@ -60,6 +60,12 @@ bool readFromPipe(PipeEnd h, char* data, size_t size) {
   return true;
 }
 
+size_t readSomeFromPipe(PipeEnd h, char* data, size_t size) {
+  DWORD n = 0;
+  if (!ReadFile(h, data, size < kChunk ? static_cast<DWORD>(size) : kChunk, &n, nullptr)) return 0;
+  return n;
+}
+
 namespace {
 
 void close(HANDLE* h) {
