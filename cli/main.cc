@@ -1,5 +1,6 @@
 // velmora: the command-line host of the summarizer library.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -198,10 +199,13 @@ int runSummarize(const Options& o, OutputState* output) {
   } else {
     std::fflush(stdout);
     std::fflush(stderr);
+    // The input may be read on a thread of its own (Windows): it learns that
+    // the output stopped through this flag alone.
+    std::atomic<bool> outputStopped(false);
     TaskInput input;
     input.next = [&](std::string* bytes) {
       Task task;
-      if (!outputOpen(*output) || !source.next(&task)) return false;
+      if (outputStopped || !source.next(&task)) return false;
       *bytes = encodeTask(task);
       return true;
     };
@@ -233,6 +237,7 @@ int runSummarize(const Options& o, OutputState* output) {
         r.message = "velmora: a result arrived damaged\n";
       }
       emit(r);
+      if (!outputOpen(*output)) outputStopped = true;
     };
     auto note = [&](const std::string& message) {
       progress.clear();

@@ -39,15 +39,39 @@ bool readFrame(PipeEnd end, FrameKind* kind, std::string* body) {
 
 bool serveTasks(PipeEnd in, PipeEnd out,
                 const std::function<std::string(const std::string&)>& work) {
-  const std::string taken = frameHeader(FrameKind::kTaken, 0);
+  FrameReader reader;
+  std::string chunk(kCopiedFrame, '\0');
   FrameKind kind;
   std::string task;
-  while (readFrame(in, &kind, &task)) {
-    if (kind != FrameKind::kTask || !writeToPipe(out, taken.data(), taken.size()) ||
-        !writeFrame(out, FrameKind::kResult, work(task)))
-      return false;
+  // Waits for the next whole frame; false at the end of the input.
+  auto nextFrame = [&]() {
+    while (!reader.next(&kind, &task)) {
+      size_t n = reader.damaged() ? 0 : readSomeFromPipe(in, &chunk[0], chunk.size());
+      if (n == 0) return false;
+      reader.add(chunk.data(), n);
+    }
+    return true;
+  };
+  std::string pending;  // the last result, when it is small enough to join
+  bool more = nextFrame();
+  while (more) {
+    if (kind != FrameKind::kTask) return false;
+    pending += frameHeader(FrameKind::kTaken, 0);
+    if (!writeToPipe(out, pending.data(), pending.size())) return false;
+    pending.clear();
+    std::string result = work(task);
+    if (result.size() >= kCopiedFrame) {
+      if (!writeFrame(out, FrameKind::kResult, result)) return false;
+      more = nextFrame();
+      continue;
+    }
+    pending = frameHeader(FrameKind::kResult, result.size()) + result;
+    if (reader.next(&kind, &task)) continue;  // here already: one write for both
+    if (!writeToPipe(out, pending.data(), pending.size())) return false;
+    pending.clear();
+    more = nextFrame();
   }
-  return true;
+  return !reader.damaged();
 }
 
 }  // namespace velmora_cli

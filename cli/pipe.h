@@ -26,6 +26,10 @@ bool writeToPipe(PipeEnd end, const char* data, size_t size);
 // writer is gone.
 bool readFromPipe(PipeEnd end, char* data, size_t size);
 
+// Reads what the pipe holds, waiting only when it holds nothing: between 1
+// and `size` bytes; 0 at the end of the input or when the writer is gone.
+size_t readSomeFromPipe(PipeEnd end, char* data, size_t size);
+
 bool writeFrame(PipeEnd end, FrameKind kind, const std::string& body);
 // False at the end of the input, when the pipe breaks or when the bytes are
 // no frame.
@@ -33,7 +37,9 @@ bool readFrame(PipeEnd end, FrameKind* kind, std::string* body);
 
 // A worker's loop: for each kTask frame from `in`, a kTaken frame and then
 // the kResult frame of `work` on `out`, until the input ends. False when a
-// pipe broke or something other than a task arrived.
+// pipe broke or something other than a task arrived. A result goes out in
+// one write with the kTaken of the next task when that task is already
+// here, so the parent wakes once per task.
 bool serveTasks(PipeEnd in, PipeEnd out,
                 const std::function<std::string(const std::string&)>& work);
 

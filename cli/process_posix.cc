@@ -47,6 +47,14 @@ bool readFromPipe(PipeEnd fd, char* data, size_t size) {
   return true;
 }
 
+size_t readSomeFromPipe(PipeEnd fd, char* data, size_t size) {
+  ssize_t n;
+  do {
+    n = read(fd, data, size);
+  } while (n < 0 && errno == EINTR);
+  return n > 0 ? static_cast<size_t>(n) : 0;
+}
+
 namespace {
 
 // Pieces of frames gathered into one writev.

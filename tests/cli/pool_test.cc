@@ -2,6 +2,8 @@
 // wire format, and one run with real worker processes that crash and are
 // killed. Built natively and with MinGW; on Windows the test program is also
 // the workers' program (see main).
+#include "cli/host.h"
+#include "cli/json.h"
 #include "cli/pool.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +16,12 @@
 #include "cli/process.h"
 #include "cli/wire.h"
 
+#include <fstream>
+#include <sstream>
+
 #ifndef _WIN32
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #else
 #include <process.h>
@@ -467,6 +473,100 @@ TEST(WorkersTest, KilledAndCrashingWorkersLoseOnlyTheCrashingDocument) {
     EXPECT_TRUE(notes.empty()) << notes[0];
   }
 }
+
+#ifndef _WIN32
+// The velmora command with its standard input and output as pipes held by
+// this test.
+class Command {
+ public:
+  explicit Command(const std::vector<std::string>& args) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+      std::vector<char*> argv;
+      const std::string exe = executableDirectory() + "/velmora";
+      argv.push_back(const_cast<char*>(exe.c_str()));
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(exe.c_str(), argv.data());
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    in_ = in[1];
+    out_ = fdopen(out[0], "rb");
+  }
+
+  void write(const std::string& bytes) {
+    ASSERT_EQ(::write(in_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // Waits for the next line of output; empty at its end.
+  std::string readLine() {
+    std::string line;
+    int c;
+    while ((c = std::fgetc(out_)) != EOF) {
+      line += static_cast<char>(c);
+      if (c == '\n') break;
+    }
+    return line;
+  }
+
+  // Ends the input; the rest of the output and the exit status.
+  int finish(std::string* rest) {
+    close(in_);
+    rest->clear();
+    for (std::string line; !(line = readLine()).empty();) *rest += line;
+    std::fclose(out_);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int in_ = -1;
+  std::FILE* out_ = nullptr;
+};
+
+std::string jsonLine(int id, const char* sample) {
+  std::ifstream in(std::string("samples/utf8/") + sample + ".txt", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string line = "{\"id\":" + std::to_string(id) + ",\"text\":";
+  writeJsonString(text.str(), &line);
+  return line + "}\n";
+}
+
+// A client that writes one line and waits for its answer gets it while its
+// end of the pipe stays open, line after line: the read below blocks until
+// the answer comes, and never returns without one.
+TEST(StreamingTest, EachJsonlAnswerComesWhileTheInputStaysOpen) {
+  const std::string lines[] = {jsonLine(1, "news"), jsonLine(2, "tea")};
+  std::string expected;
+  {
+    Command one({"summarize", "--jsonl", "--jobs", "1"});
+    one.write(lines[0] + lines[1]);
+    ASSERT_EQ(one.finish(&expected), 0);
+  }
+  Command pool({"summarize", "--jsonl", "--jobs", "2"});
+  std::string answers;
+  for (const std::string& line : lines) {
+    pool.write(line);
+    std::string answer = pool.readLine();
+    EXPECT_NE(answer.find("\"summary\""), std::string::npos) << answer;
+    answers += answer;
+  }
+  std::string rest;
+  EXPECT_EQ(pool.finish(&rest), 0);
+  EXPECT_EQ(rest, "");
+  EXPECT_EQ(answers, expected);
+}
+#endif
 
 }  // namespace
 }  // namespace velmora_cli
