@@ -13,7 +13,6 @@ SummaryEngine::SummaryEngine(size_t heapLimitBytes, size_t heapAllocations)
   // The per-slot tables start as the zeros of the engine's pages (see
   // WordStore::operator new).
   heapRegionInit(&sentenceWordRegion);
-  std::memset(&swapScratch, 0, sizeof(swapScratch));
   for (int32_t length = 0; length < kWordTextSize; length++)
     logOfLength[length] = std::log10(static_cast<double>(length));
   if (heap == nullptr || occurrenceHeads == nullptr) return;
@@ -43,7 +42,7 @@ void SummaryEngine::reset() {
   structWordCount = 0;
   occurrenceSerial = 0;
   topWords.clear();
-  std::memset(selected, 0, sizeof(selected));
+  selection.clear();
   beginReport();
 }
 

@@ -92,9 +92,7 @@ int32_t SummaryEngine::summarize(char* text, char* output, int32_t capacity, int
 
   int32_t n = summarySize;
   if (asPercent != 0) {
-    // The product wraps in 32 bits; the quotient truncates toward zero.
-    uint32_t product = static_cast<uint32_t>(sentenceCount) * static_cast<uint32_t>(summarySize);
-    n = static_cast<int32_t>(product) / 100;
+    n = percentOfRecords(sentenceCount, summarySize);
   }
   selectSentences(n);
   fillGaps(n);
@@ -172,9 +170,10 @@ void SummaryEngine::releaseLineBreaks() {
 void SummaryEngine::reportPicks(int32_t k) {
   for (int32_t p = 0; p < k; p++) {
     ReportPick& pick = report.picks[p];
-    pick.ordinal = selected[p].ordinal;
-    pick.start = selected[p].start;
-    pick.end = selected[p].end;
+    const SentenceRecord& picked = selection.pick(p);
+    pick.ordinal = picked.ordinal;
+    pick.start = picked.start;
+    pick.end = picked.end;
     pick.copied = false;
   }
   report.pickCount = k;

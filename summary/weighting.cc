@@ -101,7 +101,7 @@ void SummaryEngine::weighSlot(int32_t slot, int32_t wordLength) {
     int32_t count = wordTable[slot].count;
     size_t length =
         wordLength >= 0 ? static_cast<size_t>(wordLength) : std::strlen(wordTable[slot].text);
-    double weight = static_cast<double>(count) * logOfLength[length];
+    double weight = wordWeight(count, logOfLength[length]);
     double spread = wordSpread(slot);
     SentenceWord* node = newSentenceWord();
     // With the heap exhausted the word goes unlisted; its token still counts.

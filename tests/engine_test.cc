@@ -25,7 +25,7 @@ void expectEmptyDocumentState(const SummaryEngine& engine) {
   for (int32_t i = 0; i < kMaxSentences; i++)
     ASSERT_EQ(0, std::memcmp(&zero, &engine.sentences[i], sizeof(zero))) << "record " << i;
   for (int32_t i = 0; i < kMaxSelected; i++)
-    ASSERT_EQ(0, std::memcmp(&zero, &engine.selected[i], sizeof(zero))) << "selected " << i;
+    ASSERT_EQ(0, std::memcmp(&zero, &engine.selection.pick(i), sizeof(zero))) << "selected " << i;
   for (int32_t i = 0; i < kTopTenSize; i++) {
     EXPECT_EQ(0, engine.topWords.byCount().positions[i].slot);
     EXPECT_EQ(0.0, engine.topWords.byCount().positions[i].value);
@@ -81,7 +81,7 @@ TEST(Engine, ResetClearsEveryTableAndFreesWordLists) {
     }
   }
   engine->topWords.offer(slot, 3, 0.5);
-  engine->selected[3] = engine->sentences[1];
+  engine->selectSentences(2);
   engine->slotWork[slot].attachedRecord = 3;
   // Occurrence lists are released by each request, not by the reset: the
   // reset only forgets the heads.

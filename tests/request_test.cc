@@ -316,7 +316,7 @@ TEST(SummaryRequest, RecordsOfAnEarlierRequestWithoutResetStayInBounds) {
 
   ASSERT_EQ(5, r.engine->sentenceCount);
   std::vector<int32_t> ordinals;
-  for (int32_t p = 0; p < 5; p++) ordinals.push_back(r.engine->selected[p].ordinal);
+  for (int32_t p = 0; p < 5; p++) ordinals.push_back(r.engine->selection.pick(p).ordinal);
   EXPECT_EQ((std::vector<int32_t>{0, 1, 2, 3, 4}), ordinals);
 }
 

@@ -136,7 +136,7 @@ void setRecords(SummaryEngine& engine, const std::vector<double>& scores,
 
 std::vector<int32_t> selectedOrdinals(const SummaryEngine& engine, int32_t count) {
   std::vector<int32_t> ordinals;
-  for (int32_t i = 0; i < count; i++) ordinals.push_back(engine.selected[i].ordinal);
+  for (int32_t i = 0; i < count; i++) ordinals.push_back(engine.selection.pick(i).ordinal);
   return ordinals;
 }
 
@@ -184,7 +184,7 @@ TEST(SentenceSelection, PicksTheBestByScorePerTokenInDocumentOrder) {
     EXPECT_EQ(static_cast<int32_t>(c.expected.size()), flagged);
     // Entries beyond the picks are not touched.
     if (c.expected.size() < static_cast<size_t>(kMaxSelected)) {
-      EXPECT_EQ(0, engine->selected[c.expected.size()].end);
+      EXPECT_EQ(0, engine->selection.pick(static_cast<int32_t>(c.expected.size())).end);
     }
   }
 }
@@ -203,23 +203,21 @@ TEST(SentenceSelection, EveryScoreIsDividedOnceAndPicksShareTheirWordLists) {
 
   setRecords(*engine, {6.0, 5.0, 0.0}, {2, 0, 7});
   engine->selectSentences(1);
-  EXPECT_EQ(1, engine->selected[0].ordinal);
-  EXPECT_EQ(5.0, engine->selected[0].score);
+  EXPECT_EQ(1, engine->selection.pick(0).ordinal);
+  EXPECT_EQ(5.0, engine->selection.pick(0).score);
   engine->selectSentences(1);  // the next request's pick: record 1 is taken
-  EXPECT_EQ(0, engine->selected[0].ordinal);
-  EXPECT_EQ(engine->sentences[0].words, engine->selected[0].words);
+  EXPECT_EQ(0, engine->selection.pick(0).ordinal);
+  EXPECT_EQ(engine->sentences[0].words, engine->selection.pick(0).words);
 }
 
-// Records 0 .. count-1 (score = ordinal / 100, to tell copies apart) and
-// picks with the given ordinals.
+// Records 0 .. count-1 and a selection of the given ordinals, made by
+// scoring those records 1 and the others 0.
 void setPicks(SummaryEngine& engine, int32_t count, const std::vector<int32_t>& picks) {
-  std::vector<double> scores;
-  for (int32_t i = 0; i < count; i++) scores.push_back(i / 100.0);
+  std::vector<double> scores(static_cast<size_t>(count), 0.0);
+  for (int32_t ordinal : picks) scores[static_cast<size_t>(ordinal)] = 1.0;
   setRecords(engine, scores);
-  for (size_t p = 0; p < picks.size(); p++) {
-    engine.selected[p] = engine.sentences[picks[p]];
-    engine.sentences[picks[p]].selectedFlag = 1;
-  }
+  engine.selectSentences(static_cast<int32_t>(picks.size()));
+  ASSERT_EQ(picks, selectedOrdinals(engine, static_cast<int32_t>(picks.size())));
 }
 
 TEST(GapFilling, ASingleSentenceGapIsFilledAtTheCostOfTheLastPick) {
@@ -259,9 +257,9 @@ TEST(GapFilling, InsertedRecordIsACopyOfItsCurrentStateAndStaysUnflagged) {
   setPicks(*engine, 30, {1, 3});
   engine->sentences[2].score = 0.25;
   engine->fillGaps(2);
-  EXPECT_EQ(2, engine->selected[1].ordinal);
-  EXPECT_EQ(0.25, engine->selected[1].score);
-  EXPECT_EQ(engine->sentences[2].start, engine->selected[1].start);
+  EXPECT_EQ(2, engine->selection.pick(1).ordinal);
+  EXPECT_EQ(0.25, engine->selection.pick(1).score);
+  EXPECT_EQ(engine->sentences[2].start, engine->selection.pick(1).start);
   EXPECT_EQ(0, engine->sentences[2].selectedFlag);
 }
 
