@@ -26,6 +26,7 @@ REQUIRED = [
     "include/velmora.h",
     "include/nlpe.h",
     "share/velmora/system/nlpe.dict",
+    "share/velmora/system/keywords.idf",
     "share/velmora/system/LICENSE.jieba.txt",
 ]
 # The test programs and the dictionary's build-tree copy stay out.
