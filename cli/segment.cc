@@ -18,7 +18,7 @@ namespace {
 // blank words included, as jieba and nlpe-cut give them. False when the
 // segmenter fails.
 template <typename Word>
-bool cutLine(const std::string& line, Word word) {
+bool eachWord(const std::string& line, Word word) {
   int32_t count = static_cast<int32_t>(line.size()) + 1;
   std::vector<int32_t> ends(static_cast<size_t>(count), 0);
   std::vector<uint16_t> tags(static_cast<size_t>(count), nlpe::kTagFill);
@@ -57,7 +57,7 @@ bool segmentUtf8(const std::string& utf8, const std::string& delimiter, std::str
     origin.clear();
     nlpe::utf8ToGbk(line.data(), line.size(), &gbk, &origin);
     bool first = true;
-    bool ok = cutLine(gbk, [&](size_t start, size_t end) {
+    bool ok = eachWord(gbk, [&](size_t start, size_t end) {
       if (!first) *out += delimiter;
       first = false;
       out->append(line, static_cast<size_t>(origin[start]),
@@ -72,7 +72,7 @@ bool segmentUtf8(const std::string& utf8, const std::string& delimiter, std::str
 bool segmentGbk(const std::string& gbk, const std::string& delimiter, std::string* out) {
   return eachLine(gbk, [&](const std::string& line) {
     bool first = true;
-    bool ok = cutLine(line, [&](size_t start, size_t end) {
+    bool ok = eachWord(line, [&](size_t start, size_t end) {
       if (!first) *out += delimiter;
       first = false;
       out->append(line, start, end - start);
@@ -122,6 +122,25 @@ bool segmentInput(const std::string& name, const Options& o, std::string* conver
 }
 
 }  // namespace
+
+std::vector<std::string> cutLine(const std::string& line) {
+  std::vector<std::string> words;
+  if (line.empty()) return words;
+  eachWord(line, [&](size_t start, size_t end) {
+    std::string word = line.substr(start, end - start);
+    if (word.find_first_not_of(" \t") != std::string::npos) words.push_back(word);
+  });
+  return words;
+}
+
+std::vector<std::vector<std::string>> cutLines(const std::string& gbk) {
+  std::vector<std::vector<std::string>> lines;
+  eachLine(gbk, [&](const std::string& line) {
+    lines.push_back(cutLine(line));
+    return true;
+  });
+  return lines;
+}
 
 int runSegment(const Options& options, OutputState* output) {
   // The library loads the segmenter's dictionary by its own rules (the
