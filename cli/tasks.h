@@ -37,7 +37,10 @@ struct Result {
 // without text files becomes a kError task, so the batch goes on.
 class TaskSource {
  public:
-  TaskSource(const std::vector<std::string>& inputs, bool jsonl);
+  // Standard input is named `stdinName`; with `jsonl` its first line is
+  // line `firstLine`.
+  TaskSource(const std::vector<std::string>& inputs, bool jsonl, const std::string& stdinName = "-",
+             int64_t firstLine = 1);
   ~TaskSource();
 
   bool next(Task* task);
@@ -65,6 +68,7 @@ class TaskSource {
   bool linesAreStdin_ = false;
   std::string linesName_;
   int64_t lineNumber_ = 0;
+  int64_t stdinFirstLine_;
   int64_t knownDocuments_ = 0;
   int64_t knownBytes_ = 0;
   bool several_ = false;
