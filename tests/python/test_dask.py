@@ -6,7 +6,6 @@ import signal
 import sys
 import tempfile
 import threading
-import time
 import unittest
 import warnings
 
@@ -73,6 +72,8 @@ class DaskTest(unittest.TestCase):
             dashboard_address="127.0.0.1:0",
             worker_dashboard_address="127.0.0.1:0",
             silence_logs=50,
+            # Workers' spill folders in this run's own folder, not a shared one.
+            local_directory=cls.tmp.name,
         )
         cls.client = distributed.Client(cls.cluster, timeout=60)
         cls.client.wait_for_workers(3, timeout=60)
@@ -128,9 +129,8 @@ class DaskTest(unittest.TestCase):
         self.assertLess(written_before, out.writes, "the batch ended before the kill")
         with open(out_path, "rb") as f:
             self.assertEqual(f.read(), self.expected)
-        deadline = time.monotonic() + 60
-        while len(self.client.scheduler_info()["workers"]) < 3 and time.monotonic() < deadline:
-            time.sleep(0.2)
+        # The nanny starts a new worker; later tests want all three.
+        self.client.wait_for_workers(3, timeout=support.TIMEOUT)
 
     def test_the_cluster_listens_on_loopback_only(self):
         import psutil
