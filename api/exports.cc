@@ -1,6 +1,7 @@
-// The five exports. Each forwards to the one host object; nothing escapes
+// The five exports and the report extension. Each forwards to the one host object; nothing escapes
 // into the host program: any exception becomes -1.
 #define VELMORA_BUILDING
+#include "api/report_builder.h"
 #include "api/summarizer_host.h"
 #include "velmora.h"
 
@@ -50,5 +51,18 @@ VELMORA_API int32_t Velmora_End(char* text, char* output, int32_t capacity, int3
     return -1;
   }
 }
+
+VELMORA_API int32_t Velmora_EndReport(char* text, char* output, int32_t capacity,
+                                      int32_t summarySize, unsigned char asPercent,
+                                      VelmoraReport** report) {
+  try {
+    return theHost.EndReport(text, output, capacity, summarySize, asPercent, report);
+  } catch (...) {
+    if (report != nullptr) *report = nullptr;
+    return -1;
+  }
+}
+
+VELMORA_API void Velmora_FreeReport(VelmoraReport* report) { velmora::freeReport(report); }
 
 }  // extern "C"

@@ -2,8 +2,9 @@
 
 #include <new>
 
-#include "platform/dictionary_folder.h"
+#include "api/report_builder.h"
 #include "engine/segmenter.h"
+#include "platform/dictionary_folder.h"
 
 namespace velmora {
 
@@ -58,6 +59,20 @@ int32_t SummarizerHost::End(char* text, char* output, int32_t capacity, int32_t 
                             unsigned char asPercent) {
   if (engine == nullptr) return -1;
   return engine->summarize(text, output, capacity, summarySize, asPercent);
+}
+
+int32_t SummarizerHost::EndReport(char* text, char* output, int32_t capacity, int32_t summarySize,
+                                  unsigned char asPercent, VelmoraReport** report) {
+  if (report != nullptr) *report = nullptr;
+  if (engine == nullptr) return -1;
+  int32_t result =
+      engine->summarize(text, output, capacity, summarySize, asPercent, report != nullptr);
+  if (engine->report.outOfMemory) return VELMORA_OUT_OF_MEMORY;
+  if (result < 0 || report == nullptr) return result;
+  VelmoraReport* made = buildReport(*engine, result);
+  if (made == nullptr) return VELMORA_OUT_OF_MEMORY;
+  *report = made;
+  return result;
 }
 
 }  // namespace velmora

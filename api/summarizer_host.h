@@ -8,6 +8,7 @@
 
 #include "engine/summary_engine.h"
 #include "platform/dictionary_folder.h"
+#include "velmora.h"
 
 namespace velmora {
 
@@ -32,6 +33,11 @@ class SummarizerHost {
   // Summarizes a document; its length, or -1 (no engine, or refused input).
   virtual int32_t End(char* text, char* output, int32_t capacity, int32_t summarySize,
                       unsigned char asPercent);
+  // The same, with VELMORA_OUT_OF_MEMORY when the engine could not get the
+  // request's memory, and a new report in `*report` on success when
+  // `report` is not null (null there otherwise).
+  virtual int32_t EndReport(char* text, char* output, int32_t capacity, int32_t summarySize,
+                            unsigned char asPercent, VelmoraReport** report);
 
   SummaryEngine* engine;
 

@@ -16,7 +16,7 @@ class LineReader {
 
   // The next line without its '\n' (a '\r' before it stays), and its size in
   // the stream with the '\n'. False at the end of the stream or on a read
-  // error (then Failed() is true); a last line without '\n' still counts.
+  // error (then failed() is true); a last line without '\n' still counts.
   bool next(std::string* line, size_t* size);
   bool failed() const { return failed_; }
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "cli/host.h"
-#include "cli/process.h"
 #include "cli/options.h"
 #include "cli/output.h"
+#include "cli/process.h"
 #include "cli/progress.h"
 #include "cli/segment.h"
 #include "cli/summarize.h"
@@ -154,11 +154,23 @@ int runSummarize(const Options& o, OutputState* output) {
   if (!makeSettings(o, true, &s)) return kExitUsage;
 
   std::string error;
+  if (!o.failReason.empty()) {
+    // No library needed: each record's error line is all there is to write.
+    TaskSource source(o.inputs, o.jsonl, o.stdinName, o.firstLine);
+    Task task;
+    while (outputOpen(*output) && source.next(&task)) {
+      Result r = failedTask(task, o.failReason, s);
+      if (task.kind == Task::kError) r = failedTask(task, task.payload, s);
+      if (!r.message.empty()) std::fputs(r.message.c_str(), stderr);
+      writeOutput(r.output.data(), r.output.size(), true, output);
+    }
+    return kExitFailed;
+  }
   if (!startLibrary(&error)) {
     reportError(error);
     return kExitSetup;
   }
-  TaskSource source(o.inputs, o.jsonl);
+  TaskSource source(o.inputs, o.jsonl, o.stdinName, o.firstLine);
   s.headers = !o.json && !o.jsonl && source.several();
   Progress progress(progressWanted(o.progress, stderrIsTerminal(), std::getenv("TERM")),
                     terminalColumns(), source.knownDocuments(), source.knownBytes());

@@ -40,6 +40,9 @@ enum class OptionId {
   kJsonl,
   kJobs,
   kNoProgress,
+  kStdinName,
+  kFirstLine,
+  kFail,
   kHelp,
   kVersion
 };
@@ -98,6 +101,14 @@ const OptionRow kOptions[] = {
      "invalid job count '%s': give 0 (one per processor) to 256"},
     {OptionId::kNoProgress, nullptr, "--no-progress", ValueKind::kNone, nullptr, 0, 0,
      kForSummarize | kForSegment, false, "no progress bar, even on a terminal", nullptr},
+    {OptionId::kStdinName, nullptr, "--stdin-name", ValueKind::kText, "NAME", 0, 0, kForSummarize,
+     false, "name standard input NAME in results and messages", nullptr},
+    {OptionId::kFirstLine, nullptr, "--first-line", ValueKind::kInteger, "N", 1, (1LL << 53) - 1,
+     kForSummarize, false, "with --jsonl: standard input's first line is\nline N (default 1)",
+     "invalid first line '%s': give a line number from 1"},
+    {OptionId::kFail, nullptr, "--fail", ValueKind::kText, "REASON", 0, 0, kForSummarize, false,
+     "summarize nothing: every document or record\nfails with REASON (for a host that lost them)",
+     nullptr},
     {OptionId::kHelp, "-h", "--help", ValueKind::kNone, nullptr, 0, 0,
      kForProgram | kForSummarize | kForSegment, false, "this help", nullptr},
     {OptionId::kVersion, "-V", "--version", ValueKind::kNone, nullptr, 0, 0,
@@ -172,6 +183,19 @@ bool apply(const OptionRow& row, const std::string& value, Options* o, std::stri
       break;
     case OptionId::kNoProgress:
       o->progress = false;
+      break;
+    case OptionId::kStdinName:
+      o->stdinName = value;
+      break;
+    case OptionId::kFirstLine:
+      o->firstLine = v;
+      break;
+    case OptionId::kFail:
+      if (value.empty()) {
+        *error = "--fail needs a reason";
+        return false;
+      }
+      o->failReason = value;
       break;
     case OptionId::kHelp:
       o->helpFor = o->command;

@@ -35,6 +35,14 @@ struct Options {
   bool jsonl = false;
   int jobs = 1;  // 0: one per processor
   bool progress = true;
+  // Standard input's name in results and messages, and with --jsonl the
+  // number of its first line: a host that pipes in a block of a bigger file
+  // gets that file's names and line numbers back.
+  std::string stdinName = "-";
+  int64_t firstLine = 1;
+  // Not empty: every document or JSONL record fails with this reason,
+  // unsummarized (a host reports a block its own worker lost this way).
+  std::string failReason;
   std::vector<std::string> inputs;  // empty: standard input
   // The options a worker needs to rebuild the settings, each as
   // "--name=value" (or "--name"), in the order given.

@@ -120,7 +120,9 @@ bool decodeResult(const std::string& bytes, Result* result) {
          r.atEnd();
 }
 
-TaskSource::TaskSource(const std::vector<std::string>& inputs, bool jsonl) : jsonl_(jsonl) {
+TaskSource::TaskSource(const std::vector<std::string>& inputs, bool jsonl,
+                       const std::string& stdinName, int64_t firstLine)
+    : jsonl_(jsonl), stdinFirstLine_(firstLine) {
   std::vector<std::string> names = inputs;
   if (names.empty()) names.push_back("-");
   several_ = names.size() > 1;
@@ -128,7 +130,7 @@ TaskSource::TaskSource(const std::vector<std::string>& inputs, bool jsonl) : jso
     if (name == "-") {
       Task t;
       t.kind = Task::kData;  // read when its turn comes
-      t.name = "-";
+      t.name = stdinName;
       knownDocuments_ = -1;
       knownBytes_ = -1;
       planned_.push_back(t);
@@ -232,8 +234,8 @@ bool TaskSource::next(Task* task) {
     }
     if (jsonl_) {
       linesName_ = planned.name;
-      lineNumber_ = 0;
-      linesAreStdin_ = planned.name == "-";
+      linesAreStdin_ = planned.kind == Task::kData;
+      lineNumber_ = linesAreStdin_ ? stdinFirstLine_ - 1 : 0;
       linesFile_ = linesAreStdin_ ? stdin : openForReading(planned.payload);
       if (linesFile_ == nullptr) {
         *task = errorTask(planned.name, std::strerror(errno));
@@ -246,7 +248,7 @@ bool TaskSource::next(Task* task) {
     if (task->kind == Task::kData) {
       std::string error;
       if (!readStandardInput(&task->payload, &error))
-        *task = errorTask("-", "cannot read standard input: " + error);
+        *task = errorTask(task->name, "cannot read standard input: " + error);
       task->size = task->payload.size();
     }
     return true;

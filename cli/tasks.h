@@ -42,7 +42,10 @@ bool decodeResult(const std::string& bytes, Result* result);
 // without text files becomes a kError task, so the batch goes on.
 class TaskSource {
  public:
-  TaskSource(const std::vector<std::string>& inputs, bool jsonl);
+  // Standard input is named `stdinName`; with `jsonl` its first line is
+  // line `firstLine`.
+  TaskSource(const std::vector<std::string>& inputs, bool jsonl, const std::string& stdinName = "-",
+             int64_t firstLine = 1);
   ~TaskSource();
 
   bool next(Task* task);
@@ -68,6 +71,7 @@ class TaskSource {
   bool linesAreStdin_ = false;
   std::string linesName_;
   int64_t lineNumber_ = 0;
+  int64_t stdinFirstLine_;
   int64_t knownDocuments_ = 0;
   int64_t knownBytes_ = 0;
   bool several_ = false;

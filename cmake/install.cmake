@@ -3,10 +3,11 @@
 #   lib/      libVelmora.so.1 and libNLPE.so.1 with their libVelmora.so and
 #             libNLPE.so links, or on Windows the import libraries Velmora.lib
 #             and NLPE.lib with velmora.def and nlpe.def;
-#             cmake/Velmora (find_package(Velmora) -> Velmora::Velmora,
+#             lib/cmake/Velmora (find_package(Velmora) -> Velmora::Velmora,
 #             VELMORA_DICT_DIR, velmora_copy_dictionary()) and
 #             pkgconfig/velmora.pc (with a dictdir variable)
 #   include/  velmora.h, and nlpe.h for hosts that call the segmenter
+#   share/doc/velmora/LICENSE, or on Windows LICENSE and README.txt at the top
 #   share/velmora/system/
 #             the dictionary folder; the installed commands find it there by
 #             themselves, other hosts name it in VELMORA_DICT_DIR or copy it
@@ -62,6 +63,13 @@ if(WIN32)
 endif()
 install(DIRECTORY ${VELMORA_BIN_DIR}/system/
         DESTINATION ${VELMORA_DICT_INSTALL_DIR})
+if(WIN32)
+  # The zip opens on the licence and a short README.
+  install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION .)
+  install(FILES ${CMAKE_SOURCE_DIR}/cmake/README.windows.txt DESTINATION . RENAME README.txt)
+else()
+  install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velmora)
+endif()
 
 install(EXPORT VelmoraTargets NAMESPACE Velmora:: DESTINATION ${VELMORA_CMAKE_DIR})
 # The package's paths are relative to its own folder, so the tree can move.
@@ -110,6 +118,7 @@ set(CPACK_PACKAGE_NAME Velmora)
 set(CPACK_PACKAGE_VENDOR Velmora)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Extractive summaries of GBK-encoded Chinese documents")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win64)

@@ -13,7 +13,6 @@ SummaryEngine::SummaryEngine(size_t heapLimitBytes, size_t heapAllocations)
   // The per-slot tables start as the zeros of the engine's pages (see
   // WordStore::operator new).
   heapRegionInit(&sentenceWordRegion);
-  std::memset(&swapScratch, 0, sizeof(swapScratch));
   for (int32_t length = 0; length < kWordTextSize; length++)
     logOfLength[length] = std::log10(static_cast<double>(length));
   if (heap == nullptr || occurrenceHeads == nullptr) return;
@@ -42,13 +41,9 @@ void SummaryEngine::reset() {
   forgetWords();
   structWordCount = 0;
   occurrenceSerial = 0;
-  for (int32_t i = 0; i < kTopTenSize; i++) {
-    countTop.positions[i].slot = 0;
-    countTop.positions[i].value = 0.0;
-    spreadTop.positions[i].slot = 0;
-    spreadTop.positions[i].value = 0.0;
-  }
-  std::memset(selected, 0, sizeof(selected));
+  topWords.clear();
+  selection.clear();
+  beginReport();
 }
 
 void SummaryEngine::releaseSentences() {

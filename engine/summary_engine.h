@@ -19,6 +19,9 @@
 #include <cstdint>
 
 #include "engine/records.h"
+#include "engine/selection.h"
+#include "engine/summary_report.h"
+#include "engine/top_words.h"
 #include "engine/word_store.h"
 
 namespace velmora {
@@ -82,8 +85,12 @@ class SummaryEngine : public WordStore {
   // --- summary (summary/) ---
 
   // Removes every CR and LF among the first `length` bytes, in place, and
-  // terminates the shortened text.
-  static void removeLineBreaks(char* text, int32_t length);
+  // terminates the shortened text. With `removedAt` (room for every CR and
+  // LF byte), also records where each removed byte stood, as LineBreaks
+  // keeps it; returns the number removed.
+  static int32_t removeLineBreaks(char* text, int32_t length, int32_t* removedAt = nullptr);
+  // The CR and LF bytes among the first `length` bytes.
+  static int32_t countLineBreaks(const char* text, int32_t length);
   // Copies the text after the first conclusion heading (or lead phrase) to
   // `output` and returns its length; -1 when there is none, it is longer
   // than 1024 bytes, or it does not fit `capacity` with its NUL.
@@ -108,11 +115,9 @@ class SummaryEngine : public WordStore {
 
   void countListHits();
   void scoreSentences();
-  void selectSentences(int32_t n);
-  void fillGaps(int32_t n);
-  // A request for `n` sentences picks at most kMaxSelected of them, and no
-  // more than there are records.
-  static int32_t clampPicks(int32_t n) { return n > kMaxSelected ? kMaxSelected : n; }
+  void selectSentences(int32_t n) { selection.select(sentences, sentenceCount, n); }
+  void fillGaps(int32_t n) { selection.fillGaps(sentences, sentenceCount, n); }
+  // A request for `n` sentences picks no more than there are records.
   int32_t pickCount(int32_t n) const {
     int32_t k = clampPicks(n);
     return sentenceCount < k ? sentenceCount : k;
@@ -120,19 +125,23 @@ class SummaryEngine : public WordStore {
 
   // The request behind Velmora_End: the summary's length in bytes, 0 when a
   // working array cannot be had, -1 for a null text or output or a capacity
-  // below 1 (nothing is touched then).
+  // below 1 (nothing is touched then). Fills `report` in every case; a
+  // `detailed` request also keeps the removed line breaks' positions and
+  // the top words' figures there, and a line-break array that cannot be
+  // had counts as memory running out.
   int32_t summarize(char* text, char* output, int32_t capacity, int32_t summarySize,
-                    unsigned char asPercent);
+                    unsigned char asPercent, bool detailed = false);
+  // Copies the report's picks from `text` to `output` while they fit, as
+  // the summary; marks the picks copied and returns the length.
+  int32_t assemble(const char* text, char* output, int32_t capacity);
 
   // Fields, in this order.
   SentenceRecord* sentences;
-  SentenceRecord swapScratch;
-  SentenceRecord selected[kMaxSelected];
+  Selection selection;
   int32_t sentenceCount;
   int32_t structWordCount;
   int32_t occurrenceSerial;
-  TopTenList countTop;
-  TopTenList spreadTop;
+  TopWords topWords;
 
   // Per-slot state that keeps the weighing pass linear in the document, one
   // 32-byte entry per slot so that a word's marks, cached spread and sweep
@@ -162,8 +171,18 @@ class SummaryEngine : public WordStore {
   // Scoring's bits of the slots in countTop and spreadTop; all clear
   // outside countListHits.
   uint32_t listedBits[2][kWordTableSize / 32];
+  // What the last request did.
+  SummaryReport report;
 
  private:
+  // Starts the report of a request: no path, no picks, no line breaks.
+  void beginReport();
+  // The selection's first k picks into the report.
+  void reportPicks(int32_t k);
+  // Both top-ten lists' words into the report, with their figures; while
+  // the occurrence lists still stand.
+  void reportTopWords();
+  void releaseLineBreaks();
   double wordSpread(int32_t slot);
   // Fills the spread cache of every slot with a list for the running pass,
   // from the counting pass's token slots.

@@ -1,5 +1,5 @@
-// The rules of a summary: every limit and table the passes apply, each in
-// this one place. Tables are GBK byte sequences; the comments show the
+// The rules of a summary: every limit, formula and table the passes apply,
+// each in this one place with its reason. Tables are GBK byte sequences; the comments show the
 // characters. The tables' order is part of the rules (first match wins, and
 // the full-stop styles refer to delimiter positions).
 #ifndef VELMORA_ENGINE_SUMMARY_RULES_H_
@@ -43,6 +43,51 @@ inline constexpr int32_t kTopTenSize = 10;
 // Scoring counts a top-ten position only above this value: positions that
 // no word filled hold 0.0 and must never match slot 0.
 inline constexpr double kListedThreshold = 0.00001;
+
+// A request for n sentences picks at most kMaxSelected of them.
+inline constexpr int32_t clampPicks(int32_t n) { return n > kMaxSelected ? kMaxSelected : n; }
+
+// Gap filling: a single unpicked sentence between two picks is put in (the
+// last pick drops out), so the summary reads on. Kept for compatibility:
+// after a fill the scan moves on by three picks, not two, so the pair of the
+// filled-in sentence's successor and the pick after it is never examined.
+inline constexpr int32_t kGapWidth = 2;  // ordinals of picks around a gap
+inline constexpr int32_t kStepAfterFill = 3;
+
+// --- formulas ---
+
+// A word's weight: frequent words weigh more, and longer words (more
+// specific ones) a little more, by the logarithm of their byte length.
+inline double wordWeight(int32_t count, double log10OfLength) {
+  return static_cast<double>(count) * log10OfLength;
+}
+
+// A sentence's score: its words' weights summed, times a factor that grows
+// by one for each of its words among the ten most frequent, and by a share
+// below one for its words among the ten most widely spread; that share is
+// the sentence's spread hits over all spread hits of the document plus one,
+// so spread words never outweigh one frequent word.
+inline double sentenceScore(int32_t countHits, int32_t spreadHits, double spreadHitsInAll,
+                            double weightSum) {
+  return (static_cast<double>(countHits + 1) +
+          static_cast<double>(spreadHits) / (spreadHitsInAll + 1.0)) *
+         weightSum;
+}
+
+// The score that selection compares: per word token (plus one, so a
+// sentence without tokens divides by one), so long sentences do not win by
+// length alone.
+inline double scorePerToken(double score, int32_t tokenCount) {
+  return score / static_cast<double>(tokenCount + 1);
+}
+
+// Sentences wanted when the host asks for a percentage of the records. Kept
+// for compatibility: the product wraps in 32 bits and the quotient
+// truncates toward zero.
+inline int32_t percentOfRecords(int32_t records, int32_t percent) {
+  uint32_t product = static_cast<uint32_t>(records) * static_cast<uint32_t>(percent);
+  return static_cast<int32_t>(product) / 100;
+}
 
 // --- conclusion shortcut ---
 
@@ -90,7 +135,9 @@ inline constexpr FullStop kFullStops[] = {
 inline constexpr int32_t kFullStopCount = 3;
 
 // Characters that, right after a delimiter, still belong to the sentence: a
-// closing quote, and the "言" that ends a quoted saying.
+// closing quote, and the "言" that ends a quoted saying. Kept for
+// compatibility: at most one is taken, so in "。”言" the "言" starts the
+// next fragment.
 inline constexpr char kEndExtensions[2][2] = {
     {'\xA1', '\xB1'},  // ”
     {'\xD1', '\xD4'},  // 言

@@ -1,7 +1,8 @@
 // The whole document cycle on one long-lived engine: several documents per
 // input, random structured data, capacity, summary size and percentage flag,
 // Begin sometimes skipped, the engine sometimes shut down and rebuilt, its
-// heap sometimes capped, the summary sometimes written over the text itself.
+// heap sometimes capped, the summary sometimes written over the text itself,
+// sometimes asked for with its report.
 // Buffers are exactly as large as the library is told, so AddressSanitizer
 // sees any overrun; the checks below are the results a host is promised.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "api/report_builder.h"
 #include "api/summarizer_host.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/heap.h"
@@ -29,6 +31,47 @@ void buildEngine() {
 }
 
 const char kFill = '\x5A';
+
+// `text`'s bytes in [start, end) without CR and LF.
+std::string withoutBreaks(const std::string& text, int32_t start, int32_t end) {
+  std::string kept;
+  for (int32_t i = start; i < end; i++) {
+    if (text[i] != '\r' && text[i] != '\n') kept += text[i];
+  }
+  return kept;
+}
+
+// What a report promises about the request that made it: offsets in the
+// text as passed, sentences in document order, and (after a Begin, when
+// the report holds every record that could be picked) the summary made of
+// exactly the copied sentences or the extract.
+void checkReport(const VelmoraReport& report, const std::string& before, const char* summary,
+                 int32_t result, bool begin) {
+  FUZZ_CHECK(report.size == static_cast<int32_t>(sizeof(VelmoraReport)));
+  FUZZ_CHECK(report.summaryLength == result);
+  FUZZ_CHECK(report.textLength == static_cast<int32_t>(before.size()));
+  FUZZ_CHECK(report.keywordCount == 0);
+  if (report.path == VELMORA_PATH_CONCLUSION) {
+    FUZZ_CHECK(report.extractStart >= 0 && report.extractStart < report.extractEnd);
+    FUZZ_CHECK(report.extractEnd == report.textLength);
+    FUZZ_CHECK(withoutBreaks(before, report.extractStart, report.extractEnd) == summary);
+    return;
+  }
+  FUZZ_CHECK(report.path == VELMORA_PATH_SENTENCES);
+  std::string copied;
+  int32_t lastEnd = 0;
+  for (int32_t i = 0; i < report.sentenceCount; i++) {
+    const VelmoraSentence& s = report.sentences[i];
+    FUZZ_CHECK(s.start >= lastEnd && s.start < s.end && s.end <= report.textLength);
+    FUZZ_CHECK(s.copied == 0 || s.picked == 1);
+    lastEnd = s.end;
+    if (s.copied) copied += withoutBreaks(before, s.start, s.end);
+  }
+  if (begin) FUZZ_CHECK(copied == summary);
+  for (int32_t i = 0; i < report.countWordCount; i++)
+    FUZZ_CHECK(static_cast<int32_t>(std::strlen(report.countWords[i].word)) ==
+               report.countWords[i].length);
+}
 
 void oneDocument(FuzzedDataProvider& provider, bool last) {
   const uint8_t flags = provider.ConsumeIntegral<uint8_t>();
@@ -95,7 +138,19 @@ void oneDocument(FuzzedDataProvider& provider, bool last) {
   std::unique_ptr<char[]> output(new char[room]);
   std::memset(output.get(), kFill, room);
 
-  const int32_t result = host->End(text.data(), output.get(), capacity, summarySize, asPercent);
+  const bool withReport = (capacityBits & 0x2000) != 0;
+  VelmoraReport* report = nullptr;
+  int32_t result =
+      withReport
+          ? host->EndReport(text.data(), output.get(), capacity, summarySize, asPercent, &report)
+          : host->End(text.data(), output.get(), capacity, summarySize, asPercent);
+  if (withReport) {
+    // Only a capped heap runs out; then there is no report, and the
+    // request counts as one that had no working arrays.
+    FUZZ_CHECK(result != VELMORA_OUT_OF_MEMORY || capped);
+    FUZZ_CHECK((report != nullptr) == (result >= 0));
+    if (result == VELMORA_OUT_OF_MEMORY) result = 0;
+  }
   if (capped)
     velmora::heapSetLimits(host->engine->heap, velmora::kHeapNoLimit, velmora::kHeapNoLimit);
 
@@ -109,9 +164,14 @@ void oneDocument(FuzzedDataProvider& provider, bool last) {
   const size_t textLength = std::strlen(text.data());
   FUZZ_CHECK(textLength + lineBreaks == before.size());
   FUZZ_CHECK(std::strpbrk(text.data(), "\r\n") == nullptr);
-  if (result == 0 && capped && output[0] == kFill) return;  // no working arrays
+  if (result == 0 && capped && output[0] == kFill) {  // no working arrays
+    velmora::freeReport(report);
+    return;
+  }
   FUZZ_CHECK(output[result] == '\0');
   FUZZ_CHECK(std::strlen(output.get()) == static_cast<size_t>(result));
+  if (report != nullptr) checkReport(*report, before, output.get(), result, begin);
+  velmora::freeReport(report);
   // After a Begin the summary is distinct sentences (or one extract) of
   // this text, so it cannot be longer than the text.
   if (begin) FUZZ_CHECK(static_cast<size_t>(result) <= textLength);

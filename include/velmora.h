@@ -4,6 +4,7 @@
  * document Velmora_Begin, any number of Velmora_AddStruData, then one
  * Velmora_End; Velmora_ShutDown before unloading. Calls must come one at a
  * time (the library takes no locks). All text is GBK, NUL-terminated.
+ * Velmora_EndReport and Velmora_FreeReport, at the end, are an extension.
  */
 #ifndef VELMORA_H_
 #define VELMORA_H_
@@ -56,6 +57,89 @@ VELMORA_API int32_t Velmora_AddStruData(const char* text, int32_t weight);
  * `output` is null, or `capacity` is below 1. */
 VELMORA_API int32_t Velmora_End(char* text, char* output, int32_t capacity, int32_t summarySize,
                                 unsigned char asPercent);
+
+/* --- Extension: the report of a request ---
+ *
+ * Not one of the five functions above, which behave the same with or without
+ * it. Velmora_EndReport makes the same summary as Velmora_End and can also
+ * hand back a report of how it was made. Plain C types only, so that C hosts
+ * and Python's ctypes read it alike. The report is the library's: release it
+ * with Velmora_FreeReport (it stays valid after later requests and after
+ * Velmora_ShutDown).
+ *
+ * Offsets are bytes of the text as the host passed it, before its CR and LF
+ * bytes were removed: [start, end) holds the sentence's bytes and any line
+ * breaks among them, never those before or after it. */
+
+/* Velmora_EndReport's result when the engine could not get the working
+ * memory of the request (Velmora_End gives 0 then, like an empty summary). */
+#define VELMORA_OUT_OF_MEMORY (-2)
+
+/* VelmoraReport.path */
+#define VELMORA_PATH_NONE 0       /* no summary was attempted: the text is too long */
+#define VELMORA_PATH_CONCLUSION 1 /* the conclusion section is the summary */
+#define VELMORA_PATH_SENTENCES 2  /* the summary is made of picked sentences */
+
+/* One sentence the engine scored, in document order. */
+typedef struct VelmoraSentence {
+  int32_t start; /* first byte */
+  int32_t end;   /* one past the last byte */
+  /* The score that selection compares: the sentence's word weights summed,
+   * times its top-ten factor, over its word tokens plus one. */
+  double score;
+  int32_t picked; /* 1 when selected (gap fills included), else 0 */
+  int32_t copied; /* 1 when its bytes are in the summary, else 0 */
+} VelmoraSentence;
+
+/* One word of a top-ten list. */
+typedef struct VelmoraWord {
+  const char* word; /* GBK, NUL-terminated */
+  int32_t length;   /* bytes of word */
+  int32_t count;    /* its count: occurrences plus structured-data weights */
+  double spread;    /* sum of squared distances of its occurrences from their mean */
+} VelmoraWord;
+
+/* One keyword and its weight. */
+typedef struct VelmoraKeyword {
+  const char* word; /* GBK, NUL-terminated */
+  int32_t length;
+  int32_t reserved;
+  double weight;
+} VelmoraKeyword;
+
+/* Fields are only ever added at the end: `size` is sizeof(VelmoraReport) of
+ * the library that filled it, and a field lies beyond `size` when the
+ * library is older than the header. */
+typedef struct VelmoraReport {
+  int32_t size;
+  int32_t path;           /* VELMORA_PATH_CONCLUSION or VELMORA_PATH_SENTENCES */
+  int32_t summaryLength;  /* the result */
+  int32_t textLength;     /* bytes of the text as passed */
+  int32_t extractStart;   /* conclusion: where the extract starts; else 0 */
+  int32_t extractEnd;     /* conclusion: one past its end; else 0 */
+  int32_t sentenceCount;  /* sentence path: the scored sentences, 0 to 5012 */
+  int32_t countWordCount; /* words in countWords, 0 to 10 */
+  const VelmoraSentence* sentences;
+  /* The ten most frequent words, most frequent first. */
+  const VelmoraWord* countWords;
+  /* The ten most widely spread words, widest first. */
+  int32_t spreadWordCount;
+  int32_t keywordCount; /* 0: keywords are not made yet */
+  const VelmoraWord* spreadWords;
+  const VelmoraKeyword* keywords;
+} VelmoraReport;
+
+/* Velmora_End with a report: the same arguments, the same summary, the same
+ * change to `text`, the same result, except VELMORA_OUT_OF_MEMORY (-2) when
+ * the request (or its report) could not get its memory. When `report` is not
+ * null it receives a new report on success (a result of 0 or more) and null
+ * otherwise. */
+VELMORA_API int32_t Velmora_EndReport(char* text, char* output, int32_t capacity,
+                                      int32_t summarySize, unsigned char asPercent,
+                                      VelmoraReport** report);
+
+/* Releases a report from Velmora_EndReport; null is ignored. */
+VELMORA_API void Velmora_FreeReport(VelmoraReport* report);
 
 #ifdef __cplusplus
 }

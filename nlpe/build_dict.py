@@ -2,7 +2,8 @@
 """Compiles jieba's dictionary and HMM tables into NLPE's binary dictionary.
 
 Reads dict.txt (UTF-8 "word freq tag" lines) and finalseg/prob_{start,trans,emit}.py
-from a jieba installation, converts the words to GBK and writes:
+from a jieba installation, and OpenCC's character and phrase tables (dumped with
+opencc_dict), converts the words to GBK and writes:
 
   OUT_DIR/nlpe.dict            the binary dictionary (layout: dictionary.h)
   OUT_DIR/LICENSE.jieba.txt    jieba's licence notice, copied from COPYRIGHT
@@ -19,14 +20,23 @@ import math
 import os
 import shutil
 import struct
+import subprocess
 import sys
+import tempfile
 
 MAGIC = b"NLPEDICT"
-VERSION = 1
+VERSION = 2
 HEADER_SIZE = 64
 CHAR_COUNT = 126 * 191  # lead 0x81..0xFE x trail 0x40..0xFE
 NON_WORD = 1.0  # log probability marker for nodes that end no word
+REGIONAL_LOG_FREQ = math.log(100)  # a regional phrase whose mainland form jieba lacks
 HMM_MISSING = -1.0e30  # jieba's MIN_FLOAT, made to fit a float
+
+
+# OpenCC tables read: characters, variants, and the Taiwan and Hong Kong
+# phrasings (keyed by the regional form).
+OPENCC_TABLES = ("TSCharacters", "STCharacters", "TWPhrasesRev", "TWVariantsRevPhrases",
+                 "HKVariantsRevPhrases")
 
 
 def char_index(lead, trail):
@@ -118,20 +128,26 @@ def checksum(data):
     return (a ^ (b << 1)) & 0xFFFFFFFF
 
 
-def write_dictionary(path, root, nodes, total, hmm):
-    body = bytearray()
-    body += struct.pack("<%dI" % len(root), *root)
+def trie_bytes(root, nodes):
+    out = bytearray(struct.pack("<%dI" % len(root), *root))
     node_bytes = bytearray(12 * len(nodes))
     for i, (first, count, code, logp) in enumerate(nodes):
         struct.pack_into("<IHHf", node_bytes, 12 * i, first, count, code, logp)
-    body += node_bytes
+    return out + node_bytes
+
+
+def write_dictionary(path, root, nodes, total, hmm, fold, regional_trie):
+    body = bytearray()
+    body += trie_bytes(root, nodes)
     start, trans, emit = hmm
     body += struct.pack("<4f", *start)
     body += struct.pack("<16f", *trans)
     for row in emit:
         body += struct.pack("<%df" % len(row), *row)
+    body += struct.pack("<%dH" % len(fold), *fold)
+    body += trie_bytes(*regional_trie)
     header = struct.pack(
-        "<8sIIIIIIdI",
+        "<8sIIIIIIdII",
         MAGIC,
         VERSION,
         HEADER_SIZE,
@@ -141,6 +157,7 @@ def write_dictionary(path, root, nodes, total, hmm):
         checksum(body),
         math.log(total),
         sum(1 for n in nodes if n[3] != NON_WORD),
+        len(regional_trie[1]),
     )
     header += b"\0" * (HEADER_SIZE - len(header))
     tmp = path + ".tmp"
@@ -172,6 +189,87 @@ def load_hmm(finalseg):
     return start, trans, emit
 
 
+def read_opencc(opencc_dict, data_dir, name, scratch):
+    """{key: [values]} of OpenCC's table `name` (an .ocd2 file), dumped to
+    text with opencc_dict."""
+    out = os.path.join(scratch, name + ".txt")
+    subprocess.run([opencc_dict, "-i", os.path.join(data_dir, name + ".ocd2"), "-o", out,
+                    "-f", "ocd2", "-t", "text"], check=True, stdout=subprocess.DEVNULL)
+    table = {}
+    with open(out, encoding="utf-8") as f:
+        for line in f:
+            parts = line.rstrip("\n").split("\t")
+            if len(parts) == 2 and parts[0]:
+                table[parts[0]] = parts[1].split(" ")
+    return table
+
+
+def build_fold(tables):
+    """GBK index -> GBK index of the simplified form used for lookup.
+
+    Traditional to simplified, one character for one, by OpenCC's character
+    table. A character simplified text uses is kept: one the
+    simplified-to-traditional table converts, and one that is among its own
+    simplified readings (the qian of the emperor's reign name, which also
+    reads "dry"). So simplified text folds to itself. The regional variant
+    tables are not used for characters: their forms (zhe, cai, ...) are
+    ordinary simplified characters too."""
+    chars = tables["TSCharacters"]
+    simplified = tables["STCharacters"]
+    fold = list(range(CHAR_COUNT))
+    for ch, targets in chars.items():
+        if len(ch) != 1 or ch in simplified or ch == targets[0] or len(targets[0]) != 1:
+            continue
+        src = chinese_index(ch)
+        dst = chinese_index(targets[0])
+        if src is not None and dst is not None:
+            fold[src] = dst
+    return fold
+
+
+def fold_codes(codes, fold):
+    return tuple(fold[c] for c in codes)
+
+
+def add_folded_words(words, regional, fold):
+    """Makes jieba's words in traditional characters findable in folded
+    text: each one's folded form goes into `regional` when `words` lacks
+    it. The regional words are looked up only in runs that hold a folded
+    character, so simplified text cuts exactly as before."""
+    added = 0
+    for codes, value in words.items():
+        folded = fold_codes(codes, fold)
+        if folded not in words and folded not in regional:
+            regional[folded] = value
+            added += 1
+    return added
+
+
+def add_regional_words(words, regional, tables, fold):
+    """Adds the Taiwan and Hong Kong phrasings OpenCC lists, folded, to
+    `regional`, with the frequency of their mainland equivalent (or
+    REGIONAL_LOG_FREQ when the dictionary lacks it too)."""
+    added = 0
+    for name in ("TWPhrasesRev", "TWVariantsRevPhrases", "HKVariantsRevPhrases"):
+        for phrase, mainland in sorted(tables[name].items()):
+            codes = encode_word(phrase)
+            if isinstance(codes, str) or len(codes) < 2:
+                continue
+            folded = fold_codes(codes, fold)
+            if folded in words or folded in regional:
+                continue
+            value = None
+            for m in mainland:
+                known = encode_word(m)
+                if not isinstance(known, str):
+                    value = words.get(fold_codes(known, fold))
+                if value is not None:
+                    break
+            regional[folded] = value if value is not None else REGIONAL_LOG_FREQ
+            added += 1
+    return added
+
+
 def write_table(path):
     """GBK index -> Unicode code point (0: not a GBK character)."""
     values = []
@@ -200,7 +298,15 @@ def main():
     ap.add_argument("--copyright", required=True, help="jieba's licence notice to copy")
     ap.add_argument("--out-dir", required=True)
     ap.add_argument("--table", help="write the GBK->Unicode C++ table here")
+    ap.add_argument("--opencc-dict", required=True, help="OpenCC's opencc_dict program")
+    ap.add_argument("--opencc-data", required=True, help="folder holding OpenCC's .ocd2 tables")
     a = ap.parse_args()
+
+    tables = {}
+    with tempfile.TemporaryDirectory() as scratch:
+        for name in OPENCC_TABLES:
+            tables[name] = read_opencc(a.opencc_dict, a.opencc_data, name, scratch)
+    fold = build_fold(tables)
 
     words = {}
     total = 0
@@ -220,20 +326,28 @@ def main():
                 skipped_class += 1
                 continue
             words[codes] = math.log(freq) if freq > 0 else None
+    regional = {}
+    folded_words = add_folded_words(words, regional, fold)
+    regional_words = add_regional_words(words, regional, tables, fold)
     log_total = math.log(total)
     words = {k: (v - log_total if v is not None else NON_WORD) for k, v in words.items()}
+    regional = {k: (v - log_total if v is not None else NON_WORD) for k, v in regional.items()}
 
     root, nodes = build_trie(words)
+    regional_trie = build_trie(regional)
     hmm = load_hmm(os.path.join(a.jieba_dir, "finalseg"))
     os.makedirs(a.out_dir, exist_ok=True)
-    write_dictionary(os.path.join(a.out_dir, "nlpe.dict"), root, nodes, total, hmm)
+    write_dictionary(os.path.join(a.out_dir, "nlpe.dict"), root, nodes, total, hmm, fold,
+                     regional_trie)
     shutil.copyfile(a.copyright, os.path.join(a.out_dir, "LICENSE.jieba.txt"))
     if a.table:
         write_table(a.table)
     print(
-        "nlpe dictionary: %d words, %d trie nodes; left out %d words GBK cannot hold "
-        "and %d words with non-Chinese characters" % (len(words), len(nodes), skipped_gbk,
-                                                      skipped_class)
+        "nlpe dictionary: %d words, %d trie nodes (regional: %d words); left out %d words GBK cannot hold "
+        "and %d words with non-Chinese characters; added %d folded forms of jieba's "
+        "traditional words and %d Taiwan and Hong Kong phrasings; %d characters fold"
+        % (len(words), len(nodes), len(regional), skipped_gbk, skipped_class, folded_words, regional_words,
+           sum(1 for i, f in enumerate(fold) if i != f))
     )
     return 0
 

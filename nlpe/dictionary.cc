@@ -72,9 +72,12 @@ bool loadMain(FILE* f, int64_t fileSize, Dictionary* d) {
       readU32(h + 12) != kHeaderSize || readU32(h + 16) != static_cast<uint32_t>(kCharCount))
     return false;
   const uint32_t nodeCount = readU32(h + 20);
-  if (nodeCount < 1 || nodeCount > kMaxNodes) return false;
+  const uint32_t regionalCount = readU32(h + 44);
+  if (nodeCount < 1 || nodeCount > kMaxNodes || regionalCount < 1 || regionalCount > kMaxNodes)
+    return false;
   const uint64_t expected = kHeaderSize + 4ull * kCharCount + uint64_t(sizeof(Node)) * nodeCount +
-                            4ull * (4 + 16 + 4ull * kCharCount);
+                            4ull * (4 + 16 + 4ull * kCharCount) + 2ull * kCharCount +
+                            4ull * kCharCount + uint64_t(sizeof(Node)) * regionalCount;
   if (readU32(h + 24) != expected || static_cast<uint64_t>(fileSize) != expected) return false;
   double logTotal;
   memcpy(&logTotal, h + 32, sizeof logTotal);
@@ -85,15 +88,25 @@ bool loadMain(FILE* f, int64_t fileSize, Dictionary* d) {
   d->main.root.resize(kCharCount);
   d->main.nodes.resize(nodeCount);
   std::vector<float> emit(4 * size_t(kCharCount));
+  d->fold.resize(kCharCount);
+  d->regional.root.resize(kCharCount);
+  d->regional.nodes.resize(regionalCount);
   uint32_t sum[2] = {1, 0};
   if (!readSection(f, d->main.root.data(), 4, kCharCount, sum) ||
       !readSection(f, d->main.nodes.data(), sizeof(Node), nodeCount, sum) ||
       !readSection(f, d->hmmStart, 4, 4, sum) || !readSection(f, d->hmmTrans, 4, 16, sum) ||
-      !readSection(f, emit.data(), 4, emit.size(), sum))
+      !readSection(f, emit.data(), 4, emit.size(), sum) ||
+      !readSection(f, d->fold.data(), 2, d->fold.size(), sum) ||
+      !readSection(f, d->regional.root.data(), 4, kCharCount, sum) ||
+      !readSection(f, d->regional.nodes.data(), sizeof(Node), regionalCount, sum))
     return false;
   if (checksumFinish(sum) != readU32(h + 28)) return false;
-  if (!validateTrie(d->main)) return false;
+  if (!validateTrie(d->main) || !validateTrie(d->regional)) return false;
+  indexChildren(&d->main);
+  indexChildren(&d->regional);
 
+  for (uint16_t c : d->fold)
+    if (c >= kCharCount) return false;
   for (float v : d->hmmStart)
     if (!validLogp(v)) return false;
   for (float v : d->hmmTrans)
@@ -130,27 +143,40 @@ void setCharFlags(Dictionary* d) {
   }
 }
 
-// The optional user dictionary's words, or false when user.dict is there
+// The optional user dictionary's text, or false when user.dict is there
 // but cannot be used: not a regular file, unreadable, larger than
 // kMaxUserDictSize or cut short while read. The caller then goes on
 // without it.
-bool readUserDictionary(const char* directory, std::string* text) {
-  OpenResult opened;
-  int64_t size = 0;
-  FILE* f = openRegularFile(joinPath(directory, "user.dict").c_str(), &opened, &size);
-  if (opened == kNoFile) return true;
-  if (f == nullptr) return false;
-  bool ok = size >= 0 && size <= kMaxUserDictSize;
-  if (ok) {
-    text->resize(static_cast<size_t>(size));
-    ok = size == 0 || fread(&(*text)[0], 1, text->size(), f) == text->size();
-  }
-  fclose(f);
-  if (!ok) text->clear();
-  return ok;
+bool readUserDictionary(const std::string& path, std::string* text) {
+  LoadResult r = readUserFile(path.c_str(), text);
+  if (r != kLoaded) text->clear();
+  return r == kLoaded || r == kLoadNotFound;
 }
 
 }  // namespace
+
+void indexChildren(Trie* t) {
+  t->rootNodes.assign(kCharCount, Node{0, 0, 0, kNonWord});
+  for (int c = 0; c < kCharCount; c++) {
+    if (t->root[c] != 0) t->rootNodes[c] = t->nodes[t->root[c]];
+  }
+  size_t entries = 0;
+  for (const Node& nd : t->nodes) {
+    if (nd.childCount > kScannedChildren) entries += nd.childCount;
+  }
+  uint32_t size = 1;
+  while (size < 2 * entries) size <<= 1;  // at most half full
+  t->childMask = size - 1;
+  t->childIndex.assign(size, ChildSlot{Node{0, 0, 0, kNonWord}, 0});
+  for (const Node& nd : t->nodes) {
+    if (nd.childCount <= kScannedChildren) continue;
+    for (uint32_t c = nd.firstChild; c < nd.firstChild + nd.childCount; c++) {
+      uint32_t h = childHash(nd.firstChild, t->nodes[c].code, t->childMask);
+      while (t->childIndex[h].parentFirst != 0) h = (h + 1) & t->childMask;
+      t->childIndex[h] = ChildSlot{t->nodes[c], nd.firstChild};
+    }
+  }
+}
 
 void checksumUpdate(const void* data, size_t size, uint32_t state[2]) {
   const unsigned char* p = static_cast<const unsigned char*>(data);
@@ -165,25 +191,45 @@ void checksumUpdate(const void* data, size_t size, uint32_t state[2]) {
 
 uint32_t checksumFinish(const uint32_t state[2]) { return state[0] ^ (state[1] << 1); }
 
-bool loadDictionary(const char* directory, Dictionary* d) {
-  if (directory == nullptr || directory[0] == '\0' || !hostIsLittleEndian()) return false;
+LoadResult readUserFile(const char* path, std::string* text) {
+  OpenResult opened;
+  int64_t size = 0;
+  FILE* f = openRegularFile(path, &opened, &size);
+  if (f == nullptr) return opened == kNoFile ? kLoadNotFound : kLoadUnreadable;
+  LoadResult r = size >= 0 && size <= kMaxUserDictSize ? kLoaded : kLoadTooLarge;
+  if (r == kLoaded) {
+    text->resize(static_cast<size_t>(size));
+    if (size != 0 && fread(&(*text)[0], 1, text->size(), f) != text->size()) r = kLoadUnreadable;
+  }
+  fclose(f);
+  return r;
+}
+
+LoadResult loadDictionary(const char* directory, const LineReport& report, Dictionary* d) {
+  if (directory == nullptr || directory[0] == '\0') return kLoadNotFound;
+  if (!hostIsLittleEndian()) return kLoadDamaged;
   d->hmm = false;
+  d->folding = true;
   OpenResult opened;
   int64_t size = 0;
   FILE* f = openRegularFile(joinPath(directory, "nlpe.dict").c_str(), &opened, &size);
-  if (f == nullptr) return false;
+  if (f == nullptr) return opened == kNoFile ? kLoadNotFound : kLoadUnreadable;
   bool ok = size > 0 && loadMain(f, size, d);
   fclose(f);
-  if (!ok) return false;
+  if (!ok) return kLoadDamaged;
   setCharFlags(d);
 
   // The user dictionary only adds words: one that cannot be used is left
   // out, and the main dictionary still loads.
   d->user = Trie();
+  d->userEntries.clear();
   d->userText.clear();
-  if (readUserDictionary(directory, &d->userText))
-    addUserWords(d->userText.data(), d->userText.size(), d);
-  return true;
+  const std::string userPath = joinPath(directory, "user.dict");
+  if (readUserDictionary(userPath, &d->userText)) {
+    parseUserDictionary(d->userText.data(), d->userText.size(), userPath.c_str(), report,
+                        &d->userEntries);
+  }
+  return kLoaded;
 }
 
 bool sameDictionaryFiles(const char* directory, const Dictionary& d) {
@@ -216,7 +262,7 @@ bool sameDictionaryFiles(const char* directory, const Dictionary& d) {
   fclose(f);
   if (!same) return false;
   std::string text;
-  readUserDictionary(directory, &text);  // left out: compared as none
+  readUserDictionary(joinPath(directory, "user.dict"), &text);  // left out: compared as none
   return text == d.userText;
 }
 

@@ -4,17 +4,23 @@
 // File layout of nlpe.dict (written by build_dict.py; all little-endian):
 //   header, 64 bytes:
 //     0  char[8]  magic "NLPEDICT"       32 double  log of the frequency total
-//     8  u32      version (1)            40 u32     number of words
-//     12 u32      header size (64)       44..63     zero
-//     16 u32      character count (kCharCount)
+//     8  u32      version (2)            40 u32     number of words
+//     12 u32      header size (64)       44 u32     regional node count R
+//     16 u32      character count        48..63     zero
+//                 (kCharCount)
 //     20 u32      node count N
 //     24 u32      file size in bytes
-//     28 u32      checksum of everything after the header (Checksum())
+//     28 u32      checksum of everything after the header (see checksumUpdate())
 //   u32[kCharCount]   root: node of each first character, 0 = none
 //   Node[N]           trie nodes; node 0 is unused
 //   f32[4]            HMM start log probabilities, states B M E S
 //   f32[16]           HMM transitions [from * 4 + to]
 //   f32[4][kCharCount] HMM emissions per state, by character index
+//   u16[kCharCount]   fold: the character each one is looked up as (its
+//                     simplified form; itself when it has none)
+//   u32[kCharCount], Node[R]  the regional trie, laid out like the main one:
+//                     folded forms of traditional and Taiwan and Hong Kong
+//                     words the main trie lacks, for runs that fold
 #ifndef NLPE_DICTIONARY_H_
 #define NLPE_DICTIONARY_H_
 
@@ -38,24 +44,70 @@ static_assert(sizeof(Node) == 12, "Node is a file record");
 
 constexpr float kNonWord = 1.0f;
 constexpr float kDeleted = 2.0f;  // user trie: a word the user removed (frequency 0)
-constexpr uint32_t kFileVersion = 1;
+constexpr uint32_t kFileVersion = 2;
 constexpr size_t kHeaderSize = 64;
+
+// A node with more children than this finds them through the child
+// index; fewer are scanned, as they share a cache line or two.
+constexpr uint32_t kScannedChildren = 4;
+
+// One entry of the child index: a copy of the child, so that a step down
+// reads one slot and not the node too, keyed by its parent's firstChild.
+struct ChildSlot {
+  Node node;
+  uint32_t parentFirst;  // 0: empty
+};
+static_assert(sizeof(ChildSlot) == 16, "four slots a cache line");
 
 struct Trie {
   std::vector<uint32_t> root;  // kCharCount entries, or empty
   std::vector<Node> nodes;
+  // What a walk reads (indexChildren): the first character's node by
+  // character, an empty Node{0, 0, 0, kNonWord} where none; and an
+  // open-addressed hash of the children of nodes with more than
+  // kScannedChildren, keyed by (parent's firstChild, code), so that a step
+  // down costs one probe instead of a binary search.
+  std::vector<Node> rootNodes;
+  std::vector<ChildSlot> childIndex;
+  uint32_t childMask = 0;
 
   bool empty() const { return root.empty(); }
 };
 
+// Slot of (firstChild, code) in a child index of mask + 1 slots.
+inline uint32_t childHash(uint32_t firstChild, uint16_t code, uint32_t mask) {
+  uint32_t h = (firstChild * 0x9E3779B1u) ^ (uint32_t(code) * 0x85EBCA77u);
+  return (h ^ (h >> 15)) & mask;
+}
+
+// Builds t->rootNodes and t->childIndex from t->root and t->nodes.
+void indexChildren(Trie* t);
+
+// One user word: GBK character indexes as written (not folded) and the
+// frequency, or < 0 when none was given.
+struct UserEntry {
+  std::vector<uint16_t> codes;
+  double freq;
+};
+
+// Where skipped user-dictionary lines go (NLPE_LineReport in nlpe.h).
+struct LineReport {
+  void (*report)(void* context, const char* file, int32_t line, const char* reason);
+  void* context;
+};
+
 struct Dictionary {
   Trie main;
-  Trie user;           // words from user.dict; they override main
-  double unknownLogp;  // log(1 / total): a character no word covers
+  Trie regional;                       // consulted only for runs with a folded character
+  Trie user;                           // userEntries and the caller's words; they override main
+  std::vector<UserEntry> userEntries;  // user.dict's
+  double unknownLogp;                  // log(1 / total): a character no word covers
   float hmmStart[4];
   float hmmTrans[16];
   std::vector<float> hmmEmit;      // [index * 4 + state]
+  std::vector<uint16_t> fold;      // lookup form of each character, by index
   bool hmm;                        // join runs of single characters with the HMM
+  bool folding;                    // look characters up through `fold`
   std::vector<uint8_t> charFlags;  // kCharNumeral | kCharUnit, by character index
 
   // What the dictionary was built from, to tell whether the files changed:
@@ -74,12 +126,23 @@ constexpr uint8_t kCharUnit = 2;
 // Largest user.dict that is read; a larger one is left out.
 constexpr int64_t kMaxUserDictSize = int64_t(64) << 20;
 
-// Loads directory/nlpe.dict and, when present, directory/user.dict into
-// *dict. Returns false when nlpe.dict is missing, not a regular file,
-// unreadable or fails any check of sizes, offsets and checksum; *dict must
-// then be discarded. A user.dict that is not a regular file, unreadable or
-// larger than kMaxUserDictSize is left out, and the result is true.
-bool loadDictionary(const char* directory, Dictionary* dict);
+enum LoadResult {
+  kLoaded,
+  kLoadNotFound,    // no such file or folder
+  kLoadUnreadable,  // not a regular file, or the system refuses it
+  kLoadDamaged,     // nlpe.dict failed a check of sizes, offsets or checksum
+  kLoadTooLarge,    // a user dictionary over kMaxUserDictSize
+};
+
+// Loads directory/nlpe.dict and, when present, the entries of
+// directory/user.dict (dict->userEntries, skipped lines to `report`; the
+// caller builds the user trie). On anything but kLoaded *dict must be
+// discarded. A user.dict that is not a regular file, unreadable or larger
+// than kMaxUserDictSize is left out, and the result is kLoaded.
+LoadResult loadDictionary(const char* directory, const LineReport& report, Dictionary* dict);
+
+// Reads a whole user dictionary file of at most kMaxUserDictSize bytes.
+LoadResult readUserFile(const char* path, std::string* text);
 
 // Whether directory/nlpe.dict and directory/user.dict still hold what
 // `dict` was loaded from, so that loading them again would give the same
@@ -93,9 +156,25 @@ bool sameDictionaryFiles(const char* directory, const Dictionary& dict);
 void checksumUpdate(const void* data, size_t size, uint32_t state[2]);
 uint32_t checksumFinish(const uint32_t state[2]);
 
-// Adds the words of the GBK user dictionary text (one "word [freq] [tag]"
-// per line) to dict->user. Lines with unusable words are skipped.
-void addUserWords(const char* text, size_t size, Dictionary* dict);
+// Appends the entries of user dictionary text (UTF-8 or GBK, one
+// "word [freq] [tag]" per line; nlpe.h, NLPE_LoadUserDict) to *entries.
+// Each line that is neither blank nor usable goes to `report` under `file`.
+// Returns the number of entries appended.
+int parseUserDictionary(const char* text, size_t size, const char* file, const LineReport& report,
+                        std::vector<UserEntry>* entries);
+
+// Parses one word given alone (freq as for UserEntry). Returns false with
+// the reason in *reason when it is unusable.
+bool parseUserWord(const char* word, size_t size, bool utf8, double freq, UserEntry* entry,
+                   const char** reason);
+
+// Whether user dictionary text is UTF-8: it starts with a byte-order mark,
+// or is valid UTF-8 whose reading is likelier than its GBK reading.
+bool isUtf8Text(const char* text, size_t size);
+
+// Rebuilds dict->user from `entries` (later ones win), looked up folded
+// when dict->folding is set.
+void buildUserTrie(const std::vector<UserEntry>& entries, Dictionary* dict);
 
 }  // namespace nlpe
 

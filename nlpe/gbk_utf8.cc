@@ -21,15 +21,15 @@ struct Reverse {
   }
 };
 
-int findGbk(uint32_t cp) {
+}  // namespace
+
+int gbkIndexOf(uint32_t cp) {
   static const Reverse reverse;
   if (cp > 0xFFFF) return -1;
   auto it = std::lower_bound(reverse.keys.begin(), reverse.keys.end(), cp << 16);
   if (it == reverse.keys.end() || (*it >> 16) != cp) return -1;
   return static_cast<int>(*it & 0xFFFF);
 }
-
-}  // namespace
 
 void utf8ToGbk(const char* utf8, size_t size, std::string* gbk, std::vector<int32_t>* origin) {
   size_t i = 0;
@@ -46,7 +46,7 @@ void utf8ToGbk(const char* utf8, size_t size, std::string* gbk, std::vector<int3
       gbk->push_back(static_cast<char>(cp));
       origin->push_back(at);
     } else {
-      int idx = findGbk(cp);
+      int idx = gbkIndexOf(cp);
       if (idx < 0) {
         gbk->push_back('?');
         origin->push_back(at);

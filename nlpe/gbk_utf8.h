@@ -1,4 +1,4 @@
-// UTF-8 to GBK conversion for nlpe-cut, from a table generated out of
+// UTF-8 to GBK conversion for nlpe-cut and user dictionaries, from a table generated out of
 // Python's gbk codec (no iconv, so it works the same on Windows).
 #ifndef NLPE_GBK_UTF8_H_
 #define NLPE_GBK_UTF8_H_
@@ -16,6 +16,10 @@ namespace nlpe {
 // appended, *origin gets the offset in `utf8` of the character it came
 // from; one more entry, utf8.size(), closes the list.
 void utf8ToGbk(const char* utf8, size_t size, std::string* gbk, std::vector<int32_t>* origin);
+
+// The GBK index (gbk.h) of the double-byte character for Unicode code
+// point `code`, or -1 when GBK has none.
+int gbkIndexOf(uint32_t code);
 
 }  // namespace nlpe
 

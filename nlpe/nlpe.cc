@@ -1,7 +1,12 @@
-// The two exports: loading the dictionary and cutting a GBK text.
+// The exports: loading the dictionary, cutting a GBK text, and the
+// extension calls that set the cut's switches and add user words.
 #include "nlpe/nlpe.h"
 
-#include <stdlib.h>
+#include <string.h>
+
+#include <new>
+#include <string>
+#include <vector>
 
 #include "nlpe/dictionary.h"
 #include "nlpe/gbk.h"
@@ -13,7 +18,32 @@ namespace {
 // Token classes written into the tag buffer (documented in nlpe.h).
 enum Tag : uint16_t { kTagWord = 1, kTagAlnum = 2, kTagPunct = 3, kTagOther = 4 };
 
-Dictionary* loadedDictionary = nullptr;
+// The library's one state: the loaded dictionary and what the extension
+// calls set, which every newly loaded dictionary takes over.
+struct Library {
+  Dictionary* dict = nullptr;
+  bool hmm = false;
+  bool folding = true;
+  std::vector<UserEntry> callerWords;  // NLPE_LoadUserDict and NLPE_AddWord, in order
+  LineReport report = {nullptr, nullptr};
+  int32_t lastError = NLPE_OK;
+
+  // Gives `d` the switches and rebuilds its user trie from its own
+  // user.dict entries followed by the caller's words.
+  void apply(Dictionary* d) const {
+    d->hmm = hmm;
+    d->folding = folding;
+    if (callerWords.empty()) {
+      buildUserTrie(d->userEntries, d);
+      return;
+    }
+    std::vector<UserEntry> all(d->userEntries);
+    all.insert(all.end(), callerWords.begin(), callerWords.end());
+    buildUserTrie(all, d);
+  }
+};
+
+Library library;
 
 // Units that join a number written in digits, as in "1949" + "\xC4\xEA"
 // (year): year, month, day, hour, minute, second, ten thousand, 10^8.
@@ -26,6 +56,12 @@ bool isNumberUnit(uint16_t code) {
     if (code == charIndex(u[0], u[1])) return true;
   }
   return false;
+}
+
+// Ten thousand and 10^8: they scale the number before them, so they join
+// it even where the dictionary has a word they start ("30" + "10^4 ton").
+bool isMagnitude(uint16_t code) {
+  return code == charIndex(0xCD, 0xF2) /* 10^4 */ || code == charIndex(0xD2, 0xDA) /* 10^8 */;
 }
 
 // Writes tokens into the caller's arrays, stopping when they are full.
@@ -101,14 +137,30 @@ void cutChineseRun(const Dictionary& d, const unsigned char* p, int32_t start, i
   for (int k = 0; k < n; k++) {
     codes[k] = static_cast<uint16_t>(charIndex(p[start + 2 * k], p[start + 2 * k + 1]));
   }
-  cutRun(d, codes, n, ws);
+  bool folded = false;
+  if (d.folding) {
+    const uint16_t* fold = d.fold.data();
+    for (int k = 0; k < n; k++) {
+      uint16_t c = fold[codes[k]];
+      folded |= c != codes[k];
+      codes[k] = c;
+    }
+  }
+  int scale = 0;  // magnitudes taken by the number before the run
+  if (afterNumber) {
+    while (scale < n && isMagnitude(codes[scale])) scale++;
+    if (scale > 0) out->ends[out->count - 1] = start + 2 * scale;
+    if (scale == n) return;
+  }
+  cutRun(d, codes + scale, n - scale, folded, ws);
   size_t first = 0;
-  if (afterNumber && ws->ends[0] == 1 && isNumberUnit(codes[0])) {
+  if (afterNumber && scale == 0 && ws->ends[0] == 1 && isNumberUnit(codes[0])) {
     out->ends[out->count - 1] = start + 2;
     first = 1;
   }
+  const int32_t base = start + 2 * scale;
   for (size_t k = first; k < ws->ends.size() && !out->full(); k++) {
-    out->add(start + 2 * ws->ends[k], kTagWord);
+    out->add(base + 2 * ws->ends[k], kTagWord);
   }
 }
 
@@ -117,40 +169,137 @@ void cutChineseRun(const Dictionary& d, const unsigned char* p, int32_t start, i
 
 using namespace nlpe;
 
-// The two exports are called from C: no exception may leave them. Running
-// out of memory while loading or cutting is reported as failure.
+// The exports are called from C: no exception may leave them. Running out
+// of memory while loading or cutting is reported as failure.
 int32_t Dict_Init(const char* directory, int32_t, int32_t, int32_t, int32_t) {
-  // NLPE_HMM=1 turns the character HMM on, 0 off (default: off).
-  const char* hmm = getenv("NLPE_HMM");
-  const bool useHmm = hmm != nullptr && hmm[0] == '1';
   Dictionary* d = nullptr;
   try {
     // Files that hold what is loaded already give the same dictionary:
     // keep it rather than build it again. Every process that starts the
     // library calls this, and a worker forked from a loaded process then
     // shares its dictionary's pages instead of building a copy.
-    if (loadedDictionary != nullptr && sameDictionaryFiles(directory, *loadedDictionary)) {
-      loadedDictionary->hmm = useHmm;
+    if (library.dict != nullptr && sameDictionaryFiles(directory, *library.dict)) {
+      library.lastError = NLPE_OK;
       return 1;
     }
     d = new Dictionary();
-    if (!loadDictionary(directory, d)) {
+    LoadResult r = loadDictionary(directory, library.report, d);
+    if (r != kLoaded) {
       delete d;
-      return 0;  // a failed reload keeps the dictionary loaded before
+      // A failed reload keeps the dictionary loaded before.
+      library.lastError = r == kLoadNotFound     ? NLPE_ERROR_NOT_FOUND
+                          : r == kLoadUnreadable ? NLPE_ERROR_UNREADABLE
+                                                 : NLPE_ERROR_DAMAGED;
+      return 0;
     }
+    library.apply(d);
+  } catch (const std::bad_alloc&) {
+    delete d;
+    library.lastError = NLPE_ERROR_NO_MEMORY;
+    return 0;
   } catch (...) {
     delete d;
+    library.lastError = NLPE_ERROR_DAMAGED;
     return 0;
   }
-  d->hmm = useHmm;
-  delete loadedDictionary;
-  loadedDictionary = d;
+  delete library.dict;
+  library.dict = d;
+  library.lastError = NLPE_OK;
   return 1;
 }
 
+int32_t NLPE_SetHmm(int32_t on) {
+  const int32_t was = library.hmm;
+  library.hmm = on != 0;
+  if (library.dict != nullptr) library.dict->hmm = library.hmm;
+  return was;
+}
+
+// Rebuilds the loaded dictionary's user trie after the caller's words or
+// the fold changed. On failure the caller's words are as given but the
+// dictionary lacks them until the next Dict_Init; the error says so.
+static int32_t reapply() {
+  if (library.dict == nullptr) return 1;
+  try {
+    library.apply(library.dict);
+  } catch (...) {
+    library.dict->user = Trie();
+    library.lastError = NLPE_ERROR_NO_MEMORY;
+    return 0;
+  }
+  return 1;
+}
+
+int32_t NLPE_SetFolding(int32_t on) {
+  const int32_t was = library.folding;
+  library.folding = on != 0;
+  if (library.folding != (was != 0)) reapply();  // user words are kept folded
+  return was;
+}
+
+void NLPE_SetLineReport(NLPE_LineReport report, void* context) {
+  library.report = LineReport{report, context};
+}
+
+int32_t NLPE_LoadUserDict(const char* path) {
+  if (path == nullptr || path[0] == '\0') {
+    library.lastError = NLPE_ERROR_BAD_ARGUMENT;
+    return -1;
+  }
+  try {
+    std::string text;
+    LoadResult r = readUserFile(path, &text);
+    if (r != kLoaded) {
+      library.lastError = r == kLoadNotFound   ? NLPE_ERROR_NOT_FOUND
+                          : r == kLoadTooLarge ? NLPE_ERROR_TOO_LARGE
+                                               : NLPE_ERROR_UNREADABLE;
+      return -1;
+    }
+    std::vector<UserEntry> entries;
+    int taken = parseUserDictionary(text.data(), text.size(), path, library.report, &entries);
+    library.callerWords.insert(library.callerWords.end(), entries.begin(), entries.end());
+    library.lastError = NLPE_OK;
+    return reapply() ? taken : -1;
+  } catch (...) {
+    library.lastError = NLPE_ERROR_NO_MEMORY;
+    return -1;
+  }
+}
+
+int32_t NLPE_AddWord(const char* word, int32_t encoding, int64_t frequency) {
+  if (word == nullptr || (encoding != NLPE_ENCODING_GBK && encoding != NLPE_ENCODING_UTF8)) {
+    library.lastError = NLPE_ERROR_BAD_ARGUMENT;
+    return 0;
+  }
+  try {
+    UserEntry e;
+    const char* reason = nullptr;
+    if (!parseUserWord(word, strlen(word), encoding == NLPE_ENCODING_UTF8,
+                       frequency < 0 ? -1.0 : static_cast<double>(frequency), &e, &reason)) {
+      if (library.report.report != nullptr)
+        library.report.report(library.report.context, "", 0, reason);
+      library.lastError = NLPE_ERROR_BAD_WORD;
+      return 0;
+    }
+    library.callerWords.push_back(std::move(e));
+    library.lastError = NLPE_OK;
+    return reapply();
+  } catch (...) {
+    library.lastError = NLPE_ERROR_NO_MEMORY;
+    return 0;
+  }
+}
+
+void NLPE_ClearWords(void) {
+  library.callerWords.clear();
+  reapply();
+}
+
+int32_t NLPE_LastError(void) { return library.lastError; }
+
 static int32_t segmentText(const char* text, int32_t* boundaries, int32_t entryCount,
                            uint16_t* tagBuffer) {
-  const Dictionary* d = loadedDictionary;
+  const Dictionary* d = library.dict;
   if (d == nullptr || text == nullptr || boundaries == nullptr || tagBuffer == nullptr ||
       entryCount < 1)
     return 0;

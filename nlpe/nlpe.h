@@ -1,6 +1,9 @@
 /* NLPE: dictionary-based Chinese word segmenter for GBK text.
  *
- * Two functions, exported by name with C linkage from NLPE.dll / libNLPE.so.
+ * Exported by name with C linkage from NLPE.dll / libNLPE.so: the two
+ * calls every caller uses (Dict_Init, HS_Word_Sect) and the extension calls
+ * below them (NLPE_*), for callers that set the cut's switches or add words.
+ * Dict_Init and HS_Word_Sect alone cut as the library's defaults say.
  */
 #ifndef NLPE_NLPE_H_
 #define NLPE_NLPE_H_
@@ -22,17 +25,18 @@ extern "C" {
 #endif
 
 /* Loads the segmentation dictionary from `directory` (no trailing
- * separator; '/' or '\\'): nlpe.dict, built from jieba's data, and the
- * optional user dictionary user.dict (GBK, one "word [frequency]" per line).
+ * separator; '/' or '\\'): nlpe.dict, built from jieba's and OpenCC's data,
+ * and the optional user dictionary user.dict (the format of
+ * NLPE_LoadUserDict; its skipped lines go to the line report).
  * The four numbers are accepted for compatibility and ignored (callers pass
  * 100, 200, 1048576, 4: nlpe::dictInit below). Returns 1 on success, 0 when nlpe.dict is
  * missing, not a regular file, unreadable or damaged. A user.dict that is
  * not a regular file, unreadable or over 64 MB is left out. Neither file is
  * waited on (a FIFO is refused). Calling it again loads anew; when that fails the
- * dictionary loaded before stays in use. It must not run while another
- * thread cuts. The environment
- * variable NLPE_HMM=1, read here, turns on the character HMM (off by
- * default). */
+ * dictionary loaded before stays in use; NLPE_LastError tells why it
+ * failed. It must not run while another thread cuts. The switches and the
+ * words given through the extension calls outlive it: a new dictionary
+ * starts with them. */
 NLPE_API int32_t Dict_Init(const char* directory, int32_t reserved1, int32_t reserved2,
                            int32_t reserved3, int32_t reserved4);
 
@@ -58,6 +62,72 @@ NLPE_API int32_t Dict_Init(const char* directory, int32_t reserved1, int32_t res
 NLPE_API int32_t HS_Word_Sect(const char* text, int32_t* boundaries, int32_t entryCount,
                               int32_t reserved1, int32_t reserved2, uint16_t* tagBuffer,
                               int32_t reserved3, int32_t reserved4);
+
+/* ---- Extension calls ----
+ * Each acts on the loaded dictionary at once and is remembered for every
+ * later Dict_Init of the process (one made before any Dict_Init applies to
+ * the first). Like Dict_Init, none may run while another thread cuts. */
+
+/* Turns the character HMM on (nonzero) or off (0): it joins stretches of
+ * single characters no dictionary word covers into words, as jieba's
+ * HMM=True does. Off at start. Returns the previous setting (1 or 0). */
+NLPE_API int32_t NLPE_SetHmm(int32_t on);
+
+/* Turns folding on (nonzero) or off (0): each character is looked up as its
+ * simplified form (OpenCC's table, compiled into nlpe.dict), so traditional
+ * text finds the dictionary's words. Tokens keep the text's own bytes. On
+ * at start; simplified text cuts the same either way. Returns the previous
+ * setting (1 or 0). */
+NLPE_API int32_t NLPE_SetFolding(int32_t on);
+
+/* Receives one skipped user-dictionary line: the file as the caller named
+ * it (user.dict's path for Dict_Init), the line number from 1, and the
+ * reason in English. For NLPE_AddWord, file is "" and line 0. The strings
+ * live only during the call. */
+typedef void (*NLPE_LineReport)(void* context, const char* file, int32_t line, const char* reason);
+
+/* Sets the function that receives skipped lines, or none (null, the
+ * start): skipped lines are then dropped silently. */
+NLPE_API void NLPE_SetLineReport(NLPE_LineReport report, void* context);
+
+/* Reads a user dictionary file (path as fopen takes it; a regular file of
+ * at most 64 MB) and adds its words. The format is jieba's: one
+ * "word [frequency] [tag]" per line, LF or CRLF, in UTF-8 or GBK: UTF-8
+ * when the file starts with a byte-order mark, or is valid UTF-8 whose
+ * characters are likelier than its GBK reading; GBK otherwise. The word is
+ * made of Chinese characters; a frequency of 0 removes the word; without
+ * one the word gets the smallest frequency that keeps it whole. Later
+ * entries replace earlier ones, and user words replace the dictionary's.
+ * Every line that is neither blank nor usable is reported and skipped.
+ * Returns the number of entries taken, or -1 when the file cannot be read
+ * (NLPE_LastError). */
+NLPE_API int32_t NLPE_LoadUserDict(const char* path);
+
+/* Text encodings of NLPE_AddWord. */
+#define NLPE_ENCODING_GBK 0
+#define NLPE_ENCODING_UTF8 1
+
+/* Adds one word (NUL-terminated, in `encoding`) as a user dictionary line
+ * would: `frequency` > 0 sets it, 0 removes the word, < 0 gives the
+ * smallest that keeps it whole. Returns 1, or 0 when the word is unusable
+ * (reported to the line report; NLPE_LastError). */
+NLPE_API int32_t NLPE_AddWord(const char* word, int32_t encoding, int64_t frequency);
+
+/* Forgets every word given through NLPE_LoadUserDict and NLPE_AddWord;
+ * user.dict's words stay. */
+NLPE_API void NLPE_ClearWords(void);
+
+/* Why the last Dict_Init, NLPE_LoadUserDict or NLPE_AddWord of the process
+ * failed, or NLPE_OK after one that succeeded. */
+#define NLPE_OK 0
+#define NLPE_ERROR_NOT_FOUND 1  /* no such file (nlpe.dict, or the user dictionary) */
+#define NLPE_ERROR_UNREADABLE 2 /* not a regular file, or the system refuses it */
+#define NLPE_ERROR_DAMAGED 3    /* nlpe.dict's contents failed a check */
+#define NLPE_ERROR_NO_MEMORY 4  /* memory ran out: the files may be sound */
+#define NLPE_ERROR_TOO_LARGE 5  /* a user dictionary over 64 MB */
+#define NLPE_ERROR_BAD_ARGUMENT 6
+#define NLPE_ERROR_BAD_WORD 7 /* NLPE_AddWord: the word is unusable */
+NLPE_API int32_t NLPE_LastError(void);
 
 #ifdef __cplusplus
 }

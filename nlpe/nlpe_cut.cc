@@ -1,16 +1,22 @@
 // nlpe-cut: prints each input line's tokens separated by single spaces.
 //
-//   nlpe-cut [--encoding utf-8|gbk] [--dict DIR] [--bench] [FILE]
+//   nlpe-cut [--encoding utf-8|gbk] [--dict DIR] [--user-dict FILE]...
+//            [--hmm|--no-hmm] [--no-fold] [--bench] [FILE]
 //
 // Reads FILE (or stdin), one output line per input line. UTF-8 input is
 // converted to GBK for cutting and the tokens are printed as the original
 // UTF-8 bytes. The dictionary comes from DIR, by default the folder the
 // library would use (VELMORA_DICT_DIR, else "system" beside this program),
 // or the installed one (share/velmora/system) when neither is there.
+// --user-dict adds a user dictionary (UTF-8 or GBK) after the folder's
+// user.dict; every skipped line is named on stderr. --hmm turns on the
+// character HMM, --no-fold looks traditional characters up as they are.
 // --bench reports the dictionary load time and the cutting throughput on
-// stderr. Uses only the two exports.
+// stderr. A failed write (a full disk) ends it with status 1.
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
+#include <time.h>
 
 #include <chrono>
 #include <string>
@@ -46,19 +52,51 @@ std::string defaultDictDir() {
   return path;
 }
 
+const char kUsage[] =
+    "usage: nlpe-cut [--encoding utf-8|gbk] [--dict DIR] [--user-dict FILE]...\n"
+    "                [--hmm|--no-hmm] [--no-fold] [--bench] [FILE]\n"
+    "Cuts each line of FILE (or stdin) into words, printed separated by spaces.\n"
+    "  --encoding E      input encoding, utf-8 (default) or gbk; output is the same\n"
+    "  --dict DIR        dictionary folder (default: VELMORA_DICT_DIR, else system/\n"
+    "                    beside this program)\n"
+    "  --user-dict FILE  add the words of FILE (jieba's format, UTF-8 or GBK)\n"
+    "  --hmm, --no-hmm   join unknown words with the character HMM (default: off)\n"
+    "  --no-fold         look traditional characters up as they are\n"
+    "  --bench           report load time and throughput on stderr\n";
+
 int usage() {
-  fprintf(stderr, "usage: nlpe-cut [--encoding utf-8|gbk] [--dict DIR] [--bench] [FILE]\n");
+  fputs(kUsage, stderr);
   return 2;
+}
+
+// Names a skipped user dictionary line on stderr.
+void reportLine(void*, const char* file, int32_t line, const char* reason) {
+  fprintf(stderr, "nlpe-cut: warning: %s:%d: line skipped: %s\n", file, static_cast<int>(line),
+          reason);
+}
+
+bool writeOut(const std::string& out) {
+  return out.empty() || fwrite(out.data(), 1, out.size(), stdout) == out.size();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool utf8 = true, bench = false;
+  bool utf8 = true, bench = false, hmm = false, fold = true;
   std::string dictDir = defaultDictDir();
+  std::vector<const char*> userDicts;
   const char* input = nullptr;
   for (int i = 1; i < argc; i++) {
-    if (strcmp(argv[i], "--encoding") == 0 && i + 1 < argc) {
+    if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
+      fputs(kUsage, stdout);
+      return fflush(stdout) == 0 && !ferror(stdout) ? 0 : 1;
+    } else if (strcmp(argv[i], "--user-dict") == 0 && i + 1 < argc) {
+      userDicts.push_back(argv[++i]);
+    } else if (strcmp(argv[i], "--hmm") == 0 || strcmp(argv[i], "--no-hmm") == 0) {
+      hmm = argv[i][2] == 'h';
+    } else if (strcmp(argv[i], "--no-fold") == 0) {
+      fold = false;
+    } else if (strcmp(argv[i], "--encoding") == 0 && i + 1 < argc) {
       const char* e = argv[++i];
       if (strcmp(e, "utf-8") == 0 || strcmp(e, "utf8") == 0) {
         utf8 = true;
@@ -81,6 +119,9 @@ int main(int argc, char** argv) {
   }
 
   Clock::time_point t0 = Clock::now();
+  NLPE_SetLineReport(reportLine, nullptr);
+  NLPE_SetHmm(hmm);
+  NLPE_SetFolding(fold);
   if (dictDir.empty()) {
     fprintf(stderr,
             "nlpe-cut: no dictionary folder: VELMORA_DICT_DIR is unusable or this "
@@ -88,14 +129,21 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!nlpe::succeeded(nlpe::dictInit(dictDir.c_str()))) {
-    fprintf(stderr, "nlpe-cut: %s\n",
-            nlpe::describeDictionaryProblem(nlpe::diagnoseDictionary(dictDir), dictDir).c_str());
+    nlpe::DictionaryProblem problem = nlpe::diagnoseFailedLoad(dictDir, NLPE_LastError());
+    fprintf(stderr, "nlpe-cut: %s\n", nlpe::describeDictionaryProblem(problem, dictDir).c_str());
     return 1;
   }
   std::string leftOut = nlpe::userDictionaryProblem(dictDir);
   if (!leftOut.empty()) {
     fprintf(stderr, "nlpe-cut: warning: user.dict left out (%s) in %s\n", leftOut.c_str(),
             dictDir.c_str());
+  }
+  for (const char* file : userDicts) {
+    if (NLPE_LoadUserDict(file) < 0) {
+      fprintf(stderr, "nlpe-cut: cannot use user dictionary %s: %s\n", file,
+              nlpe::describeLoadError(NLPE_LastError()));
+      return 1;
+    }
   }
   double loadSeconds = seconds(Clock::now() - t0);
 
@@ -111,6 +159,7 @@ int main(int argc, char** argv) {
   std::vector<int32_t> origin, ends;
   std::vector<uint16_t> tags;
   Clock::duration cutTime{};
+  clock_t cutCpu = 0;  // processor time: what other processes on the machine change least
   uint64_t chars = 0, bytes = 0;
   for (size_t pos = 0; pos < data.size();) {
     size_t eol = data.find('\n', pos);
@@ -132,10 +181,12 @@ int main(int argc, char** argv) {
     size_t count = gbk.size() + 1;
     ends.assign(count, 0);
     tags.assign(count, nlpe::kTagFill);
+    clock_t p0 = bench ? clock() : 0;
     Clock::time_point c0 = Clock::now();
     int32_t result =
         nlpe::wordSect(gbk.c_str(), ends.data(), static_cast<int32_t>(count), tags.data());
     cutTime += Clock::now() - c0;
+    if (bench) cutCpu += clock() - p0;
     if (!nlpe::succeeded(result)) {
       fprintf(stderr, "nlpe-cut: cutting failed\n");
       return 1;
@@ -159,22 +210,25 @@ int main(int argc, char** argv) {
     }
     out.push_back('\n');
     if (out.size() > (1 << 20)) {
-      fwrite(out.data(), 1, out.size(), stdout);
+      if (!writeOut(out)) break;
       out.clear();
     }
     pos = next;
   }
-  fwrite(out.data(), 1, out.size(), stdout);
-  fflush(stdout);
+  if (!writeOut(out) || fflush(stdout) != 0 || ferror(stdout)) {
+    fprintf(stderr, "nlpe-cut: cannot write the output: %s\n", strerror(errno));
+    return 1;
+  }
 
   if (bench) {
     double s = seconds(cutTime);
+    double cpu = static_cast<double>(cutCpu) / CLOCKS_PER_SEC;
     fprintf(stderr,
             "nlpe-cut: dictionary load %.2f ms; cut %llu characters (%llu GBK bytes) in %.3f s: "
-            "%.2f M chars/s, %.2f MB/s\n",
+            "%.2f M chars/s, %.2f MB/s; processor time %.3f s: %.2f M chars/s\n",
             loadSeconds * 1e3, static_cast<unsigned long long>(chars),
             static_cast<unsigned long long>(bytes), s, s > 0 ? chars / s / 1e6 : 0.0,
-            s > 0 ? bytes / s / 1e6 : 0.0);
+            s > 0 ? bytes / s / 1e6 : 0.0, cpu, cpu > 0 ? chars / cpu / 1e6 : 0.0);
   }
   return 0;
 }

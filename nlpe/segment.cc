@@ -9,21 +9,36 @@ namespace {
 constexpr double kImpossible = -1.0e300;
 constexpr int kMaxUserWordChars = 64;
 
-// The child of `nd` with character `code`, or 0.
-inline uint32_t findChild(const Node* nodes, const Node& nd, uint16_t code) {
-  uint32_t lo = nd.firstChild, hi = lo + nd.childCount;
-  while (hi - lo > 8) {
-    uint32_t mid = lo + (hi - lo) / 2;
-    if (nodes[mid].code < code) {
-      lo = mid + 1;
-    } else {
-      hi = mid + 1;  // mid may be the match
+// The child of `nd` with character `code`, or null: a scan of a few
+// children, else one probe sequence in the child index.
+inline const Node* findChild(const Trie& t, const Node& nd, uint16_t code) {
+  const uint32_t first = nd.firstChild, count = nd.childCount;
+  if (count <= kScannedChildren) {
+    const Node* nodes = t.nodes.data();
+    for (uint32_t c = first; c < first + count; c++) {
+      if (nodes[c].code == code) return &nodes[c];
     }
+    return nullptr;
   }
-  for (; lo < hi; lo++) {
-    if (nodes[lo].code == code) return lo;
+  const ChildSlot* index = t.childIndex.data();
+  for (uint32_t h = childHash(first, code, t.childMask);; h = (h + 1) & t.childMask) {
+    const ChildSlot& slot = index[h];
+    if (slot.parentFirst == first && slot.node.code == code) return &slot.node;
+    if (slot.parentFirst == 0) return nullptr;
   }
-  return 0;
+}
+
+// Asks the memory for the child of `nd` with character `code`, which
+// findChild will read soon. The walks run from the end of the run, so the
+// first step of the walk from i is asked for a few positions ahead, and the
+// waits of several walks overlap instead of adding up.
+inline void prefetchChild(const Trie& t, const Node& nd, uint16_t code) {
+  if (nd.childCount == 0) return;
+  if (nd.childCount > kScannedChildren) {
+    __builtin_prefetch(&t.childIndex[childHash(nd.firstChild, code, t.childMask)]);
+  } else {
+    __builtin_prefetch(&t.nodes[nd.firstChild]);
+  }
 }
 
 // Walks trie t (not empty) down codes[i..n), calling visit(j, node) for
@@ -31,33 +46,37 @@ inline uint32_t findChild(const Node* nodes, const Node& nd, uint16_t code) {
 // until visit returns false or the trie has no longer prefix.
 template <typename Visit>
 inline void walkPrefixes(const Trie& t, const uint16_t* codes, int i, int n, Visit visit) {
-  const Node* nodes = t.nodes.data();
-  uint32_t node = t.root[codes[i]];
-  for (int j = i + 1; node != 0; j++) {
-    const Node& nd = nodes[node];
-    if (!visit(j, nd)) return;
-    if (j == n || nd.childCount == 0) return;
-    node = findChild(nodes, nd, codes[j]);
+  const Node* nd = &t.rootNodes[codes[i]];
+  if (nd->childCount == 0 && nd->logp == kNonWord) return;
+  for (int j = i + 1;; j++) {
+    if (!visit(j, *nd)) return;
+    if (j == n || nd->childCount == 0) return;
+    nd = findChild(t, *nd, codes[j]);
+    if (nd == nullptr) return;
   }
 }
 
-// Best path from i over the words of the main trie starting at i; `skip`
-// lists ends whose word the user trie redefines.
-inline void scoreMain(const Trie& t, const uint16_t* codes, int i, int n, const double* score,
+// Offers a word of a trie that starts at i: `j` its end and `logp` its
+// log probability, shortest first. `skip` lists ends whose word the user
+// trie redefines.
+inline void offerWord(int j, float logp, const double* score, const int* skip, int skipCount,
+                      double* best, int* bestEnd, bool* found) {
+  bool skipped = false;
+  for (int k = 0; k < skipCount; k++) skipped |= skip[k] == j;
+  if (skipped) return;
+  double s = logp + score[j];
+  *found = true;
+  if (s >= *best) {  // ties go to the longer word, as in jieba
+    *best = s;
+    *bestEnd = j;
+  }
+}
+
+// Best path from i over the words of trie t starting at i.
+inline void scoreWalk(const Trie& t, const uint16_t* codes, int i, int n, const double* score,
                       const int* skip, int skipCount, double* best, int* bestEnd, bool* found) {
   walkPrefixes(t, codes, i, n, [&](int j, const Node& nd) {
-    if (nd.logp != kNonWord) {
-      bool skipped = false;
-      for (int k = 0; k < skipCount; k++) skipped |= skip[k] == j;
-      if (!skipped) {
-        double s = nd.logp + score[j];
-        *found = true;
-        if (s >= *best) {  // ties go to the longer word, as in jieba
-          *best = s;
-          *bestEnd = j;
-        }
-      }
-    }
+    if (nd.logp != kNonWord) offerWord(j, nd.logp, score, skip, skipCount, best, bestEnd, found);
     return true;
   });
 }
@@ -123,15 +142,28 @@ void cutHmm(const Dictionary& d, const uint16_t* codes, int n, int offset, Works
 }
 
 // Flushes the single characters codes[from..to) met on the best path.
-void flushSingles(const Dictionary& d, const uint16_t* codes, int from, int to, Workspace* ws) {
+void flushSingles(const Dictionary& d, const uint16_t* codes, int from, int to, bool regional,
+                  Workspace* ws) {
   int len = to - from;
   bool join = d.hmm && len > 1 && lookupWord(d.user, codes + from, len) == kNonWord &&
-              lookupWord(d.main, codes + from, len) == kNonWord;
-  if (join) {
-    cutHmm(d, codes + from, len, from, ws);
+              lookupWord(d.main, codes + from, len) == kNonWord &&
+              (!regional || lookupWord(d.regional, codes + from, len) == kNonWord);
+  if (!join) {
+    for (int k = from + 1; k <= to; k++) ws->ends.push_back(k);
     return;
   }
-  for (int k = from + 1; k <= to; k++) ws->ends.push_back(k);
+  // Numerals stand alone: a number is the numeral rule's to join.
+  int start = from;
+  for (int k = from; k <= to; k++) {
+    if (k < to && !(d.charFlags[codes[k]] & kCharNumeral)) continue;
+    if (k - start > 1) {
+      cutHmm(d, codes + start, k - start, start, ws);
+    } else if (k > start) {
+      ws->ends.push_back(k);
+    }
+    if (k < to) ws->ends.push_back(k + 1);
+    start = k + 1;
+  }
 }
 
 }  // namespace
@@ -146,7 +178,7 @@ float lookupWord(const Trie& t, const uint16_t* codes, int n) {
   return logp;
 }
 
-void cutRun(const Dictionary& d, const uint16_t* codes, int n, Workspace* ws) {
+void cutRun(const Dictionary& d, const uint16_t* codes, int n, bool regional, Workspace* ws) {
   if (ws->score.size() < size_t(n) + 1) {
     ws->score.resize(size_t(n) + 1);
     ws->next.resize(size_t(n) + 1);
@@ -155,7 +187,12 @@ void cutRun(const Dictionary& d, const uint16_t* codes, int n, Workspace* ws) {
   int32_t* next = ws->next.data();
   const bool hasUser = !d.user.empty();
   score[n] = 0.0;
+  constexpr int kAhead = 4;  // positions between a prefetch and its walk
+  for (int i = n - 2; i >= 0 && i >= n - 1 - kAhead; i--)
+    prefetchChild(d.main, d.main.rootNodes[codes[i]], codes[i + 1]);
   for (int i = n - 1; i >= 0; i--) {
+    if (i - kAhead >= 0)
+      prefetchChild(d.main, d.main.rootNodes[codes[i - kAhead]], codes[i - kAhead + 1]);
     double best = kImpossible;
     int bestEnd = i + 1;
     bool found = false;
@@ -177,7 +214,10 @@ void cutRun(const Dictionary& d, const uint16_t* codes, int n, Workspace* ws) {
         return userCount < kMaxUserWordChars;
       });
     }
-    scoreMain(d.main, codes, i, n, score, userEnds, userCount, &best, &bestEnd, &found);
+    scoreWalk(d.main, codes, i, n, score, userEnds, userCount, &best, &bestEnd, &found);
+    if (regional && d.regional.root[codes[i]] != 0) {  // few start a regional word
+      scoreWalk(d.regional, codes, i, n, score, userEnds, userCount, &best, &bestEnd, &found);
+    }
     if (!found) {  // no word starts here: the character alone, frequency 1
       best = d.unknownLogp + score[i + 1];
       bestEnd = i + 1;
@@ -197,11 +237,11 @@ void cutRun(const Dictionary& d, const uint16_t* codes, int n, Workspace* ws) {
       x = y;
       continue;
     }
-    if (singles < x) flushSingles(d, codes, singles, x, ws);
+    if (singles < x) flushSingles(d, codes, singles, x, regional, ws);
     ws->ends.push_back(y);
     x = singles = y;
   }
-  if (singles < n) flushSingles(d, codes, singles, n, ws);
+  if (singles < n) flushSingles(d, codes, singles, n, regional, ws);
 }
 
 }  // namespace nlpe

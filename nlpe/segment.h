@@ -22,12 +22,14 @@ struct Workspace {
 };
 
 // Cuts codes[0..n) (n >= 1) into words. On return ws->ends holds the end of
-// each word in characters, increasing, the last one n.
+// each word in characters, increasing, the last one n. `regional` adds the
+// regional trie's words: the caller sets it for a run in which folding
+// changed a character.
 //
 // The cut is jieba's: the maximum-probability path through the words the
 // dictionaries give, then (when dict.hmm is set) the character HMM joins
 // stretches of single characters that no word covers.
-void cutRun(const Dictionary& dict, const uint16_t* codes, int n, Workspace* ws);
+void cutRun(const Dictionary& dict, const uint16_t* codes, int n, bool regional, Workspace* ws);
 
 // Log probability of the word codes[0..n) in trie t, or kNonWord.
 float lookupWord(const Trie& t, const uint16_t* codes, int n);

@@ -1,4 +1,5 @@
-// Parsing user.dict and building the user trie layered over the main one.
+// Parsing user dictionaries and building the user trie layered over the
+// main one.
 #include <math.h>
 #include <string.h>
 
@@ -8,7 +9,9 @@
 
 #include "nlpe/dictionary.h"
 #include "nlpe/gbk.h"
+#include "nlpe/gbk_utf8.h"
 #include "nlpe/segment.h"
+#include "util/utf8.h"
 
 namespace nlpe {
 
@@ -17,35 +20,157 @@ namespace {
 constexpr int kMaxWordChars = 64;  // cutRun relies on this bound
 constexpr double kMaxFreq = 1e15;
 
-struct Entry {
-  std::vector<uint16_t> codes;
-  double freq;  // < 0: not given, suggest one as jieba does
-};
+const char kBom[] = "\xEF\xBB\xBF";
 
-// Parses one line; returns false when it holds no usable word.
-bool parseLine(const char* p, const char* end, Entry* e) {
-  while (p < end && (*p == ' ' || *p == '\t')) p++;
-  e->codes.clear();
-  // The word: Chinese characters only; anything else cannot occur inside
-  // a run of Chinese characters, where the dictionary is consulted.
-  while (p < end && *p != ' ' && *p != '\t') {
-    const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
-    if (end - p < 2 || !isLeadByte(u[0]) || !isTrailByte(u[1]) ||
-        classifyPair(u[0], u[1]) != kClassChinese)
-      return false;
-    if (e->codes.size() == kMaxWordChars) return false;
-    e->codes.push_back(static_cast<uint16_t>(charIndex(u[0], u[1])));
-    p += 2;
-  }
-  if (e->codes.empty()) return false;
-  while (p < end && (*p == ' ' || *p == '\t')) p++;
-  e->freq = -1;
-  if (p < end && *p >= '0' && *p <= '9') {
-    double f = 0;
-    for (; p < end && *p >= '0' && *p <= '9'; p++) f = std::min(f * 10 + (*p - '0'), kMaxFreq);
-    if (p == end || *p == ' ' || *p == '\t') e->freq = f;
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool isDigits(const char* p, const char* end) {
+  if (p == end) return false;
+  for (; p < end; p++) {
+    if (*p < '0' || *p > '9') return false;
   }
   return true;
+}
+
+bool isLetters(const char* p, const char* end) {
+  if (p == end) return false;
+  for (; p < end; p++) {
+    if ((*p | 0x20) < 'a' || (*p | 0x20) > 'z') return false;
+  }
+  return true;
+}
+
+// Appends the GBK index of each character of the word p[0..end), or gives
+// the reason it cannot be a dictionary word.
+bool wordCodes(const char* p, const char* end, bool utf8, std::vector<uint16_t>* codes,
+               const char** reason) {
+  codes->clear();
+  while (p < end) {
+    int index;
+    if (utf8) {
+      uint32_t cp;
+      size_t len = util::decodeUtf8(p, end - p, &cp);
+      if (len == 0) {
+        *reason = "not valid UTF-8";
+        return false;
+      }
+      p += len;
+      index = cp < 0x80 ? -2 : gbkIndexOf(cp);
+      if (index == -1) {
+        *reason = "the word has a character GBK cannot hold";
+        return false;
+      }
+    } else {
+      const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
+      if (static_cast<unsigned char>(*p) < 0x80) {
+        index = -2;
+        p++;
+      } else if (end - p < 2 || !isLeadByte(u[0]) || !isTrailByte(u[1])) {
+        *reason = "not valid GBK";
+        return false;
+      } else {
+        index = charIndex(u[0], u[1]);
+        p += 2;
+      }
+    }
+    // Only Chinese characters: anything else cannot occur inside a run of
+    // Chinese characters, where the dictionary is consulted.
+    if (index < 0 ||
+        classifyPair(static_cast<unsigned char>(0x81 + index / 191),
+                     static_cast<unsigned char>(0x40 + index % 191)) != kClassChinese) {
+      *reason = "the word has characters that are not Chinese characters";
+      return false;
+    }
+    if (codes->size() == kMaxWordChars) {
+      *reason = "the word is longer than 64 characters";
+      return false;
+    }
+    codes->push_back(static_cast<uint16_t>(index));
+  }
+  if (codes->empty()) {
+    *reason = "no word";
+    return false;
+  }
+  return true;
+}
+
+// Parses one line "word [freq] [tag]" (no line end). False with the
+// reason when it holds no usable entry.
+bool parseLine(const char* p, const char* end, bool utf8, UserEntry* e, const char** reason) {
+  const char* fields[4][2];
+  int count = 0;
+  while (p < end) {
+    while (p < end && isBlank(*p)) p++;
+    if (p == end) break;
+    const char* start = p;
+    while (p < end && !isBlank(*p)) p++;
+    if (count == 4) break;
+    fields[count][0] = start;
+    fields[count][1] = p;
+    count++;
+  }
+  e->freq = -1;
+  int next = 1;
+  if (next < count && isDigits(fields[next][0], fields[next][1])) {
+    double f = 0;
+    for (const char* d = fields[next][0]; d < fields[next][1]; d++) {
+      f = std::min(f * 10 + (*d - '0'), kMaxFreq);
+    }
+    e->freq = f;
+    next++;
+  }
+  if (next < count && isLetters(fields[next][0], fields[next][1])) next++;  // the tag
+  if (next < count) {
+    *reason = next == 1 ? "the frequency is not a whole number" : "unexpected text after the word";
+    return false;
+  }
+  return wordCodes(fields[0][0], fields[0][1], utf8, &e->codes, reason);
+}
+
+// How much a reading looks like a Chinese word list: characters likely
+// there count one up, characters unlikely there and bytes the encoding
+// cannot start a character with count one down. Both readings of ASCII
+// score 0.
+int utf8Likelihood(const char* p, size_t n) {
+  int score = 0;
+  for (size_t i = 0; i < n;) {
+    uint32_t cp;
+    size_t len = util::decodeUtf8(p + i, n - i, &cp);
+    if (len == 0) {
+      score--;
+      i++;
+      continue;
+    }
+    i += len;
+    if (cp < 0x80) continue;
+    // CJK ideographs and punctuation, full-width forms.
+    bool likely = (cp >= 0x3000 && cp <= 0x303F) || (cp >= 0x3400 && cp <= 0x9FFF) ||
+                  (cp >= 0xFF00 && cp <= 0xFFEF);
+    score += likely ? 1 : -1;
+  }
+  return score;
+}
+
+int gbkLikelihood(const char* text, size_t n) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  int score = 0;
+  for (size_t i = 0; i < n;) {
+    if (p[i] < 0x80) {
+      i++;
+      continue;
+    }
+    if (i + 1 >= n || !isLeadByte(p[i]) || !isTrailByte(p[i + 1])) {
+      score--;
+      i++;
+      continue;
+    }
+    // GB2312's rows: punctuation (A1..A3) and the two levels of hanzi.
+    bool likely =
+        p[i + 1] >= 0xA1 && ((p[i] >= 0xA1 && p[i] <= 0xA3) || (p[i] >= 0xB0 && p[i] <= 0xF7));
+    score += likely ? 1 : -1;
+    i += 2;
+  }
+  return score;
 }
 
 // log(freq / total), at most 0 so that it never reads as a marker.
@@ -96,30 +221,72 @@ void buildTrie(const std::map<std::vector<uint16_t>, float>& words, Trie* t) {
     t->nodes[p.node].firstChild = count ? first : 0;
     t->nodes[p.node].childCount = count;
   }
+  indexChildren(t);
 }
 
 }  // namespace
 
-void addUserWords(const char* text, size_t size, Dictionary* d) {
-  const double logTotal = -d->unknownLogp;
-  std::vector<Entry> entries;
+bool isUtf8Text(const char* text, size_t size) {
+  if (size >= 3 && memcmp(text, kBom, 3) == 0) return true;
+  return utf8Likelihood(text, size) > gbkLikelihood(text, size);
+}
+
+bool parseUserWord(const char* word, size_t size, bool utf8, double freq, UserEntry* e,
+                   const char** reason) {
+  if (!wordCodes(word, word + size, utf8, &e->codes, reason)) return false;
+  e->freq = std::min(freq, kMaxFreq);
+  return true;
+}
+
+int parseUserDictionary(const char* text, size_t size, const char* file, const LineReport& report,
+                        std::vector<UserEntry>* entries) {
+  const bool utf8 = isUtf8Text(text, size);
   const char* end = text + size;
-  for (const char* p = text; p < end;) {
+  const char* p = text;
+  if (utf8 && size >= 3 && memcmp(text, kBom, 3) == 0) p += 3;
+  int taken = 0;
+  for (int32_t line = 1; p < end; line++) {
     const char* eol = static_cast<const char*>(memchr(p, '\n', end - p));
     if (eol == nullptr) eol = end;
     const char* stop = eol;
     if (stop > p && stop[-1] == '\r') stop--;
-    Entry e;
-    if (parseLine(p, stop, &e)) entries.push_back(std::move(e));
+    const char* q = p;
+    while (q < stop && isBlank(*q)) q++;
+    if (q < stop) {
+      UserEntry e;
+      const char* reason = nullptr;
+      if (parseLine(q, stop, utf8, &e, &reason)) {
+        entries->push_back(std::move(e));
+        taken++;
+      } else if (report.report != nullptr) {
+        report.report(report.context, file, line, reason);
+      }
+    }
     p = eol + 1;
   }
-  if (entries.empty()) return;
+  return taken;
+}
 
-  // First the words with a frequency; later lines win, as in jieba.
+void buildUserTrie(const std::vector<UserEntry>& entries, Dictionary* d) {
+  d->user = Trie();
+  if (entries.empty()) return;
+  const double logTotal = -d->unknownLogp;
+  // The form each entry is looked up as, and the last entry of each word.
+  std::vector<std::vector<uint16_t>> forms(entries.size());
+  std::map<std::vector<uint16_t>, size_t> last;
+  for (size_t k = 0; k < entries.size(); k++) {
+    forms[k] = entries[k].codes;
+    if (d->folding) {
+      for (uint16_t& c : forms[k]) c = d->fold[c];
+    }
+    last[forms[k]] = k;
+  }
+
+  // First the words with a frequency.
   std::map<std::vector<uint16_t>, float> words;
-  for (const Entry& e : entries) {
-    if (e.freq < 0) continue;
-    words[e.codes] = e.freq > 0 ? logProbability(e.freq, logTotal) : kDeleted;
+  for (const auto& w : last) {
+    double freq = entries[w.second].freq;
+    if (freq >= 0) words[w.first] = freq > 0 ? logProbability(freq, logTotal) : kDeleted;
   }
   if (!words.empty()) buildTrie(words, &d->user);
 
@@ -127,14 +294,17 @@ void addUserWords(const char* text, size_t size, Dictionary* d) {
   // one more than the probability of its best cut (jieba's suggest_freq).
   bool suggested = false;
   Workspace ws;
-  for (const Entry& e : entries) {
-    if (e.freq >= 0) continue;
-    const int n = static_cast<int>(e.codes.size());
-    cutRun(*d, e.codes.data(), n, &ws);
+  for (const auto& w : last) {
+    if (entries[w.second].freq >= 0) continue;
+    const uint16_t* codes = w.first.data();
+    const int n = static_cast<int>(w.first.size());
+    const bool regional = w.first != entries[w.second].codes;
+    cutRun(*d, codes, n, regional, &ws);
     double freq = floor(exp(ws.score[0] + logTotal)) + 1;
-    float main = lookupWord(d->main, e.codes.data(), n);
-    if (main != kNonWord) freq = std::max(freq, exp(double(main) + logTotal));
-    words[e.codes] = logProbability(freq, logTotal);
+    float known = lookupWord(d->main, codes, n);
+    if (known == kNonWord && regional) known = lookupWord(d->regional, codes, n);
+    if (known != kNonWord) freq = std::max(freq, exp(double(known) + logTotal));
+    words[w.first] = logProbability(freq, logTotal);
     suggested = true;
   }
   if (suggested) buildTrie(words, &d->user);

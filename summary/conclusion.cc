@@ -7,8 +7,8 @@
 
 namespace velmora {
 
-void SummaryEngine::removeLineBreaks(char* text, int32_t length) {
-  if (text == nullptr || length < 1) return;
+int32_t SummaryEngine::removeLineBreaks(char* text, int32_t length, int32_t* removedAt) {
+  if (text == nullptr || length < 1) return 0;
   // Nothing moves before the first line break, so the copy starts there.
   size_t bytes = static_cast<size_t>(length);
   const void* cr = std::memchr(text, '\r', bytes);
@@ -16,11 +16,26 @@ void SummaryEngine::removeLineBreaks(char* text, int32_t length) {
   const char* first =
       static_cast<const char*>(cr == nullptr || (lf != nullptr && lf < cr) ? lf : cr);
   int32_t write = first == nullptr ? length : static_cast<int32_t>(first - text);
+  int32_t removed = 0;
   for (int32_t read = write; read < length; read++) {
     char c = text[read];
-    if (c != '\r' && c != '\n') text[write++] = c;
+    if (c != '\r' && c != '\n') {
+      text[write++] = c;
+    } else {
+      if (removedAt != nullptr) removedAt[removed] = write;
+      removed++;
+    }
   }
   text[write] = '\0';
+  return removed;
+}
+
+int32_t SummaryEngine::countLineBreaks(const char* text, int32_t length) {
+  int32_t count = 0;
+  for (int32_t i = 0; i < length; i++) {
+    if (text[i] == '\r' || text[i] == '\n') count++;
+  }
+  return count;
 }
 
 namespace {

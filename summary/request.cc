@@ -22,7 +22,8 @@ bool overlaps(const char* output, int32_t capacity, const char* text, size_t len
 }  // namespace
 
 int32_t SummaryEngine::summarize(char* text, char* output, int32_t capacity, int32_t summarySize,
-                                 unsigned char asPercent) {
+                                 unsigned char asPercent, bool detailed) {
+  beginReport();
   // Nothing can be read from a null text, and without room for the NUL
   // nothing can be written.
   if (text == nullptr || output == nullptr || capacity < 1) return -1;
@@ -35,16 +36,41 @@ int32_t SummaryEngine::summarize(char* text, char* output, int32_t capacity, int
   }
   int32_t length = static_cast<int32_t>(measured);
 
-  removeLineBreaks(text, length);
+  if (detailed) {
+    int32_t breakCount = countLineBreaks(text, length);
+    if (breakCount > 0) {
+      report.breaks.at = static_cast<int32_t*>(
+          heapAlloc(heap, sizeof(int32_t) * static_cast<size_t>(breakCount), false));
+      if (report.breaks.at == nullptr) {
+        // The text loses its line breaks however the request ends.
+        removeLineBreaks(text, length);
+        output[0] = '\0';
+        report.outOfMemory = true;
+        return 0;
+      }
+    }
+    report.breaks.count = breakCount;
+    report.breaks.kept = true;
+  }
+  removeLineBreaks(text, length, report.breaks.at);
   int32_t extract = findConclusion(text, output, capacity);
-  if (extract > 0) return extract;
+  if (extract > 0) {
+    report.path = kConclusionPath;
+    report.textLength = static_cast<int32_t>(std::strlen(text));
+    report.extractStart = report.textLength - extract;
+    return extract;
+  }
 
   size_t entries = static_cast<size_t>(length) + 1;
   int32_t* boundaries = static_cast<int32_t*>(heapAlloc(heap, sizeof(int32_t) * entries, true));
-  if (boundaries == nullptr) return 0;
+  if (boundaries == nullptr) {
+    report.outOfMemory = true;
+    return 0;
+  }
   uint16_t* tagBuffer = static_cast<uint16_t*>(heapAlloc(heap, sizeof(uint16_t) * entries, false));
   if (tagBuffer == nullptr) {
     heapFree(heap, boundaries);
+    report.outOfMemory = true;
     return 0;
   }
   fillTags(tagBuffer, entries);
@@ -56,22 +82,38 @@ int32_t SummaryEngine::summarize(char* text, char* output, int32_t capacity, int
   TokenSlots slots;
   slots.entries = reinterpret_cast<int32_t*>(tagBuffer);
   slots.capacity = entryCount / 2;
+  report.firstRecord = sentenceCount;
   // When segmentation fails the boundaries stay 0 and the passes find no
   // token; the request goes on.
   segmentAndCount(text, entryCount, boundaries, tagBuffer, 1, &slots);
   splitAndWeigh(text, entryCount, boundaries, &slots);
   scoreSentences();
+  report.recordEnd = sentenceCount;
 
   int32_t n = summarySize;
   if (asPercent != 0) {
-    // The product wraps in 32 bits; the quotient truncates toward zero.
-    uint32_t product = static_cast<uint32_t>(sentenceCount) * static_cast<uint32_t>(summarySize);
-    n = static_cast<int32_t>(product) / 100;
+    n = percentOfRecords(sentenceCount, summarySize);
   }
   selectSentences(n);
   fillGaps(n);
-  int32_t k = pickCount(n);
+  reportPicks(pickCount(n));
+  if (detailed) reportTopWords();
+  report.path = kSentencePath;
+  report.textLength = static_cast<int32_t>(std::strlen(text));
 
+  int32_t total = assemble(text, output, capacity);
+  heapFree(heap, tagBuffer);
+  heapFree(heap, boundaries);
+  releaseOccurrences();
+  if (total < 0) {
+    report.outOfMemory = true;
+    report.path = kNoPath;
+    return 0;
+  }
+  return total;
+}
+
+int32_t SummaryEngine::assemble(const char* text, char* output, int32_t capacity) {
   // Records left by an earlier request without a reset may point past this
   // text; such a record is skipped rather than read out of bounds.
   int32_t textLength = static_cast<int32_t>(std::strlen(text));
@@ -83,17 +125,12 @@ int32_t SummaryEngine::summarize(char* text, char* output, int32_t capacity, int
   if (overlaps(output, capacity, text, static_cast<size_t>(textLength) + 1)) {
     room = capacity < kMaxAssembled ? capacity : kMaxAssembled;
     assembly = static_cast<char*>(heapAlloc(heap, static_cast<size_t>(room), false));
-    if (assembly == nullptr) {
-      heapFree(heap, tagBuffer);
-      heapFree(heap, boundaries);
-      releaseOccurrences();
-      return 0;
-    }
+    if (assembly == nullptr) return -1;
   }
   assembly[0] = '\0';
   int32_t total = 0;
-  for (int32_t p = 0; p < k; p++) {
-    const SentenceRecord& pick = selected[p];
+  for (int32_t p = 0; p < report.pickCount; p++) {
+    ReportPick& pick = report.picks[p];
     if (pick.start < 0 || pick.end > textLength || pick.start > pick.end) continue;
     int32_t sentenceLength = pick.end - pick.start;
     if (sentenceLength >= kMaxCopiedSentence) continue;
@@ -101,16 +138,71 @@ int32_t SummaryEngine::summarize(char* text, char* output, int32_t capacity, int
     std::memcpy(assembly + total, text + pick.start, static_cast<size_t>(sentenceLength));
     total += sentenceLength;
     assembly[total] = '\0';
+    pick.copied = true;
   }
   if (assembly != output) {
     std::memmove(output, assembly, static_cast<size_t>(total) + 1);
     heapFree(heap, assembly);
   }
-
-  heapFree(heap, tagBuffer);
-  heapFree(heap, boundaries);
-  releaseOccurrences();
   return total;
+}
+
+void SummaryEngine::beginReport() {
+  releaseLineBreaks();
+  report.path = kNoPath;
+  report.outOfMemory = false;
+  report.textLength = 0;
+  report.extractStart = 0;
+  report.firstRecord = sentenceCount;
+  report.recordEnd = sentenceCount;
+  report.pickCount = 0;
+  report.countWordTotal = 0;
+  report.spreadWordTotal = 0;
+}
+
+void SummaryEngine::releaseLineBreaks() {
+  heapFree(heap, report.breaks.at);
+  report.breaks.at = nullptr;
+  report.breaks.count = 0;
+  report.breaks.kept = false;
+}
+
+void SummaryEngine::reportPicks(int32_t k) {
+  for (int32_t p = 0; p < k; p++) {
+    ReportPick& pick = report.picks[p];
+    const SentenceRecord& picked = selection.pick(p);
+    pick.ordinal = picked.ordinal;
+    pick.start = picked.start;
+    pick.end = picked.end;
+    pick.copied = false;
+  }
+  report.pickCount = k;
+}
+
+namespace {
+
+// The listed words of `list`, as scoring counts them, into `words`.
+template <typename Spread>
+int32_t listedWords(const TopTenList& list, const WordEntry* table, Spread spread,
+                    ReportWord* words) {
+  int32_t total = 0;
+  for (const TopTenPosition& position : list.positions) {
+    if (!positionListed(position)) continue;
+    if (position.slot < 0 || position.slot >= kWordTableSize) continue;
+    ReportWord& word = words[total++];
+    word.slot = position.slot;
+    word.count = table[position.slot].count;
+    word.spread = spread(position.slot);
+  }
+  return total;
+}
+
+}  // namespace
+
+void SummaryEngine::reportTopWords() {
+  auto spread = [this](int32_t slot) { return wordSpread(slot); };
+  report.countWordTotal = listedWords(topWords.byCount(), wordTable, spread, report.countWords);
+  report.spreadWordTotal = listedWords(topWords.bySpread(), wordTable, spread, report.spreadWords);
 }
 
 }  // namespace velmora

@@ -32,8 +32,8 @@ bool isMarked(const uint32_t* bits, int32_t slot) {
 
 void SummaryEngine::countListHits() {
   // One bit per listed slot makes "is this word listed" one load.
-  markListed(countTop, listedBits[0], true);
-  markListed(spreadTop, listedBits[1], true);
+  markListed(topWords.byCount(), listedBits[0], true);
+  markListed(topWords.bySpread(), listedBits[1], true);
   for (int32_t r = 0; r < sentenceCount; r++) {
     SentenceRecord& record = sentences[r];
     int32_t countHits = 0;
@@ -46,8 +46,8 @@ void SummaryEngine::countListHits() {
     record.countTopHits = countHits;
     record.spreadTopHits = spreadHits;
   }
-  markListed(countTop, listedBits[0], false);
-  markListed(spreadTop, listedBits[1], false);
+  markListed(topWords.byCount(), listedBits[0], false);
+  markListed(topWords.bySpread(), listedBits[1], false);
 }
 
 void SummaryEngine::scoreSentences() {
@@ -57,9 +57,8 @@ void SummaryEngine::scoreSentences() {
   double totalSpread = static_cast<double>(spreadHitsInAll);
   for (int32_t r = 0; r < sentenceCount; r++) {
     SentenceRecord& record = sentences[r];
-    record.score = (static_cast<double>(record.countTopHits + 1) +
-                    static_cast<double>(record.spreadTopHits) / (totalSpread + 1.0)) *
-                   record.weightSum;
+    record.score =
+        sentenceScore(record.countTopHits, record.spreadTopHits, totalSpread, record.weightSum);
   }
 }
 

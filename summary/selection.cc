@@ -1,6 +1,10 @@
 // Sentence selection: the best sentences by score per word token, at most
 // 20, in document order, with single-sentence gaps between picks filled.
-#include "engine/summary_engine.h"
+#include "engine/selection.h"
+
+#include <cstring>
+
+#include "engine/summary_rules.h"
 
 namespace velmora {
 
@@ -16,22 +20,25 @@ bool pickedBefore(const SentenceRecord* selected, int32_t picks, int32_t ordinal
 
 }  // namespace
 
-void SummaryEngine::selectSentences(int32_t n) {
-  int32_t k = pickCount(n);
+void Selection::clear() { std::memset(picks_, 0, sizeof(picks_)); }
+
+void Selection::select(SentenceRecord* records, int32_t count, int32_t n) {
+  int32_t k = clampPicks(n);
+  if (count < k) k = count;
 
   // Every score becomes a score per token, whatever k is.
-  for (int32_t r = 0; r < sentenceCount; r++) {
-    SentenceRecord& record = sentences[r];
-    record.score = record.score / static_cast<double>(record.tokenCount + 1);
+  for (int32_t r = 0; r < count; r++) {
+    SentenceRecord& record = records[r];
+    record.score = scorePerToken(record.score, record.tokenCount);
   }
 
   for (int32_t p = 0; p < k; p++) {
     double best = 0.0;
     int32_t chosen = -1;
-    for (int32_t r = 0; r < sentenceCount; r++) {
+    for (int32_t r = 0; r < count; r++) {
       // An equal score does not replace the earlier one.
-      if (sentences[r].score > best && sentences[r].selectedFlag == 0) {
-        best = sentences[r].score;
+      if (records[r].score > best && records[r].selectedFlag == 0) {
+        best = records[r].score;
         chosen = r;
       }
     }
@@ -40,50 +47,51 @@ void SummaryEngine::selectSentences(int32_t n) {
       // ordinal is the pick number, or, when that one is taken, the first
       // record not yet picked, so that no sentence appears twice.
       chosen = p;
-      if (sentences[chosen].selectedFlag != 0) {
+      if (records[chosen].selectedFlag != 0) {
         chosen = 0;
-        while (chosen < sentenceCount && sentences[chosen].selectedFlag != 0) chosen++;
+        while (chosen < count && records[chosen].selectedFlag != 0) chosen++;
       }
       // Every record may have been picked by earlier requests made without a
-      // reset. The open record (index sentenceCount) is no sentence, and at
-      // the record limit it lies outside the array: take the first record
-      // that this request has not picked yet instead. There is one, since
-      // k is at most sentenceCount.
-      if (chosen >= sentenceCount) {
+      // reset. The open record (index count) is no sentence, and at the
+      // record limit it lies outside the array: take the first record that
+      // this request has not picked yet instead. There is one, since k is at
+      // most count.
+      if (chosen >= count) {
         chosen = 0;
-        while (pickedBefore(selected, p, chosen)) chosen++;
+        while (pickedBefore(picks_, p, chosen)) chosen++;
       }
     }
-    selected[p] = sentences[chosen];
-    sentences[chosen].selectedFlag = 1;
+    picks_[p] = records[chosen];
+    records[chosen].selectedFlag = 1;
   }
 
   // Put the picks in document order.
   for (int32_t i = 0; i < k; i++) {
     int32_t smallest = i;
     for (int32_t j = i + 1; j < k; j++) {
-      if (selected[j].ordinal < selected[smallest].ordinal) smallest = j;
+      if (picks_[j].ordinal < picks_[smallest].ordinal) smallest = j;
     }
     if (smallest > i) {
-      swapScratch = selected[i];
-      selected[i] = selected[smallest];
-      selected[smallest] = swapScratch;
+      swapScratch_ = picks_[i];
+      picks_[i] = picks_[smallest];
+      picks_[smallest] = swapScratch_;
     }
   }
 }
 
-void SummaryEngine::fillGaps(int32_t n) {
+void Selection::fillGaps(const SentenceRecord* records, int32_t count, int32_t n) {
   int32_t m = clampPicks(n);
-  if (sentenceCount < m) return;
+  if (count < m) return;
   int32_t i = 1;
   while (i < m) {
-    if (selected[i].ordinal - selected[i - 1].ordinal == 2) {
-      int32_t b = selected[i].ordinal;
+    if (picks_[i].ordinal - picks_[i - 1].ordinal == kGapWidth) {
+      int32_t b = picks_[i].ordinal;
       // Make room at i; the last pick drops out.
-      for (int32_t j = m - 1; j > i; j--) selected[j] = selected[j - 1];
-      selected[i] = sentences[b - 1];
-      // The pair of the moved entry and its successor is not examined.
-      i += 3;
+      for (int32_t j = m - 1; j > i; j--) picks_[j] = picks_[j - 1];
+      picks_[i] = records[b - 1];
+      // Kept for compatibility: the pair of the moved entry and its
+      // successor is not examined.
+      i += kStepAfterFill;
     } else {
       i += 1;
     }

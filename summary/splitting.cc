@@ -137,8 +137,10 @@ void SummaryEngine::splitAndWeigh(const char* text, int32_t entryCount, const in
       sentenceCount++;
       if (sentenceCount == kMaxSentences) return;
     }
-    // In the "。" style a "." (a decimal point, an abbreviation) does not
-    // move the start: the fragment goes on.
+    // Kept for compatibility: in the "。" style a "." (a decimal point, an
+    // abbreviation) does not move the start, and the fragment goes on.
+    // A fragment that made no record is dropped as text, but its words stay
+    // on the open record: they count toward the next sentence made.
     if (!(delimiter == kAsciiFullStopIndex && expected == kIdeographicFullStopIndex))
       sentenceStart = sentenceEnd;
   }

@@ -8,29 +8,6 @@
 
 namespace velmora {
 
-namespace {
-
-// Puts `slot` with `value` into `list` unless it is listed already; an equal
-// value never displaces an earlier one.
-void offer(TopTenList& list, int32_t slot, double value) {
-  // Positions hold descending values: one that does not beat the last one
-  // beats none, and the list stays as it is whether or not the word is in it.
-  if (value <= list.positions[kTopTenSize - 1].value) return;
-  for (int32_t position = 0; position < kTopTenSize; position++) {
-    TopTenPosition& here = list.positions[position];
-    if (positionTaken(here) && here.slot == slot) return;
-    if (value > here.value) {
-      for (int32_t j = kTopTenSize - 1; j > position; j--)
-        list.positions[j] = list.positions[j - 1];
-      here.slot = slot;
-      here.value = value;
-      return;
-    }
-  }
-}
-
-}  // namespace
-
 // Sum of squared distances of a word's occurrence serials from their mean.
 // Occurrence lists do not change during a pass, so inside a pass (odd pass
 // number, see splitting.cc) it is computed once per word.
@@ -124,7 +101,7 @@ void SummaryEngine::weighSlot(int32_t slot, int32_t wordLength) {
     int32_t count = wordTable[slot].count;
     size_t length =
         wordLength >= 0 ? static_cast<size_t>(wordLength) : std::strlen(wordTable[slot].text);
-    double weight = static_cast<double>(count) * logOfLength[length];
+    double weight = wordWeight(count, logOfLength[length]);
     double spread = wordSpread(slot);
     SentenceWord* node = newSentenceWord();
     // With the heap exhausted the word goes unlisted; its token still counts.
@@ -141,8 +118,7 @@ void SummaryEngine::weighSlot(int32_t slot, int32_t wordLength) {
 }
 
 void SummaryEngine::offerTopWord(int32_t slot, int32_t count, double spread) {
-  offer(countTop, slot, static_cast<double>(count));
-  offer(spreadTop, slot, spread);
+  topWords.offer(slot, count, spread);
 }
 
 }  // namespace velmora

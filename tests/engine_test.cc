@@ -25,12 +25,12 @@ void expectEmptyDocumentState(const SummaryEngine& engine) {
   for (int32_t i = 0; i < kMaxSentences; i++)
     ASSERT_EQ(0, std::memcmp(&zero, &engine.sentences[i], sizeof(zero))) << "record " << i;
   for (int32_t i = 0; i < kMaxSelected; i++)
-    ASSERT_EQ(0, std::memcmp(&zero, &engine.selected[i], sizeof(zero))) << "selected " << i;
+    ASSERT_EQ(0, std::memcmp(&zero, &engine.selection.pick(i), sizeof(zero))) << "selected " << i;
   for (int32_t i = 0; i < kTopTenSize; i++) {
-    EXPECT_EQ(0, engine.countTop.positions[i].slot);
-    EXPECT_EQ(0.0, engine.countTop.positions[i].value);
-    EXPECT_EQ(0, engine.spreadTop.positions[i].slot);
-    EXPECT_EQ(0.0, engine.spreadTop.positions[i].value);
+    EXPECT_EQ(0, engine.topWords.byCount().positions[i].slot);
+    EXPECT_EQ(0.0, engine.topWords.byCount().positions[i].value);
+    EXPECT_EQ(0, engine.topWords.bySpread().positions[i].slot);
+    EXPECT_EQ(0.0, engine.topWords.bySpread().positions[i].value);
   }
 }
 
@@ -80,9 +80,8 @@ TEST(Engine, ResetClearsEveryTableAndFreesWordLists) {
       engine->sentences[r].words = word;
     }
   }
-  engine->countTop.positions[0] = {slot, 3.0};
-  engine->spreadTop.positions[4] = {slot, 0.5};
-  engine->selected[3] = engine->sentences[1];
+  engine->topWords.offer(slot, 3, 0.5);
+  engine->selectSentences(2);
   engine->slotWork[slot].attachedRecord = 3;
   // Occurrence lists are released by each request, not by the reset: the
   // reset only forgets the heads.

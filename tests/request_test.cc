@@ -102,7 +102,7 @@ TEST(SummaryRequest, ConclusionShortcutAnswersAloneAfterLineBreakRemoval) {
   EXPECT_EQ(5, r.engine->wordTable[slot].count);
   EXPECT_EQ(0, r.engine->occurrenceSerial);
   EXPECT_EQ(0, r.engine->sentenceCount);
-  EXPECT_EQ(0.0, r.engine->countTop.positions[0].value);
+  EXPECT_EQ(0.0, r.engine->topWords.byCount().positions[0].value);
 }
 
 // An extract that does not fit with its NUL, or an empty one, is no answer:
@@ -316,7 +316,7 @@ TEST(SummaryRequest, RecordsOfAnEarlierRequestWithoutResetStayInBounds) {
 
   ASSERT_EQ(5, r.engine->sentenceCount);
   std::vector<int32_t> ordinals;
-  for (int32_t p = 0; p < 5; p++) ordinals.push_back(r.engine->selected[p].ordinal);
+  for (int32_t p = 0; p < 5; p++) ordinals.push_back(r.engine->selection.pick(p).ordinal);
   EXPECT_EQ((std::vector<int32_t>{0, 1, 2, 3, 4}), ordinals);
 }
 

@@ -29,11 +29,14 @@ void giveWords(SummaryEngine& engine, int32_t r, const Words& words) {
   }
 }
 
-void setList(TopTenList& list, const std::vector<int32_t>& slots) {
-  for (size_t i = 0; i < slots.size(); i++) {
-    list.positions[i].slot = slots[i];
-    list.positions[i].value = 10.0 - static_cast<double>(i);
-  }
+// Lists the slots, each with a value below the one before.
+void setCountList(TopWords& top, const std::vector<int32_t>& slots) {
+  for (size_t i = 0; i < slots.size(); i++)
+    top.offerByCount(slots[i], 10.0 - static_cast<double>(i));
+}
+void setSpreadList(TopWords& top, const std::vector<int32_t>& slots) {
+  for (size_t i = 0; i < slots.size(); i++)
+    top.offerBySpread(slots[i], 10.0 - static_cast<double>(i));
 }
 
 // A record with three words all in the count list, one of them also in the
@@ -42,8 +45,8 @@ void setList(TopTenList& list, const std::vector<int32_t>& slots) {
 TEST(SentenceScoring, FactorGrowsByOnePerCountWordAndAShareForSpreadWords) {
   auto engine = newEngine();
   engine->sentenceCount = 4;
-  setList(engine->countTop, {1, 2, 3});
-  setList(engine->spreadTop, {2, 4, 5});
+  setCountList(engine->topWords, {1, 2, 3});
+  setSpreadList(engine->topWords, {2, 4, 5});
   giveWords(*engine, 0, {{1, 1.0}, {2, 2.0}, {3, 3.0}});
   giveWords(*engine, 1, {{4, 1.0}, {5, 1.5}});  // spread words only
   giveWords(*engine, 2, {{2, 2.0}});
@@ -63,7 +66,7 @@ TEST(SentenceScoring, FactorGrowsByOnePerCountWordAndAShareForSpreadWords) {
 TEST(SentenceScoring, WithoutSpreadHitsTheFactorIsCountHitsPlusOne) {
   auto engine = newEngine();
   engine->sentenceCount = 2;
-  setList(engine->countTop, {7, 8});
+  setCountList(engine->topWords, {7, 8});
   giveWords(*engine, 0, {{7, 0.5}, {8, 0.25}, {9, 1.0}});
   giveWords(*engine, 1, {{9, 1.0}});
   engine->scoreSentences();
@@ -84,9 +87,11 @@ TEST(SentenceScoring, ListPositionsMatchOnlyAboveTheThreshold) {
     for (int list = 0; list < 2; list++) {
       auto engine = newEngine();
       engine->sentenceCount = 1;
-      TopTenList& top = list == 0 ? engine->countTop : engine->spreadTop;
-      top.positions[3].slot = 0;
-      top.positions[3].value = c.value;
+      if (list == 0) {
+        engine->topWords.offerByCount(0, c.value);
+      } else {
+        engine->topWords.offerBySpread(0, c.value);
+      }
       giveWords(*engine, 0, {{0, 1.0}});
       engine->scoreSentences();
       // A count-list hit doubles the factor; a spread-list hit, the only one
@@ -102,7 +107,7 @@ TEST(SentenceScoring, ListPositionsMatchOnlyAboveTheThreshold) {
 TEST(SentenceScoring, WeightSumAccumulatesAndOnlyMadeRecordsAreScored) {
   auto engine = newEngine();
   engine->sentenceCount = 1;
-  setList(engine->countTop, {5});
+  setCountList(engine->topWords, {5});
   engine->sentences[0].weightSum = 1.5;
   engine->sentences[0].countTopHits = 9;
   giveWords(*engine, 0, {{5, 0.5}});
@@ -131,7 +136,7 @@ void setRecords(SummaryEngine& engine, const std::vector<double>& scores,
 
 std::vector<int32_t> selectedOrdinals(const SummaryEngine& engine, int32_t count) {
   std::vector<int32_t> ordinals;
-  for (int32_t i = 0; i < count; i++) ordinals.push_back(engine.selected[i].ordinal);
+  for (int32_t i = 0; i < count; i++) ordinals.push_back(engine.selection.pick(i).ordinal);
   return ordinals;
 }
 
@@ -179,7 +184,7 @@ TEST(SentenceSelection, PicksTheBestByScorePerTokenInDocumentOrder) {
     EXPECT_EQ(static_cast<int32_t>(c.expected.size()), flagged);
     // Entries beyond the picks are not touched.
     if (c.expected.size() < static_cast<size_t>(kMaxSelected)) {
-      EXPECT_EQ(0, engine->selected[c.expected.size()].end);
+      EXPECT_EQ(0, engine->selection.pick(static_cast<int32_t>(c.expected.size())).end);
     }
   }
 }
@@ -198,23 +203,21 @@ TEST(SentenceSelection, EveryScoreIsDividedOnceAndPicksShareTheirWordLists) {
 
   setRecords(*engine, {6.0, 5.0, 0.0}, {2, 0, 7});
   engine->selectSentences(1);
-  EXPECT_EQ(1, engine->selected[0].ordinal);
-  EXPECT_EQ(5.0, engine->selected[0].score);
+  EXPECT_EQ(1, engine->selection.pick(0).ordinal);
+  EXPECT_EQ(5.0, engine->selection.pick(0).score);
   engine->selectSentences(1);  // the next request's pick: record 1 is taken
-  EXPECT_EQ(0, engine->selected[0].ordinal);
-  EXPECT_EQ(engine->sentences[0].words, engine->selected[0].words);
+  EXPECT_EQ(0, engine->selection.pick(0).ordinal);
+  EXPECT_EQ(engine->sentences[0].words, engine->selection.pick(0).words);
 }
 
-// Records 0 .. count-1 (score = ordinal / 100, to tell copies apart) and
-// picks with the given ordinals.
+// Records 0 .. count-1 and a selection of the given ordinals, made by
+// scoring those records 1 and the others 0.
 void setPicks(SummaryEngine& engine, int32_t count, const std::vector<int32_t>& picks) {
-  std::vector<double> scores;
-  for (int32_t i = 0; i < count; i++) scores.push_back(i / 100.0);
+  std::vector<double> scores(static_cast<size_t>(count), 0.0);
+  for (int32_t ordinal : picks) scores[static_cast<size_t>(ordinal)] = 1.0;
   setRecords(engine, scores);
-  for (size_t p = 0; p < picks.size(); p++) {
-    engine.selected[p] = engine.sentences[picks[p]];
-    engine.sentences[picks[p]].selectedFlag = 1;
-  }
+  engine.selectSentences(static_cast<int32_t>(picks.size()));
+  ASSERT_EQ(picks, selectedOrdinals(engine, static_cast<int32_t>(picks.size())));
 }
 
 TEST(GapFilling, ASingleSentenceGapIsFilledAtTheCostOfTheLastPick) {
@@ -254,9 +257,9 @@ TEST(GapFilling, InsertedRecordIsACopyOfItsCurrentStateAndStaysUnflagged) {
   setPicks(*engine, 30, {1, 3});
   engine->sentences[2].score = 0.25;
   engine->fillGaps(2);
-  EXPECT_EQ(2, engine->selected[1].ordinal);
-  EXPECT_EQ(0.25, engine->selected[1].score);
-  EXPECT_EQ(engine->sentences[2].start, engine->selected[1].start);
+  EXPECT_EQ(2, engine->selection.pick(1).ordinal);
+  EXPECT_EQ(0.25, engine->selection.pick(1).score);
+  EXPECT_EQ(engine->sentences[2].start, engine->selection.pick(1).start);
   EXPECT_EQ(0, engine->sentences[2].selectedFlag);
 }
 
@@ -300,7 +303,7 @@ TEST(SentenceScoring, HandCheckedDocumentThroughWeighingScoringAndSelection) {
   EXPECT_DOUBLE_EQ(s0, engine->sentences[0].score);
   EXPECT_DOUBLE_EQ(s1, engine->sentences[1].score);
   EXPECT_DOUBLE_EQ(s2, engine->sentences[2].score);
-  EXPECT_NEAR(42.0 / 9, engine->spreadTop.positions[0].value, 1e-12);
+  EXPECT_NEAR(42.0 / 9, engine->topWords.bySpread().positions[0].value, 1e-12);
 
   // Per token (2, 2 and 1 tokens): s0/3 > s1/3 > s2/2.
   engine->selectSentences(2);

@@ -234,16 +234,16 @@ TEST(SentenceSplitting, RecordLimitEndsThePassAndLaterRequestsAddNothing) {
   EXPECT_EQ(kMaxSentences * 66 + 4, last.end);
   int32_t a = engine->findWord(kWordA);
   EXPECT_EQ(std::vector<int32_t>{a}, listedSlots(last));
-  EXPECT_EQ(a, engine->countTop.positions[0].slot);
-  EXPECT_EQ(0.0, engine->countTop.positions[1].value);  // 经济 was never offered
+  EXPECT_EQ(a, engine->topWords.byCount().positions[0].slot);
+  EXPECT_EQ(0.0, engine->topWords.byCount().positions[1].value);  // 经济 was never offered
 
   Tokens again;
   again.add(kWordB).add(longToken).add(kStop).add(longToken).add(kStop);
   runPass(*engine, again);
   engine->weighWord(kWordB);
   EXPECT_EQ(kMaxSentences, engine->sentenceCount);
-  EXPECT_EQ(a, engine->countTop.positions[0].slot);
-  EXPECT_EQ(0.0, engine->countTop.positions[1].value);
+  EXPECT_EQ(a, engine->topWords.byCount().positions[0].slot);
+  EXPECT_EQ(0.0, engine->topWords.byCount().positions[1].value);
 }
 
 TEST(SentenceSplitting, NoStyleMeansNoRecordsAndNoWordsWeighed) {
@@ -254,7 +254,7 @@ TEST(SentenceSplitting, NoStyleMeansNoRecordsAndNoWordsWeighed) {
   EXPECT_EQ(0, engine->sentenceCount);
   EXPECT_EQ(0, engine->sentences[0].tokenCount);
   EXPECT_EQ(nullptr, engine->sentences[0].words);
-  EXPECT_EQ(0.0, engine->countTop.positions[0].value);
+  EXPECT_EQ(0.0, engine->topWords.byCount().positions[0].value);
 }
 
 }  // namespace

@@ -76,8 +76,8 @@ TEST(TopTenLists, OffersKeepDescendingOrderAndEqualValuesNeverDisplace) {
     SCOPED_TRACE(c.name);
     auto engine = newEngine();
     for (const Offer& o : c.offers) engine->offerTopWord(o.slot, o.count, 0.0);
-    EXPECT_EQ(c.expected, listing(engine->countTop));
-    EXPECT_EQ(Listing{}, listing(engine->spreadTop));  // a spread of 0 never enters
+    EXPECT_EQ(c.expected, listing(engine->topWords.byCount()));
+    EXPECT_EQ(Listing{}, listing(engine->topWords.bySpread()));  // a spread of 0 never enters
   }
 }
 
@@ -85,8 +85,8 @@ TEST(TopTenLists, CountAndSpreadAreRankedEachByItself) {
   auto engine = newEngine();
   engine->offerTopWord(1, 2, 0.5);
   engine->offerTopWord(2, 1, 4.0);
-  EXPECT_EQ((Listing{{1, 2.0}, {2, 1.0}}), listing(engine->countTop));
-  EXPECT_EQ((Listing{{2, 4.0}, {1, 0.5}}), listing(engine->spreadTop));
+  EXPECT_EQ((Listing{{1, 2.0}, {2, 1.0}}), listing(engine->topWords.byCount()));
+  EXPECT_EQ((Listing{{2, 4.0}, {1, 0.5}}), listing(engine->topWords.bySpread()));
 }
 
 // weight = count x log10(byte length), for the shortest and longest words.
@@ -132,7 +132,7 @@ TEST(WordWeighting, OneNodePerWordPerRecordAndEveryWordTokenCounts) {
   EXPECT_EQ(4, engine->sentences[0].tokenCount);
   EXPECT_EQ((Listing{{a, 4 * kLog4}}), recordWords(engine->sentences[1]));
   EXPECT_EQ(1, engine->sentences[1].tokenCount);
-  EXPECT_EQ((Listing{{a, 4.0}, {b, 1.0}}), listing(engine->countTop));
+  EXPECT_EQ((Listing{{a, 4.0}, {b, 1.0}}), listing(engine->topWords.byCount()));
 }
 
 // spread = sum of (serial - mean)^2 over the word's occurrences in this
@@ -148,7 +148,7 @@ TEST(WordWeighting, SpreadIsTheSquaredDistanceOfSerialsFromTheirMean) {
   runPass(*engine, doc);
   int32_t a = engine->findWord(kWordA);
   int32_t b = engine->findWord(kWordB);
-  EXPECT_EQ((Listing{{a, 18.0}, {b, 0.5}}), listing(engine->spreadTop));
+  EXPECT_EQ((Listing{{a, 18.0}, {b, 0.5}}), listing(engine->topWords.bySpread()));
 }
 
 // The mean is taken over a 64-bit sum: serials near the top of the 32-bit
@@ -159,7 +159,7 @@ TEST(WordWeighting, SpreadOfLargeSerialsDoesNotOverflow) {
   Tokens doc;
   doc.add(kWordA, 2).fill(37).add(kStop).add(kStop);
   runPass(*engine, doc);
-  EXPECT_EQ((Listing{{engine->findWord(kWordA), 0.5}}), listing(engine->spreadTop));
+  EXPECT_EQ((Listing{{engine->findWord(kWordA), 0.5}}), listing(engine->topWords.bySpread()));
 }
 
 // A word that structured data entered with weight 5 and that occurs twice
@@ -172,8 +172,8 @@ TEST(WordWeighting, StructuredDataRaisesTheCountButNotTheSpread) {
   doc.add(kWordA, 2).fill(37).add(kStop).add(kStop);
   runPass(*engine, doc);
   EXPECT_EQ((Listing{{slot, 7 * kLog4}}), recordWords(engine->sentences[0]));
-  EXPECT_EQ((Listing{{slot, 7.0}}), listing(engine->countTop));
-  EXPECT_EQ((Listing{{slot, 0.5}}), listing(engine->spreadTop));
+  EXPECT_EQ((Listing{{slot, 7.0}}), listing(engine->topWords.byCount()));
+  EXPECT_EQ((Listing{{slot, 0.5}}), listing(engine->topWords.bySpread()));
 }
 
 // Among equal counts the words that occur first in the text win.
@@ -187,7 +187,7 @@ TEST(WordWeighting, ElevenEqualCountsKeepTheFirstTenInTextOrder) {
   runPass(*engine, doc);
   Listing expected;
   for (int i = 0; i < 10; i++) expected.emplace_back(engine->findWord(words[i].c_str()), 1.0);
-  EXPECT_EQ(expected, listing(engine->countTop));
+  EXPECT_EQ(expected, listing(engine->topWords.byCount()));
 }
 
 // The "already on this record" marks must not outlive the record they were
@@ -224,12 +224,12 @@ TEST(WordWeighting, SpreadIsRecomputedInEveryRequest) {
   Tokens first;
   first.add(kWordA).fill(37).add(kStop).add(kStop);
   runPass(*engine, first);
-  EXPECT_EQ(Listing{}, listing(engine->spreadTop));  // met once: spread 0
+  EXPECT_EQ(Listing{}, listing(engine->topWords.bySpread()));  // met once: spread 0
 
   Tokens second;  // no reset: serials 2 and 3 this time
   second.add(kWordA, 2).fill(37).add(kStop).add(kStop);
   runPass(*engine, second);
-  EXPECT_EQ((Listing{{engine->findWord(kWordA), 0.5}}), listing(engine->spreadTop));
+  EXPECT_EQ((Listing{{engine->findWord(kWordA), 0.5}}), listing(engine->topWords.bySpread()));
 }
 
 // A token that is not in the word table is neither attached nor counted.
@@ -238,7 +238,7 @@ TEST(WordWeighting, UnknownWordIsIgnored) {
   engine->weighWord(kWordA);
   EXPECT_EQ(0, engine->sentences[0].tokenCount);
   EXPECT_EQ(nullptr, engine->sentences[0].words);
-  EXPECT_EQ(Listing{}, listing(engine->countTop));
+  EXPECT_EQ(Listing{}, listing(engine->topWords.byCount()));
 }
 
 // The word step on its own, outside a splitting pass (on a fresh engine, and
@@ -261,7 +261,7 @@ TEST(WordWeighting, WordStepOnItsOwnComputesTheCurrentSpread) {
     engine->weighWord(kWordA);
     // Round 0: serials 1 and 2; round 1: 1, 2, 3 and 4.
     double spread = round == 0 ? 0.5 : 5.0;
-    EXPECT_EQ((Listing{{engine->findWord(kWordA), spread}}), listing(engine->spreadTop));
+    EXPECT_EQ((Listing{{engine->findWord(kWordA), spread}}), listing(engine->topWords.bySpread()));
     // Between the rounds: a full pass over the same word, then a reset.
     engine->splitAndWeigh(text.text.c_str(), entryCount, boundaries.data());
     engine->releaseOccurrences();
@@ -281,7 +281,7 @@ TEST(WordWeighting, ExhaustedHeapLeavesWordsUnlistedButCounted) {
   int32_t b = engine->findWord(kWordB);
   EXPECT_EQ((Listing{{a, 2 * kLog4}}), recordWords(engine->sentences[0]));
   EXPECT_EQ(3, engine->sentences[0].tokenCount);
-  EXPECT_EQ((Listing{{a, 2.0}, {b, 1.0}}), listing(engine->countTop));
+  EXPECT_EQ((Listing{{a, 2.0}, {b, 1.0}}), listing(engine->topWords.byCount()));
   engine->scoreSentences();
   // Only A is on the list: one count hit, one spread hit (serials 1 and 3)
   // out of one in all.
@@ -373,8 +373,8 @@ TEST(WordWeighting, CountingPassSlotsGiveWhatLookupsGive) {
       EXPECT_EQ(b.tokenCount, a.tokenCount) << r;
       EXPECT_EQ(recordWords(b), recordWords(a)) << r;
     }
-    EXPECT_EQ(listing(plain.countTop), listing(withSlots.countTop));
-    EXPECT_EQ(listing(plain.spreadTop), listing(withSlots.spreadTop));
+    EXPECT_EQ(listing(plain.topWords.byCount()), listing(withSlots.topWords.byCount()));
+    EXPECT_EQ(listing(plain.topWords.bySpread()), listing(withSlots.topWords.bySpread()));
   }
 }
 

@@ -23,4 +23,11 @@ class DictionaryError(VelmoraError):
 
 
 class VelmoraWarning(UserWarning):
-    """Characters GBK cannot hold were replaced by the geta mark."""
+    """What the caller should know of a request that still gave a result:
+    characters GBK cannot hold replaced by the geta mark, a summary that did
+    not fit its capacity."""
+
+
+class UserDictWarning(VelmoraWarning):
+    """A user dictionary line the segmenter skipped: its file, its line
+    number and why."""

@@ -83,8 +83,3 @@ def check(data, what="text"):
 def decode(data):
     """str of library output; bytes that are not GBK become U+FFFD."""
     return data.decode("gbk", "velmora-gbk-decode")
-
-
-def count_characters(data):
-    """Number of characters in GBK `data` (a lead byte at the end counts one)."""
-    return len(data.decode("gbk", "velmora-gbk-decode"))

@@ -7,6 +7,7 @@ child starts its own engine (the lock is held across fork, so the copy it
 inherits is never half-way through a call).
 """
 
+import contextlib
 import ctypes
 import os
 import sys
@@ -23,12 +24,107 @@ LIBRARY_VARIABLE = "VELMORA_LIBRARY_DIR"
 DICTIONARY_VARIABLE = "VELMORA_DICT_DIR"
 DICTIONARY_FILE = "nlpe.dict"
 
+_OUT_OF_MEMORY = -2
+_PATHS = {0: "none", 1: "conclusion", 2: "sentences"}
+
+
+# The report extension's structures, as include/velmora.h declares them.
+class _SentenceStruct(ctypes.Structure):
+    _fields_ = [("start", ctypes.c_int32), ("end", ctypes.c_int32), ("score", ctypes.c_double),
+                ("picked", ctypes.c_int32), ("copied", ctypes.c_int32)]
+
+
+class _WordStruct(ctypes.Structure):
+    _fields_ = [("word", ctypes.c_char_p), ("length", ctypes.c_int32), ("count", ctypes.c_int32),
+                ("spread", ctypes.c_double)]
+
+
+class _ReportStruct(ctypes.Structure):
+    _fields_ = [("size", ctypes.c_int32), ("path", ctypes.c_int32),
+                ("summaryLength", ctypes.c_int32), ("textLength", ctypes.c_int32),
+                ("extractStart", ctypes.c_int32), ("extractEnd", ctypes.c_int32),
+                ("sentenceCount", ctypes.c_int32), ("countWordCount", ctypes.c_int32),
+                ("sentences", ctypes.POINTER(_SentenceStruct)),
+                ("countWords", ctypes.POINTER(_WordStruct)),
+                ("spreadWordCount", ctypes.c_int32), ("keywordCount", ctypes.c_int32),
+                ("spreadWords", ctypes.POINTER(_WordStruct)),
+                ("keywords", ctypes.c_void_p)]
+
+
+def _words(pointer, count):
+    return [(ctypes.string_at(w.word, w.length), w.count, w.spread)
+            for w in (pointer[i] for i in range(count))]
+
+
+def _read_report(r):
+    """The report as plain values: {"path", "extract", "sentences":
+    [(start, end, score, picked, copied)], "count_words", "spread_words":
+    [(GBK bytes, count, spread)]}, byte offsets."""
+    conclusion = r.path == 1
+    # A library older than these declarations fills fewer fields: `size`
+    # says how many.
+    spread = r.size >= _ReportStruct.spreadWords.offset + ctypes.sizeof(ctypes.c_void_p)
+    return {
+        "path": _PATHS.get(r.path, "none"),
+        "extract": (r.extractStart, r.extractEnd) if conclusion else None,
+        "sentences": [(s.start, s.end, s.score, bool(s.picked), bool(s.copied))
+                      for s in (r.sentences[i] for i in range(r.sentenceCount))],
+        "count_words": _words(r.countWords, r.countWordCount),
+        "spread_words": _words(r.spreadWords, r.spreadWordCount) if spread else [],
+    }
+
+
+_LINE_REPORT = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int32,
+                                ctypes.c_char_p)
+# NLPE_LastError's codes (nlpe/nlpe.h).
+NLPE_ERRORS = {1: "not found", 2: "unreadable", 3: "damaged", 4: "no memory", 5: "too large",
+               6: "bad argument", 7: "bad word"}
+
+
+def _words_api(nlpe):
+    """`nlpe` with the segmenter's extension calls declared; VelmoraError
+    when the library has only the two classic ones."""
+    if not hasattr(nlpe, "NLPE_AddWord"):
+        raise _errors.VelmoraError("this segmenter library has no user words or HMM switch "
+                                   "(NLPE_AddWord is not exported)")
+    if nlpe.NLPE_AddWord.restype is not ctypes.c_int32:
+        i32 = ctypes.c_int32
+        for name, args, result in (
+            ("NLPE_SetHmm", [i32], i32),
+            ("NLPE_LoadUserDict", [ctypes.c_char_p], i32),
+            ("NLPE_AddWord", [ctypes.c_char_p, i32, ctypes.c_int64], i32),
+            ("NLPE_ClearWords", [], None),
+            ("NLPE_SetLineReport", [ctypes.c_void_p, ctypes.c_void_p], None),
+            ("NLPE_LastError", [], i32),
+        ):
+            getattr(nlpe, name).argtypes = args
+            getattr(nlpe, name).restype = result
+    return nlpe
+
+
+def _has_report(velmora):
+    """Whether the library exports the report extension (declared on first
+    use: older libraries have only the five functions)."""
+    if not hasattr(velmora, "Velmora_EndReport"):
+        return False
+    if velmora.Velmora_EndReport.restype is not ctypes.c_int32:
+        velmora.Velmora_EndReport.argtypes = [
+            ctypes.c_char_p, ctypes.c_char_p, ctypes.c_int32, ctypes.c_int32, ctypes.c_ubyte,
+            ctypes.POINTER(ctypes.POINTER(_ReportStruct))]
+        velmora.Velmora_EndReport.restype = ctypes.c_int32
+        velmora.Velmora_FreeReport.argtypes = [ctypes.POINTER(_ReportStruct)]
+        velmora.Velmora_FreeReport.restype = None
+    return True
+
+
 if sys.platform == "win32":
     _NAMES = ("NLPE.dll", "Velmora.dll")
 elif sys.platform == "darwin":
     _NAMES = ("libNLPE.dylib", "libVelmora.dylib")
 else:
     _NAMES = ("libNLPE.so", "libVelmora.so")
+# A wheel holds only the versioned files the command links to.
+_VERSIONED = ".1" if _NAMES[1].endswith(".so") else None
 
 _HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -48,10 +144,19 @@ def library_candidates():
     return dirs
 
 
+def _library_file(folder, name):
+    """The path of library `name` in `folder`, or None."""
+    for candidate in (name, name + _VERSIONED) if _VERSIONED else (name,):
+        path = os.path.join(folder, candidate)
+        if os.path.isfile(path):
+            return path
+    return None
+
+
 def find_library_dir():
     tried = library_candidates()
     for d in tried:
-        if os.path.isfile(os.path.join(d, _NAMES[1])):
+        if _library_file(d, _NAMES[1]):
             return d
     raise _errors.VelmoraError(
         "cannot find %s: looked in %s; set %s to the folder that holds it"
@@ -107,8 +212,8 @@ def _load(library_dir):
     if sys.platform == "win32" and hasattr(os, "add_dll_directory"):
         os.add_dll_directory(library_dir)
     # NLPE first: Velmora's dependency is then satisfied by the loaded copy.
-    nlpe = ctypes.CDLL(os.path.join(library_dir, _NAMES[0]))
-    velmora = ctypes.CDLL(os.path.join(library_dir, _NAMES[1]))
+    nlpe = ctypes.CDLL(_library_file(library_dir, _NAMES[0]))
+    velmora = ctypes.CDLL(_library_file(library_dir, _NAMES[1]))
     i32 = ctypes.c_int32
     for name in ("Velmora_Initialize", "Velmora_ShutDown", "Velmora_Begin"):
         getattr(velmora, name).argtypes = []
@@ -167,16 +272,13 @@ class Engine:
         self._started_pid = os.getpid()
         return self._libraries
 
-    def summarize(self, text, structs, size, as_percent, capacity, conclusion_check=False):
-        """(summary, stripped, conclusion) for GBK `text`: the summary bytes
-        and, when `conclusion_check` asks for them, the text as the library
-        left it (line breaks removed) and whether the summary is the
-        conclusion section (else None and False)."""
+    def summarize(self, text, structs, size, as_percent, capacity, hmm=None):
+        """The summary bytes of GBK `text` (`hmm`: see _hmm)."""
         buffer = ctypes.create_string_buffer(text)
         # A summary is part of the text, so len(text) + 1 bytes hold any.
         capacity = min(capacity, len(text) + 1)
         output = ctypes.create_string_buffer(capacity)
-        with self.lock:
+        with self.lock, self._hmm(hmm):
             velmora = self._start()[0]
             if velmora.Velmora_Begin() != 0:
                 raise _errors.VelmoraError("the library has no engine")
@@ -185,35 +287,77 @@ class Engine:
             n = velmora.Velmora_End(buffer, output, capacity, size, 1 if as_percent else 0)
             if n < 0:
                 raise _errors.VelmoraError("the library refused the document (it gave -1)")
-            summary = ctypes.string_at(output, n)
-            if not conclusion_check:
-                return summary, None, False
-            stripped = buffer.value
-            conclusion = self._is_conclusion(velmora, stripped, summary)
-        return summary, stripped, conclusion
+            return ctypes.string_at(output, n)
 
-    @staticmethod
-    def _is_conclusion(velmora, stripped, summary):
-        # The conclusion shortcut ignores the requested size and always runs
-        # to the end of the text; a request for 0 sentences is otherwise
-        # empty, so it returns text exactly when the shortcut applies.
-        if not summary or not stripped.endswith(summary):
-            return False
-        buffer = ctypes.create_string_buffer(stripped)
-        output = ctypes.create_string_buffer(len(stripped) + 1)
-        if velmora.Velmora_Begin() != 0:
-            return False
-        n = velmora.Velmora_End(buffer, output, len(stripped) + 1, 0, 0)
-        return n > 0 and output.raw[:n] == summary
+    def report(self, text, structs, size, as_percent, capacity, hmm=None):
+        """(summary bytes, report) for GBK `text`: the report as a ctypes
+        VelmoraReport copied into plain values by `read`, offsets in bytes."""
+        buffer = ctypes.create_string_buffer(text)
+        capacity = min(capacity, len(text) + 1)
+        output = ctypes.create_string_buffer(capacity)
+        handle = ctypes.POINTER(_ReportStruct)()
+        with self.lock, self._hmm(hmm):
+            velmora = self._start()[0]
+            if not _has_report(velmora):
+                raise _errors.VelmoraError(
+                    "this library has no report (Velmora_EndReport is not exported)"
+                )
+            if velmora.Velmora_Begin() != 0:
+                raise _errors.VelmoraError("the library has no engine")
+            for item, weight in structs:
+                velmora.Velmora_AddStruData(item, weight)
+            n = velmora.Velmora_EndReport(buffer, output, capacity, size,
+                                          1 if as_percent else 0, ctypes.byref(handle))
+            try:
+                if n == _OUT_OF_MEMORY:
+                    raise MemoryError("the library could not get the request's memory")
+                if n < 0 or not handle:
+                    raise _errors.VelmoraError("the library refused the document (it gave %d)" % n)
+                return ctypes.string_at(output, n), _read_report(handle.contents)
+            finally:
+                velmora.Velmora_FreeReport(handle)
 
-    def segment(self, text):
+    @contextlib.contextmanager
+    def _hmm(self, on):
+        """With the lock held: the segmenter's HMM switched to `on` for the
+        call, then back (None: left as it is, off unless changed)."""
+        if on is None:
+            yield
+            return
+        nlpe = _words_api(self._start()[1])
+        before = nlpe.NLPE_SetHmm(1 if on else 0)
+        try:
+            yield
+        finally:
+            nlpe.NLPE_SetHmm(before)
+
+    def words_call(self, call):
+        """(call(nlpe)'s result, NLPE_LastError(), [(file, line, reason)] of
+        the lines the segmenter skipped meanwhile), with the lock held."""
+        skipped = []
+
+        def report(_context, file, line, reason):
+            skipped.append((os.fsdecode(file or b""), line, (reason or b"").decode("utf-8", "replace")))
+
+        callback = _LINE_REPORT(report)
+        with self.lock:
+            nlpe = _words_api(self._start()[1])
+            nlpe.NLPE_SetLineReport(ctypes.cast(callback, ctypes.c_void_p), None)
+            try:
+                result = call(nlpe)
+                error = nlpe.NLPE_LastError()
+            finally:
+                nlpe.NLPE_SetLineReport(None, None)
+        return result, error, skipped
+
+    def segment(self, text, hmm=None):
         """The segmenter's tokens of GBK `text`, as byte strings."""
         if not text:
             return []
         count = len(text) + 1
         ends = (ctypes.c_int32 * count)()
         tags = (ctypes.c_uint16 * count)()
-        with self.lock:
+        with self.lock, self._hmm(hmm):
             nlpe = self._start()[1]
             if nlpe.HS_Word_Sect(text, ends, count, -1, 1, tags, 2048, 0) == 0:
                 raise _errors.VelmoraError("the segmenter refused the text (HS_Word_Sect gave 0)")

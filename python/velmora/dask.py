@@ -1,25 +1,33 @@
-"""Batches on Dask: summaries computed in the worker processes.
-
-Each worker process starts its own engine on first use, so a cluster of N
-single-threaded worker processes summarizes N documents at a time (threads
-inside one worker share its one engine and wait for each other).
+"""Batches on Dask: the velmora command run in the worker processes.
 
     from velmora.dask import summarize_bag, summarize_jsonl
     summaries = summarize_bag(bag_of_texts, sentences=3).compute()
     summarize_jsonl(["a.jsonl", "b.jsonl"], "out.jsonl", scheduler=client)
 
-See docs/scale-out.md.
+summarize_jsonl cuts each JSON Lines shard into blocks of whole lines and
+pipes every block through `velmora summarize --jsonl` on a worker, naming it
+with its shard and first line number, so the output is the command's own,
+byte for byte, in input order. summarize_bag calls the library in each
+worker process (one engine per process). See docs/scale-out.md.
 """
 
 import io
 import os
+import stat
+import subprocess
+from typing import Any, BinaryIO, Dict, Iterable, List, Optional, TextIO, Tuple, Union
 
 import dask
 import dask.bag
 
-from . import Summarizer, _jsonl
+from . import Summarizer, VelmoraError, _command
 
 DEFAULT_PARTITION_BYTES = 1 << 20
+
+# The command's exit statuses that still mean every record got its line.
+_RECORDS_WRITTEN = (0, 1)
+
+PathLike = Union[str, bytes, "os.PathLike[str]"]
 
 
 def _summarize_items(items, options):
@@ -27,7 +35,7 @@ def _summarize_items(items, options):
     return [summarizer.summarize(item) for item in items]
 
 
-def summarize_bag(bag, **options):
+def summarize_bag(bag: "dask.bag.Bag", **options: Any) -> "dask.bag.Bag":
     """A bag of the summaries of `bag`'s items (str, or GBK bytes), item for
     item; `options` are those of velmora.summarize (checked here, on the
     client, before anything runs)."""
@@ -35,53 +43,145 @@ def summarize_bag(bag, **options):
     return bag.map_partitions(_summarize_items, options)
 
 
-def _summarize_block(path, start, end, first_line, options):
-    """(result text, lines, failed lines) of the JSONL lines in bytes
-    [start, end) of `path`, the first being line `first_line`."""
-    summarizer = Summarizer(**options)
-    with open(path, "rb") as f:
-        f.seek(start)
-        data = f.read(end - start)
-    out = []
-    failed = 0
-    for number, line in _jsonl.split_lines(data.split(b"\n"), first_line):
-        result, ok = _jsonl.result_line(summarizer, line, "%s:%d" % (path, number))
-        failed += not ok
-        out.append(result)
-    return "".join(out), len(out), failed
+def _command_arguments(options: Dict[str, Any]) -> List[str]:
+    """The command's options for velmora.summarize's keyword arguments."""
+    Summarizer(**options)  # refuses what the library would refuse
+    if options.get("hmm") is not None:
+        raise TypeError("summarize_jsonl runs the velmora command, which has no HMM option")
+    args = []
+    if options.get("percent") is not None:
+        args.append("--percent=%d" % options["percent"])
+    elif "sentences" in options:
+        args.append("--sentences=%d" % options["sentences"])
+    if "capacity" in options:
+        args.append("--capacity=%d" % options["capacity"])
+    struct = options.get("struct", ())
+    items = struct.items() if hasattr(struct, "items") else struct
+    for item in items:
+        text, weight = item if isinstance(item, (tuple, list)) else (item, 1)
+        if isinstance(text, (bytes, bytearray)):
+            text = bytes(text).decode("gbk")
+        # The last ':' starts the weight, so a text may hold colons.
+        args.append("--struct=%s:%d" % (text, weight))
+    return args
 
 
-def _failed_file(path, why):
-    return _jsonl.failure(os.fspath(path), why), 1, 1
+class _Block:
+    """Whole lines of a shard: a byte range of a file the workers can read,
+    or the bytes themselves when the shard can be read only once."""
+
+    def __init__(self, name: str, first_line: int, path=None, start=0, end=0, data=None):
+        self.name = name
+        self.first_line = first_line
+        self.path = path
+        self.start = start
+        self.end = end
+        self.data = data
+
+    def read(self) -> bytes:
+        if self.data is not None:
+            return self.data
+        with open(self.path, "rb") as f:
+            f.seek(self.start)
+            return f.read(self.end - self.start)
 
 
-def _plan(path, partition_bytes, options):
-    """Tasks for one shard: byte ranges that end at line ends."""
+def _run(block: _Block, args: List[str], fail: Optional[str] = None) -> Tuple[bytes, int]:
+    """(the command's output, its status) for one block."""
+    command = [_command.find(), "summarize", "--jsonl", "--no-progress",
+               "--stdin-name=" + block.name, "--first-line=%d" % block.first_line, *args]
+    if fail is not None:
+        command.append("--fail=" + fail)
     try:
-        f = open(path, "rb")
+        data = block.read()
     except OSError as e:
-        return [dask.delayed(_failed_file)(path, os.strerror(e.errno) if e.errno else str(e))]
-    tasks = []
-    with f:
+        raise VelmoraError("%s: cannot read: %s" % (block.name, e.strerror or e)) from None
+    r = subprocess.run(command, input=data, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if r.returncode < 0 and fail is None:
+        # The command died on one of these records: each gets an error line
+        # rather than the block taking the batch down.
+        return _run(block, args, "the velmora command ended by signal %d" % -r.returncode)
+    if r.returncode not in _RECORDS_WRITTEN:
+        raise VelmoraError("velmora summarize --jsonl failed with status %d on %s: %s"
+                           % (r.returncode, block.name, r.stderr.decode("utf-8", "replace").strip()))
+    return r.stdout, r.returncode
+
+
+def _summarize_block(block: _Block, args: List[str]) -> bytes:
+    return _run(block, args)[0]
+
+
+def _blocks(path: PathLike, partition_bytes: int) -> List[_Block]:
+    """Blocks of whole lines of one shard, read once, here; OSError when it
+    cannot be opened. A regular file's blocks name byte ranges of its
+    absolute path (resolved on the client); a FIFO's carry their bytes."""
+    name = os.fsdecode(path)
+    blocks = []
+    with open(path, "rb") as f:
+        regular = stat.S_ISREG(os.fstat(f.fileno()).st_mode)
+        absolute = os.path.abspath(name)
         start, line = 0, 1
         carry = b""
         while True:
-            block = f.read(partition_bytes)
-            data = carry + block
-            cut = data.rfind(b"\n") + 1 if block else len(data)
+            chunk = f.read(partition_bytes)
+            data = carry + chunk
+            cut = data.rfind(b"\n") + 1 if chunk else len(data)
             if cut > 0:
-                end = start + cut
-                tasks.append(
-                    dask.delayed(_summarize_block, pure=True)(
-                        os.fspath(path), start, end, line, options
-                    )
-                )
+                if regular:
+                    blocks.append(_Block(name, line, path=absolute, start=start, end=start + cut))
+                else:
+                    blocks.append(_Block(name, line, data=data[:cut]))
                 line += data.count(b"\n", 0, cut)
-                start = end
+                start += cut
             carry = data[cut:]
-            if not block:
+            if not chunk:
                 break
-    return tasks
+    return blocks
+
+
+def _plan(paths, partition_bytes: int, args: List[str]) -> list:
+    """For every block of every shard, (block, its delayed result); for a
+    shard that cannot be opened, (None, the command's failure line)."""
+    plan = []
+    for path in paths:
+        try:
+            blocks = _blocks(path, partition_bytes)
+        except OSError:
+            plan.append((None, _unopened(os.fsdecode(path), args)))
+            continue
+        for block in blocks:
+            plan.append((block, dask.delayed(_summarize_block, pure=False)(block, args)))
+    return plan
+
+
+def _unopened(name: str, args: List[str]) -> bytes:
+    """The command's failure line for a shard it cannot open."""
+    command = [_command.find(), "summarize", "--jsonl", "--no-progress", *args, "--", name]
+    return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE).stdout
+
+
+def _probe() -> str:
+    """Runs on a worker: the command's version, or an exception saying why
+    there is none."""
+    command = _command.find()
+    r = subprocess.run([command, "--version"], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if r.returncode != 0:
+        raise VelmoraError("%s --version failed with status %d: %s"
+                           % (command, r.returncode, r.stderr.decode("utf-8", "replace").strip()))
+    return r.stdout.decode("utf-8", "replace").strip()
+
+
+def _check_workers(client, timeout: Optional[float]) -> None:
+    """Fails at once, with the cause, when a worker cannot import this
+    package or run the command. (A task like any other, so a worker that
+    just died is not waited for.)"""
+    try:
+        client.submit(_probe, pure=False).result(timeout)
+    except Exception as e:
+        raise VelmoraError(
+            "a Dask worker cannot run the velmora command (%s: %s); install the velmora package "
+            "where the workers run, or set VELMORA_COMMAND there" % (type(e).__name__, e)
+        ) from None
 
 
 def _client_of(scheduler):
@@ -102,65 +202,117 @@ def _client_of(scheduler):
     return None
 
 
-def _writer(output):
+def _lost(e: BaseException) -> bool:
+    """Whether `e` says the block's workers kept dying."""
+    try:
+        from distributed import KilledWorker
+    except ImportError:
+        return False
+    return isinstance(e, KilledWorker)
+
+
+def _writer(output) -> Tuple[BinaryIO, Optional[BinaryIO]]:
+    """(a binary stream for `output`, the file to close when it is ours)."""
     if hasattr(output, "write"):
-        binary = isinstance(output, (io.RawIOBase, io.BufferedIOBase)) or "b" in getattr(
+        if isinstance(output, (io.RawIOBase, io.BufferedIOBase)) or "b" in getattr(
             output, "mode", ""
-        )
-        return (_BytesWriter(output) if binary else output), None
-    f = open(output, "w", encoding="utf-8", newline="\n")
+        ):
+            return output, None
+        return _TextWriter(output), None
+    f = open(output, "wb")
     return f, f
 
 
-class _BytesWriter:
-    def __init__(self, stream):
+class _TextWriter:
+    def __init__(self, stream: TextIO) -> None:
         self.stream = stream
 
-    def write(self, text):
-        self.stream.write(text.encode("utf-8"))
+    def write(self, data: bytes) -> None:
+        self.stream.write(data.decode("utf-8"))
 
 
-def summarize_jsonl(paths, output, scheduler=None, partition_bytes=DEFAULT_PARTITION_BYTES,
-                    timeout=None, **options):
-    """Summarizes JSONL shards as `velmora summarize --jsonl` does, each
-    block of lines in a worker, and writes the result lines to `output` (a
-    path or a file object) in input order: shard by shard, line by line.
+def _count(lines: bytes) -> Tuple[int, int]:
+    """(result lines, failed ones): a failure names its "source"."""
+    import json
 
-    Workers read the shards themselves, so every worker must see them at
-    the same path. `scheduler`: a distributed.Client, a scheduler address
+    rows = lines.splitlines()
+    return len(rows), sum(1 for row in rows if "source" in json.loads(row))
+
+
+def summarize_jsonl(
+    paths: Union[PathLike, Iterable[PathLike]],
+    output: Union[PathLike, BinaryIO, TextIO],
+    scheduler: Any = None,
+    partition_bytes: int = DEFAULT_PARTITION_BYTES,
+    timeout: Optional[float] = None,
+    **options: Any,
+) -> Dict[str, int]:
+    """Summarizes JSON Lines shards with `velmora summarize --jsonl`, each
+    block of lines in a worker, and writes the command's result lines to
+    `output` (a path or a file object) in input order.
+
+    Workers read regular files themselves at their absolute path (resolved
+    here), so they must see the shards at the same path; a FIFO or other
+    stream is read once, here, and its blocks travel to the workers.
+    `scheduler`: a distributed.Client, a scheduler address
     ("tcp://host:8786"), a local scheduler name ("processes", "threads",
     "sync"), or None for the current client or Dask's default. With a
-    client, `timeout` bounds the wait for each block, in seconds. Returns
-    {"documents": lines written, "errors": lines that failed}.
+    client, `timeout` bounds the wait for each block, in seconds. A block
+    whose workers keep dying (KilledWorker) gets an error line for each of
+    its records and the batch goes on. `options` are those of
+    velmora.summarize. Returns {"documents": lines written, "errors": lines
+    that failed}.
     """
-    Summarizer(**options)
+    args = _command_arguments(options)
     if isinstance(paths, (str, bytes, os.PathLike)):
         paths = [paths]
-    if not isinstance(partition_bytes, int) or partition_bytes < 1:
+    if isinstance(partition_bytes, bool) or not isinstance(partition_bytes, int) \
+            or partition_bytes < 1:
         raise ValueError("partition_bytes must be a positive int")
-    tasks = [t for p in paths for t in _plan(p, partition_bytes, options)]
     client = _client_of(scheduler)
+    if client is not None:
+        _check_workers(client, timeout)
+    else:
+        _probe()
+    plan = _plan(paths, partition_bytes, args)
     stream, owned = _writer(output)
     documents = errors = 0
+
+    def write(lines: bytes) -> None:
+        nonlocal documents, errors
+        stream.write(lines)
+        done, failed = _count(lines)
+        documents += done
+        errors += failed
+
     try:
         if client is not None:
-            futures = client.compute(tasks)
-            for future in futures:
-                text, lines, failed = future.result(timeout)
+            futures = client.compute([task for block, task in plan if block is not None])
+            pending = iter(futures)
+            for block, task in plan:
+                if block is None:
+                    write(task)
+                    continue
+                future = next(pending)
+                try:
+                    lines = future.result(timeout)
+                except Exception as e:
+                    if not _lost(e):
+                        raise
+                    why = "its Dask workers kept dying (%s)" % type(e).__name__
+                    lines = _run(block, args, why)[0]
                 future.release()
-                stream.write(text)
-                documents += lines
-                errors += failed
+                write(lines)
             if client is not scheduler and isinstance(scheduler, str):
                 client.close()
         else:
             window = max(1, 4 * (os.cpu_count() or 1))
-            for i in range(0, len(tasks), window):
-                for text, lines, failed in dask.compute(*tasks[i : i + window],
-                                                         scheduler=scheduler):
-                    stream.write(text)
-                    documents += lines
-                    errors += failed
+            for i in range(0, len(plan), window):
+                part = plan[i : i + window]
+                results = iter(dask.compute(*[t for b, t in part if b is not None],
+                                            scheduler=scheduler))
+                for block, task in part:
+                    write(task if block is None else next(results))
     finally:
         if owned is not None:
             owned.close()

@@ -217,6 +217,9 @@ TEST(OptionsTest, ShortLongAndAttachedValuesAndRefusals) {
       {{"summarize", "--json=1"}, Command::kNone, "option --json takes no value"},
       {{"summarize", "--capacity"}, Command::kNone, "option --capacity needs a value"},
       {{"summarize", "-x"}, Command::kNone, "unknown option '-x'"},
+      {{"summarize", "--first-line", "0"}, Command::kNone, "invalid first line '0'"},
+      {{"summarize", "--fail="}, Command::kNone, "--fail needs a reason"},
+      {{"segment", "--stdin-name", "a"}, Command::kNone, "applies only to 'summarize'"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -231,6 +234,11 @@ TEST(OptionsTest, ShortLongAndAttachedValuesAndRefusals) {
   EXPECT_EQ(30, o.size);
   EXPECT_TRUE(o.asPercent);
   EXPECT_EQ(2, o.jobs);
+  o = parse({"summarize", "--jsonl", "--stdin-name=a.jsonl", "--first-line", "9007199254740991"},
+            &error);
+  EXPECT_EQ("a.jsonl", o.stdinName);
+  EXPECT_EQ(9007199254740991LL, o.firstLine);
+  EXPECT_TRUE(o.workerArguments == std::vector<std::string>{"--jsonl"});
 }
 
 TEST(OptionsTest, WorkersGetTheSettingsBackFromTheTable) {

@@ -125,6 +125,19 @@ ids=$(sed 's/^{"id":\([0-9a-z]*\),.*/\1/' "$work/out" | tr '\n' ' ')
   fail "jsonl: ids out of order: $ids"
 grep -q '^{"id":null,"source":"-:6","error":"invalid JSON' "$work/out" || fail "jsonl: broken line"
 expect_err "jsonl 2 jobs" "-:6: invalid JSON"
+# A block piped in under its file's name and first line number gives the
+# lines the whole file gives; --fail gives every record its error line.
+"$velmora" summarize --jsonl "$work/in.jsonl" >"$work/whole" 2>/dev/null
+head -n 4 "$work/in.jsonl" | "$velmora" summarize --jsonl --stdin-name "$work/in.jsonl" \
+  >"$work/blocks" 2>/dev/null
+tail -n +5 "$work/in.jsonl" | "$velmora" summarize --jsonl --stdin-name "$work/in.jsonl" \
+  --first-line 5 >>"$work/blocks" 2>/dev/null
+cmp -s "$work/blocks" "$work/whole" || fail "jsonl: blocks named after their file differ"
+grep -q "\"source\":\"$work/in.jsonl:6\"" "$work/blocks" || fail "jsonl: block line numbers"
+run "jsonl fail" 1 summarize --jsonl --fail "worker lost" --first-line 3 <"$work/in.jsonl"
+[ "$(grep -c '"error":"worker lost"' "$work/out")" = 24 ] || fail "--fail: $(head -c 300 "$work/out")"
+expect_out "jsonl fail" '^{"id":0,"source":"-:3","error":"worker lost"'
+expect_out "jsonl fail" '^{"id":null,"source":"-:8","error":"worker lost"'
 run "files 3 jobs" 1 summarize -j 3 "$work/dir" "$samples/utf8" "$samples/gbk"
 "$velmora" summarize "$work/dir" "$samples/utf8" "$samples/gbk" >"$work/seq" 2>/dev/null
 cmp -s "$work/out" "$work/seq" || fail "files: -j 3 changes the output"

@@ -23,11 +23,13 @@ command -v pkg-config >/dev/null ||
 [ -f "$prefix/share/velmora/system/nlpe.dict" ] || fail "no share/velmora/system/nlpe.dict"
 [ ! -e "$prefix/bin/system" ] || fail "a dictionary folder in bin/"
 [ -f "$prefix/include/nlpe.h" ] || fail "no include/nlpe.h"
+grep -q "MIT License" "$prefix/share/doc/velmora/LICENSE" 2>/dev/null || fail "no share/doc/velmora/LICENSE"
 # The man page, where help2man could write it.
 if command -v help2man >/dev/null 2>&1; then
   man=$prefix/share/man/man1/velmora.1
   [ -f "$man" ] || fail "no share/man/man1/velmora.1 (help2man is installed)"
   grep -q 'sentences' "$man" 2>/dev/null || fail "velmora.1 lacks the options"
+  grep -q "words of each input line" "$man" 2>/dev/null || fail "velmora.1 lacks the segment command"
 fi
 
 # Versioned libraries: the soname file, and the link to it that -l finds.
@@ -37,10 +39,13 @@ for lib in Velmora NLPE; do
   soname=$(objdump -p "$prefix/lib/lib$lib.so" | awk '$1 == "SONAME" {print $2}')
   [ "$soname" = "lib$lib.so.1" ] || fail "lib$lib.so: soname '$soname'"
 done
-# The segmenter exports its two functions and nothing else.
+# The segmenter exports the functions of nlpe.h (its two and the extension
+# calls) and nothing else.
 exports=$(nm -D --defined-only "$prefix/lib/libNLPE.so.1" | awk 'NF == 3 {print $3}' | sort |
   tr '\n' ' ')
-[ "$exports" = "Dict_Init HS_Word_Sect " ] || fail "libNLPE.so exports: $exports"
+want="Dict_Init HS_Word_Sect NLPE_AddWord NLPE_ClearWords NLPE_LastError NLPE_LoadUserDict \
+NLPE_SetFolding NLPE_SetHmm NLPE_SetLineReport "
+[ "$exports" = "$want" ] || fail "libNLPE.so exports: $exports"
 
 # The installed commands find the installed dictionary by themselves, also
 # when called through PATH from another folder.

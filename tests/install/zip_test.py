@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Makes the Windows zip with cpack in a MinGW-w64 build folder and checks
 that it holds what a Windows host needs: the DLLs, their import libraries and
-.def files, both headers, the command and the dictionary folder. Prints the
+.def files, both headers, the command, the dictionary folder, the licence
+and the README. Prints the
 listing.
 
   zip_test.py --cpack CPACK --build BUILD_DIR
@@ -27,6 +28,8 @@ REQUIRED = [
     "include/nlpe.h",
     "share/velmora/system/nlpe.dict",
     "share/velmora/system/LICENSE.jieba.txt",
+    "LICENSE",
+    "README.txt",
 ]
 # The test programs and the dictionary's build-tree copy stay out.
 FORBIDDEN_PARTS = ("_tests.exe", "bin/system/")

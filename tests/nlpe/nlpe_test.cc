@@ -138,8 +138,11 @@ TEST_F(NlpeTest, CutsByTokenRules) {
       // ideographic space (U+3000), tab, CR, LF, full-width ! and ?
       {gbk("中\u3000文\t\r\n！？"),
        {gbk("中"), gbk("\u3000"), gbk("文"), "\t", "\r", "\n", gbk("！"), gbk("？")}},
-      // a unit that starts a word stays in it
+      // a unit that starts a word stays in it, but ten thousand and 10^8
+      // always scale the number before them
       {gbk("5月份"), {"5", gbk("月份")}},
+      {gbk("30万吨"), {gbk("30万"), gbk("吨")}},
+      {gbk("3亿万人"), {gbk("3亿万"), gbk("人")}},
       {gbk("30分钟"), {"30", gbk("分钟")}},
       // a run of Chinese numerals (circle zeros included) with its date unit
       // is one word
@@ -229,6 +232,34 @@ TEST_F(NlpeTest, RejectsUnusableArguments) {
   EXPECT_TRUE(r.tokens.empty());
 }
 
+// Traditional text finds the dictionary's words through their simplified
+// forms, keeping its own bytes; Taiwan phrasings are words there but not in
+// simplified text, which cuts the same with folding off.
+TEST_F(NlpeTest, TraditionalTextIsLookedUpFolded) {
+  const CutCase cases[] = {
+      {gbk("這個國家的經濟發展很快"),
+       {gbk("這個"), gbk("國家"), gbk("的"), gbk("經濟"), gbk("發展"), gbk("很快")}},
+      {gbk("我把檔案存到隨身碟"),
+       {gbk("我"), gbk("把"), gbk("檔案"), gbk("存"), gbk("到"), gbk("隨身碟")}},
+      {gbk("30萬噸"), {gbk("30萬"), gbk("噸")}},
+      {gbk("我把档案存到随身碟"),
+       {gbk("我"), gbk("把"), gbk("档案"), gbk("存"), gbk("到"), gbk("随身"), gbk("碟")}},
+      // a character simplified text also uses is not folded
+      {gbk("乾隆皇帝"), {gbk("乾隆皇帝")}},
+  };
+  for (const CutCase& c : cases) EXPECT_EQ(c.tokens, cut(c.text).tokens) << c.text;
+
+  const std::string traditional = gbk("這個國家的經濟發展很快");
+  const std::string simplified = gbk("这个国家的经济发展很快");
+  EXPECT_EQ(1, NLPE_SetFolding(0));
+  EXPECT_LT(6u, cut(traditional).tokens.size());
+  EXPECT_EQ(6u, cut(simplified).tokens.size());
+  ASSERT_EQ(1, init(systemDir()));  // the switch outlives a reload
+  EXPECT_LT(6u, cut(traditional).tokens.size());
+  EXPECT_EQ(0, NLPE_SetFolding(1));
+  EXPECT_EQ(6u, cut(traditional).tokens.size());
+}
+
 // Long runs grow the reusable buffers; the cut must still cover the text.
 TEST_F(NlpeTest, CutsLongRuns) {
   std::string chinese, mixed;
@@ -310,7 +341,7 @@ TEST_F(DictFileTest, RejectsMissingAndDamagedFiles) {
       {"truncated", [](std::string* s) { s->resize(s->size() - 4); }},
       {"extra byte", [](std::string* s) { s->push_back('\0'); }},
       {"magic", [](std::string* s) { (*s)[0] = 'X'; }},
-      {"version", [](std::string* s) { putU32(s, 8, 2); }},
+      {"version", [](std::string* s) { putU32(s, 8, 3); }},
       {"node count", [](std::string* s) { putU32(s, 20, 0xFFFFFFF0u); }},
       {"flipped byte", [](std::string* s) { (*s)[s->size() / 2] ^= 0x10; }},
       {"root past nodes",
@@ -443,6 +474,29 @@ TEST_F(DictFileTest, CheckNamesWhyALoadFailed) {
     nlpe::DictionaryProblem problem;
   } cases[] = {
       {"no folder", [&] { return (dir / "absent").string(); }, nlpe::kFolderMissing},
+#ifndef _WIN32
+      {"a folder that is a loop of links",
+       [&] {
+         fs::create_symlink(dir / "loop", dir / "loop");
+         return (dir / "loop").string();
+       },
+       nlpe::kFolderLoop},
+      {"nlpe.dict a loop of links",
+       [&] {
+         fs::create_symlink(dir / "nlpe.dict", dir / "nlpe.dict");
+         return dirString();
+       },
+       nlpe::kFileLoop},
+      {"nlpe.dict in a folder closed to us",
+       [&] {
+         fs::remove(dir / "nlpe.dict");
+         fs::create_directory(dir / "closed");
+         std::ofstream(dir / "closed" / "nlpe.dict") << "x";
+         fs::permissions(dir / "closed", fs::perms::none);
+         return (dir / "closed").string();
+       },
+       nlpe::kFolderNoAccess},
+#endif
       {"a file for a folder",
        [&] {
          write("plain", "x");
@@ -485,15 +539,28 @@ TEST_F(DictFileTest, CheckNamesWhyALoadFailed) {
   for (const Case& c : cases) {
     std::string folder = c.prepare();
     EXPECT_EQ(0, init(folder)) << c.what;
+    // Root looks into any folder: that case only holds where the system refuses.
+    if (c.problem == nlpe::kFolderNoAccess && fs::exists(fs::path(folder) / "nlpe.dict")) continue;
     EXPECT_EQ(c.problem, nlpe::diagnoseDictionary(folder)) << c.what;
     EXPECT_NE(std::string::npos, nlpe::describeDictionaryProblem(c.problem, folder).find(folder))
         << c.what;
   }
 
+#ifndef _WIN32
+  fs::permissions(dir / "closed", fs::perms::owner_all);
+#endif
   fs::remove_all(dir);
   fs::create_directories(dir);
+  // Memory that ran out is not a damaged file.
+  EXPECT_EQ(nlpe::kOutOfMemory, nlpe::diagnoseFailedLoad(dirString(), NLPE_ERROR_NO_MEMORY));
+  EXPECT_EQ(nlpe::kFileMissing, nlpe::diagnoseFailedLoad(dirString(), NLPE_ERROR_NOT_FOUND));
   write("nlpe.dict", dictBytes);
   EXPECT_EQ("", nlpe::userDictionaryProblem(dirString()));
+#ifndef _WIN32
+  fs::create_symlink(dir / "user.dict", dir / "user.dict");
+  EXPECT_EQ("a loop of symbolic links", nlpe::userDictionaryProblem(dirString()));
+  fs::remove(dir / "user.dict");
+#endif
   write("user.dict", gbk("云计算\n"));
   EXPECT_EQ("", nlpe::userDictionaryProblem(dirString()));
   fs::resize_file(dir / "user.dict", (std::uintmax_t(64) << 20) + 1);
@@ -553,16 +620,142 @@ TEST_F(DictFileTest, UserWordsUpTo64Characters) {
   EXPECT_LT(1u, cut(shi65).tokens.size());
 }
 
-// NLPE_HMM=1 lets the character HMM join unknown words (a name here).
+// Skipped lines as the line report receives them.
+struct Skipped {
+  std::string file;
+  int32_t line;
+  std::string reason;
+  bool operator==(const Skipped& o) const {
+    return file == o.file && line == o.line && reason == o.reason;
+  }
+};
+
+void collect(void* context, const char* file, int32_t line, const char* reason) {
+  static_cast<std::vector<Skipped>*>(context)->push_back(Skipped{file, line, reason});
+}
+
+std::ostream& operator<<(std::ostream& os, const Skipped& s) {
+  return os << s.file << ":" << s.line << ": " << s.reason;
+}
+
+// Words given by the caller: files in either encoding, single words, every
+// skipped line named; they outlive a reload.
+class UserWordsTest : public DictFileTest {
+ protected:
+  void SetUp() override {
+    DictFileTest::SetUp();
+    NLPE_SetLineReport(collect, &skipped);
+  }
+  void TearDown() override {
+    NLPE_SetLineReport(nullptr, nullptr);
+    NLPE_ClearWords();
+    DictFileTest::TearDown();
+  }
+  std::string path(const char* name) const { return (dir / name).string(); }
+
+  std::vector<Skipped> skipped;
+};
+
+TEST_F(UserWordsTest, FilesInUtf8OrGbk) {
+  const std::string cloud = gbk("云计算平台");
+  const std::vector<std::string> whole{gbk("云计算平台")};
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF云计算平台 5\n"},
+      {"UTF-8 without one", "云计算平台\n"},
+      {"GBK", gbk("云计算平台 5\n")},
+  };
+  for (const Case& c : cases) {
+    write("words.txt", c.bytes);
+    EXPECT_EQ(1, NLPE_LoadUserDict(path("words.txt").c_str())) << c.what;
+    EXPECT_EQ(whole, cut(cloud).tokens) << c.what;
+    NLPE_ClearWords();
+    EXPECT_EQ(3u, cut(cloud).tokens.size()) << c.what;
+  }
+  // GBK whose bytes also read as UTF-8 (as letters of other scripts) is GBK.
+  const std::string ambiguous = gbk("专业一直\n");
+  ASSERT_EQ(std::string("\xD7\xA8\xD2\xB5\xD2\xBB\xD6\xB1\n"), ambiguous);
+  write("words.txt", ambiguous);
+  EXPECT_EQ(1, NLPE_LoadUserDict(path("words.txt").c_str()));
+  EXPECT_EQ((std::vector<std::string>{gbk("专业一直")}), cut(gbk("专业一直")).tokens);
+  EXPECT_TRUE(skipped.empty());
+
+  EXPECT_EQ(-1, NLPE_LoadUserDict(path("absent.txt").c_str()));
+  EXPECT_EQ(NLPE_ERROR_NOT_FOUND, NLPE_LastError());
+  EXPECT_EQ(-1, NLPE_LoadUserDict(dirString().c_str()));
+  EXPECT_EQ(NLPE_ERROR_UNREADABLE, NLPE_LastError());
+}
+
+TEST_F(UserWordsTest, EverySkippedLineIsNamed) {
+  write("words.txt",
+        "云计算\n"                    // 1: kept
+        "\n"                          // 2: blank, not reported
+        "iPhone 3\n"                  // 3
+        "李小福 many\n"               // 4: a tag alone is fine, this is a word
+        "李小福 2000 nr extra\n"      // 5
+        "云计算 1x\n"                 // 6
+        "\xE4\xB8 3\n"                // 7: cut short
+        "丟丟\xF0\x9F\x98\x80 3\n");  // 8: an emoji GBK lacks
+  EXPECT_EQ(2, NLPE_LoadUserDict(path("words.txt").c_str()));
+  const std::string file = path("words.txt");
+  const std::vector<Skipped> expected{
+      {file, 3, "the word has characters that are not Chinese characters"},
+      {file, 5, "unexpected text after the word"},
+      {file, 6, "the frequency is not a whole number"},
+      {file, 7, "not valid UTF-8"},
+      {file, 8, "the word has a character GBK cannot hold"},
+  };
+  EXPECT_EQ(expected, skipped);
+
+  // The folder's user.dict reports under its own path.
+  skipped.clear();
+  write("nlpe.dict", dictBytes);
+  write("user.dict", gbk("云计算\nabc 3\n"));
+  ASSERT_EQ(1, init(dirString()));
+  ASSERT_EQ(1u, skipped.size());
+  EXPECT_EQ(2, skipped[0].line);
+  EXPECT_NE(std::string::npos, skipped[0].file.find("user.dict"));
+}
+
+TEST_F(UserWordsTest, SingleWordsAndTheirLifetime) {
+  const std::string cloud = gbk("云计算平台"), discuss = gbk("结论与讨论");
+  EXPECT_EQ(1, NLPE_AddWord("云计算", NLPE_ENCODING_UTF8, -1));
+  EXPECT_EQ(1, NLPE_AddWord(gbk("讨论").c_str(), NLPE_ENCODING_GBK, 0));  // removed
+  EXPECT_EQ((std::vector<std::string>{gbk("云计算"), gbk("平台")}), cut(cloud).tokens);
+  EXPECT_EQ(4u, cut(discuss).tokens.size());
+  // A traditional word is found in simplified text and the other way round.
+  EXPECT_EQ(1, NLPE_AddWord("雲端運算", NLPE_ENCODING_UTF8, -1));
+  EXPECT_EQ(1u, cut(gbk("云端运算")).tokens.size());
+
+  EXPECT_EQ(0, NLPE_AddWord("abc", NLPE_ENCODING_UTF8, 5));
+  EXPECT_EQ(NLPE_ERROR_BAD_WORD, NLPE_LastError());
+  EXPECT_EQ(
+      (std::vector<Skipped>{{"", 0, "the word has characters that are not Chinese characters"}}),
+      skipped);
+  EXPECT_EQ(0, NLPE_AddWord("x", 7, 5));
+  EXPECT_EQ(NLPE_ERROR_BAD_ARGUMENT, NLPE_LastError());
+
+  // The words outlive a reload of another folder, on top of its user.dict.
+  write("nlpe.dict", dictBytes);
+  write("user.dict", gbk("结论与讨论 100\n"));
+  ASSERT_EQ(1, init(dirString()));
+  EXPECT_EQ(2u, cut(cloud).tokens.size());
+  EXPECT_EQ(1u, cut(discuss).tokens.size());
+}
+
+// The HMM switch lets the character HMM join unknown words (a name here),
+// never a numeral, and it outlives a reload.
 TEST_F(NlpeTest, HmmJoinsUnknownWords) {
   const std::string li = gbk("李小福是主任");
-  velmora::setEnvironment("NLPE_HMM", "1");
-  int32_t rc = init(systemDir());
-  Result r = cut(li);
-  velmora::setEnvironment("NLPE_HMM", "0");
-  ASSERT_EQ(1, rc);
-  EXPECT_EQ((std::vector<std::string>{gbk("李小福"), gbk("是"), gbk("主任")}), r.tokens);
+  EXPECT_EQ(0, NLPE_SetHmm(1));
+  EXPECT_EQ((std::vector<std::string>{gbk("李小福"), gbk("是"), gbk("主任")}), cut(li).tokens);
+  EXPECT_EQ((std::vector<std::string>{gbk("他们"), gbk("两"), gbk("人"), gbk("一起")}),
+            cut(gbk("他们两人一起")).tokens);
   ASSERT_EQ(1, init(systemDir()));
+  EXPECT_EQ(3u, cut(li).tokens.size());
+  EXPECT_EQ(1, NLPE_SetHmm(0));
   EXPECT_EQ(5u, cut(li).tokens.size());
 }
 

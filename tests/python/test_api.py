@@ -42,6 +42,8 @@ CONFIGURATIONS = [
         {"struct": struct_file_items("transit.struct.tsv")},
     ),
     (["--capacity", "300"], {"capacity": 300}),
+    # A mapping is text -> weight; on transit the weight changes the summary.
+    (["-n", "2", "--struct", "公交:9"], {"sentences": 2, "struct": {"公交": 9}}),
 ]
 
 
@@ -76,68 +78,37 @@ class SameAsCommandTest(unittest.TestCase):
                     self.assertIsInstance(got, bytes)
                     self.assertEqual(got, gbk[:-1])
 
-    def test_jsonl_lines_as_the_command_writes_them(self):
-        lines = [json.dumps({"id": i, "text": d}) for i, d in enumerate(support.cut_documents(300))]
-        lines += [
-            json.dumps(
-                {"id": "s", "text": d, "struct": [["节水", 4], ["公交", -2]]}, ensure_ascii=False
-            )
-            for d in support.cut_documents(20, seed=3)
-        ]
-        lines += [
-            "",
-            "  \t",
-            '{"id":1.50e3,"text":"abc"}',
-            '{"id":{"a":[1,{"b":null}]},"text":"x","struct":[["a",1.0]]}',
-            '{"id":[],"text":"","struct":null}',
-            '{"id":7,"id":8,"text":"y"}',
-            '{"id":-0,"text":"\\u00e9\\t\\/\\b\\f\\"","struct":[]}',
-            '{"id":"x","text":"a\\u0000b"}',
-            '{"id":2,"text":"a","struct":[["b\\u0000",1]]}',
-            '{"id":3,"text":"a","struct":[["b",99999999999]]}',
-            '{"id":4,"text":"a\\ud800"}',
-            '{"id":5',
-            '{"id":6,"text":"x"} x',
-            '{"id":9,"text":"a\\x"}',
-            '{"id":10,"text":"\\u12G4"}',
-            '{"id":11,"text":"x","struct":{}}',
-            '{"text":1}',
-            "[1,2]",
-            "nul",
-            '{"id":12,"text":"x"}\r\r',
-            '{"id":' + "[" * 70 + "]" * 70 + ',"text":"deep"}',
-            '{"id":' + "[" * 60 + "]" * 60 + ',"text":"deep enough"}',
-            '{"id":NaN,"text":"x"}',
-            '{"id":15,"\\udc00":1,"text":"x"}',
-            '\ufeff{"id":16,"text":"x"}',
-        ]
-        data = ("\n".join(lines) + "\n").encode("utf-8") + b'{"id":13,"text":"\xff"}\n{"id":14}'
-        expected, _, expected_status = support.cli(
-            "summarize", "--jsonl", "--no-progress", data=data
-        )
-        got, _, status = run_module("--jsonl", data=data)
-        self.assertEqual(got.decode("utf-8").splitlines(), expected.decode("utf-8").splitlines())
-        self.assertEqual(got, expected)
-        self.assertEqual((status, expected_status), (1, 1))
-        # Results and failures alike carry the output's schema version.
-        versions = {json.loads(line)["version"] for line in got.decode("utf-8").splitlines()}
-        self.assertEqual(versions, {1})
-
-    def test_module_text_and_json_output(self):
-        every_gbk_sample = [support.sample_path(n, "gbk") for n in support.NAMES]
-        for args in (
-            ["--json"],
-            ["--json", "-p", "40"],
-            [],
-            ["-n", "2", "-p", "20"],  # the last of the two counts
-            ["-p", "20", "-n", "2"],
-        ):
-            for files in ([support.sample_path("news")], every_gbk_sample):
-                with self.subTest(args=args, files=files):
-                    expected, _, _ = support.cli("summarize", *args, *files)
-                    got, _, status = run_module(*args, *files)
-                    self.assertEqual(status, 0)
-                    self.assertEqual(got, expected)
+    def test_module_is_the_command(self):
+        # Bytes and exit status of the command, also on the inputs an
+        # earlier Python copy of it read differently.
+        with tempfile.TemporaryDirectory() as tmp:
+            two_tabs = os.path.join(tmp, "two-tabs.tsv")
+            with open(two_tabs, "wb") as f:
+                f.write("公交\t调度\t3\n".encode("utf-8"))
+            odd_name = os.path.join(tmp.encode(), b"\xff.txt")
+            with open(odd_name, "wb") as f:
+                f.write(support.sample("tea"))
+            record = json.dumps({"id": 1, "text": support.sample("news").decode("utf-8")})
+            cases = [
+                (["summarize", "--jsonl"], ("\ufeff" + record + "\n").encode("utf-8")),
+                (["summarize", "--jsonl"], b"\r \r\n" + record.encode() + b"\n"),
+                (["summarize", "--struct", "x:+3", support.sample_path("tea")], None),
+                (["summarize", "--struct-file", two_tabs, support.sample_path("transit")], None),
+                (["summarize", "--struct-file",
+                  os.path.join(support.SAMPLES, "gbk", "transit.struct.tsv"),
+                  support.sample_path("transit")], None),
+                (["summarize", "--json", "-p", "40", *[support.sample_path(n, "gbk")
+                                                        for n in support.NAMES]], None),
+                (["summarize", "-n", "2", "-p", "20", support.sample_path("news")], None),
+                ([b"summarize", odd_name], None),
+                (["segment", support.sample_path("tea")], None),
+                (["summarize", "--sentences", "21"], None),
+                (["--help"], None),
+            ]
+            for args, data in cases:
+                with self.subTest(args=args):
+                    expected = support.cli(*args, data=data)
+                    self.assertEqual(run_module(*args, data=data), expected)
 
     def test_characters_gbk_cannot_hold(self):
         # The emoji becomes the geta mark; the euro sign is GBK's byte 0x80.
@@ -169,6 +140,114 @@ class SameAsCommandTest(unittest.TestCase):
         self.assertEqual(velmora.segment(""), [])
 
 
+class ReportTest(unittest.TestCase):
+    @staticmethod
+    def flat(text):
+        return text.replace("\r", "").replace("\n", "")
+
+    def test_report_places_the_summary_in_the_text_as_given(self):
+        # str offsets count the caller's characters: a dropped byte-order
+        # mark and characters GBK cannot hold included.
+        for name in support.NAMES:
+            text = support.sample(name).decode("utf-8")
+            for given in (text, "\ufeff" + text.replace("。", "😀。", 2).replace("\n", "\r\n")):
+                for kwargs in ({}, {"sentences": 2, "struct": {"公交": 9}}):
+                    with self.subTest(name=name, bom=given is not text, kwargs=kwargs):
+                        with warnings.catch_warnings():
+                            warnings.simplefilter("ignore")
+                            report = velmora.summarize(given, details=True, **kwargs)
+                            self.assertEqual(report.summary, velmora.summarize(given, **kwargs))
+                        self.assertIn(report.path, ("conclusion", "sentences"))
+                        if report.path == "conclusion":
+                            start, end = report.extract
+                            pieces = [given[start:end]]
+                        else:
+                            starts = [s.start for s in report.sentences]
+                            self.assertEqual(starts, sorted(starts))
+                            self.assertTrue(report.picked)
+                            pieces = [given[s.start:s.end] for s in report.sentences if s.copied]
+                        got = self.flat("".join(pieces)).replace("😀", "〓")
+                        self.assertEqual(got, report.summary)
+                        self.assertLessEqual(len(report.count_words), 10)
+                        for word in report.count_words:
+                            self.assertIn(word.word, given)
+                            self.assertGreater(word.count, 0)
+
+    def test_bytes_give_byte_offsets(self):
+        data = support.sample("tea", "gbk")
+        report = velmora.explain(data, sentences=2)
+        self.assertEqual(report, velmora.Summarizer(sentences=2).explain(data))
+        pieces = [data[s.start:s.end] for s in report.sentences if s.copied]
+        self.assertEqual(b"".join(pieces).replace(b"\n", b""), report.summary)
+        self.assertIsInstance(report.count_words[0].word, bytes)
+
+
+class UserWordsTest(unittest.TestCase):
+    CUT = "他来到了网易杭研大厦"
+
+    def tearDown(self):
+        velmora.clear_words()
+
+    def test_hmm_is_switched_for_the_call_only(self):
+        self.assertIn("杭研", velmora.segment(self.CUT, hmm=True))
+        self.assertEqual(velmora.segment(self.CUT, hmm=False)[-3:], ["杭", "研", "大厦"])
+        self.assertEqual(velmora.segment(self.CUT)[-3:], ["杭", "研", "大厦"])
+        self.assertIn(b"\xba\xbc\xd1\xd0", velmora.segment(self.CUT.encode("gbk"), hmm=True))
+        for bad in ("yes", 1):
+            with self.assertRaises(TypeError):
+                velmora.segment(self.CUT, hmm=bad)
+            with self.assertRaises(TypeError):
+                velmora.Summarizer(hmm=bad)
+
+    def test_added_words_reach_the_summarizer(self):
+        text = support.sample("transit").decode("utf-8")
+        words = lambda: [w.word for w in velmora.explain(text).count_words]  # noqa: E731
+        self.assertNotIn("智慧公交调度系统", words())
+        velmora.add_word("智慧公交调度系统")
+        self.assertIn("智慧公交调度系统", velmora.segment("江北智慧公交调度系统"))
+        self.assertIn("智慧公交调度系统", words())
+        velmora.add_word("智慧公交调度系统", freq=0)  # removed again
+        self.assertNotIn("智慧公交调度系统", velmora.segment("江北智慧公交调度系统"))
+        velmora.add_word("杭研".encode("gbk"), 1000)
+        self.assertIn("杭研", velmora.segment(self.CUT))
+        velmora.clear_words()
+        self.assertNotIn("杭研", velmora.segment(self.CUT))
+        for error, word, freq in [
+            (ValueError, "abc", None),
+            (ValueError, "杭\0研", None),
+            (TypeError, None, None),
+            (TypeError, "杭研", 1.5),
+            (TypeError, "杭研", True),
+            (ValueError, "杭研", -1),
+            (ValueError, "杭研", 1 << 63),
+        ]:
+            with self.subTest(word=word, freq=freq):
+                with self.assertRaises(error):
+                    velmora.add_word(word, freq)
+
+    def test_user_dictionaries_in_utf8_and_gbk_with_skipped_lines_named(self):
+        body = "杭研 1000 nz\n\n网易杭研大厦 12 nz more\nabc 3\n来到了 100000\n"
+        with tempfile.TemporaryDirectory() as tmp:
+            for encoding in ("utf-8", "gbk"):
+                with self.subTest(encoding=encoding):
+                    path = os.path.join(tmp, "user-%s.dict" % encoding)
+                    with open(path, "w", encoding=encoding, newline="\n") as f:
+                        f.write(body)
+                    with warnings.catch_warnings(record=True) as caught:
+                        warnings.simplefilter("always")
+                        self.assertEqual(velmora.load_userdict(path), 2)
+                    self.assertEqual([w.category for w in caught], [velmora.UserDictWarning] * 2)
+                    self.assertEqual([str(w.message).split(": ")[0] for w in caught],
+                                     ["%s:3" % path, "%s:4" % path])
+                    self.assertEqual(caught[0].filename, __file__)
+                    self.assertEqual(velmora.segment(self.CUT), ["他", "来到了", "网易", "杭研", "大厦"])
+                    velmora.clear_words()
+            with self.assertRaises(FileNotFoundError):
+                velmora.load_userdict(os.path.join(tmp, "none.dict"))
+            with self.assertRaises(PermissionError):
+                velmora.load_userdict(tmp)
+
+
 class BadInputTest(unittest.TestCase):
     def test_arguments(self):
         cases = [
@@ -187,6 +266,12 @@ class BadInputTest(unittest.TestCase):
             (TypeError, ("x",), {"struct": "title"}),
             (TypeError, ("x",), {"struct": [(None, 1)]}),
             (TypeError, ("x",), {"struct": [("a", "1")]}),
+            (TypeError, ("x",), {"struct": [("a", 1.5)]}),
+            (TypeError, ("x",), {"struct": [("a", True)]}),
+            (TypeError, ("x",), {"struct": {"a": "5"}}),
+            (TypeError, ("x",), {"struct": {"a": 5.0}}),
+            (TypeError, ("x",), {"struct": 5}),
+            (ValueError, ("x",), {"struct": {"a": -(1 << 31) - 1}}),
             (ValueError, ("x",), {"struct": [("a", 1, 2)]}),
             (ValueError, ("x",), {"struct": [("a", 1 << 31)]}),
             (ValueError, ("x",), {"struct": ["a\0b"]}),
@@ -207,10 +292,23 @@ class BadInputTest(unittest.TestCase):
                 velmora.segment(bad)
 
     def test_no_summary_is_the_empty_result(self):
-        self.assertEqual(velmora.summarize("太短了。"), "")
+        with warnings.catch_warnings():
+            warnings.simplefilter("error")
+            self.assertEqual(velmora.summarize("太短了。", capacity=2), "")
         self.assertEqual(velmora.summarize("太短了。".encode("gbk")), b"")
         # 1 percent of 30 sentences rounds down to none.
         self.assertEqual(velmora.summarize(support.sample("report", "gbk"), percent=1), b"")
+
+    def test_a_summary_that_does_not_fit_warns(self):
+        text = support.sample("news").decode("utf-8")
+        for capacity in (2, 50):
+            with self.subTest(capacity=capacity):
+                with warnings.catch_warnings(record=True) as caught:
+                    warnings.simplefilter("always")
+                    self.assertEqual(velmora.summarize(text, capacity=capacity), "")
+                self.assertEqual([w.category for w in caught], [velmora.VelmoraWarning])
+                self.assertIn("capacity=%d" % capacity, str(caught[0].message))
+                self.assertEqual(caught[0].filename, __file__)
 
 
 class DictionaryTest(unittest.TestCase):
@@ -220,9 +318,15 @@ class DictionaryTest(unittest.TestCase):
             env["PYTHONPATH"] = pythonpath
         if library_dir:
             env["VELMORA_LIBRARY_DIR"] = library_dir
-        _, message, status = run_module(data="全年新增节水型企业。".encode(), env=env)
-        self.assertEqual(status, 3, message)
-        return message
+        code = (
+            "import velmora\n"
+            "try:\n velmora.summarize('全年新增节水型企业。')\n"
+            "except velmora.VelmoraError as e:\n print(type(e).__name__, e)"
+        )
+        r = subprocess.run([PYTHON, "-c", code], capture_output=True, env=env,
+                           timeout=support.TIMEOUT)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return r.stdout.decode("utf-8")
 
     def test_each_cause_is_named_with_the_folder(self):
         with tempfile.TemporaryDirectory() as tmp:
@@ -290,6 +394,10 @@ class InstallTest(unittest.TestCase):
             self.assertTrue(where.startswith(prefix), where)
             expected, _, _ = support.cli("summarize", support.sample_path("news"))
             self.assertEqual(summary, expected.decode("utf-8"))
+            # The installed command, through the module.
+            r = subprocess.run([PYTHON, "-m", "velmora", "summarize", support.sample_path("news")],
+                               capture_output=True, env=env, cwd=prefix, timeout=support.TIMEOUT)
+            self.assertEqual((r.stdout, r.returncode), (expected, 0), r.stderr)
 
 
 def _summarize(text):

@@ -1,8 +1,11 @@
 """Batches on a local Dask cluster of 3 worker processes give the command's
-JSON Lines output line for line, also when a worker dies mid-run."""
+JSON Lines output byte for byte, also when a worker dies mid-run, when one
+block kills every worker that takes it, and from a FIFO."""
 
+import json
 import os
 import signal
+import stat
 import sys
 import tempfile
 import threading
@@ -10,6 +13,7 @@ import unittest
 import warnings
 
 try:
+    import dask
     import dask.bag
     import distributed
 except ImportError:
@@ -20,11 +24,13 @@ import support
 import velmora
 import velmora.dask
 
+# A block of a shard with this in its name kills the worker that runs it.
+POISON = "poison"
+LOST = "its Dask workers kept dying (KilledWorker)"
+
 
 def write_shards(folder, docs, shards):
     """JSONL shards of `docs`, a few bad lines among them."""
-    import json
-
     paths = []
     per = (len(docs) + shards - 1) // shards
     for s in range(shards):
@@ -41,11 +47,25 @@ def write_shards(folder, docs, shards):
     return paths
 
 
+def write_fake_command(folder):
+    """The command, but one that kills its caller (the worker) when given a
+    poison block to summarize."""
+    path = os.path.join(folder, "velmora-fake")
+    with open(path, "w") as f:
+        f.write(
+            '#!/bin/sh\ncase "$*" in *--stdin-name=*%s*) kill -9 $PPID; exit 1;; esac\n'
+            'exec "%s" "$@"\n' % (POISON, os.path.abspath(support.CLI))
+        )
+    os.chmod(path, stat.S_IRWXU)
+    return path
+
+
 class _FirstWrite:
     """A text output that tells when the first result arrived."""
 
     def __init__(self, stream):
         self.stream = stream
+        self.mode = stream.mode
         self.started = threading.Event()
         self.writes = 0
 
@@ -60,9 +80,12 @@ class DaskTest(unittest.TestCase):
     def setUpClass(cls):
         warnings.simplefilter("ignore", velmora.VelmoraWarning)
         cls.tmp = tempfile.TemporaryDirectory()
-        cls.paths = write_shards(cls.tmp.name, support.cut_documents(3000), 3)
+        cls.paths = write_shards(cls.tmp.name, support.cut_documents(1200), 3)
         cls.expected, _, status = support.cli("summarize", "--jsonl", "--no-progress", *cls.paths)
         assert status == 1, "the bad lines fail"
+        # A block is lost when it killed two workers; the workers' command
+        # is the fake, the client's the real one.
+        dask.config.set({"distributed.scheduler.allowed-failures": 1})
         cls.cluster = distributed.LocalCluster(
             n_workers=3,
             threads_per_worker=1,
@@ -74,6 +97,7 @@ class DaskTest(unittest.TestCase):
             silence_logs=50,
             # Workers' spill folders in this run's own folder, not a shared one.
             local_directory=cls.tmp.name,
+            env={"VELMORA_COMMAND": write_fake_command(cls.tmp.name)},
         )
         cls.client = distributed.Client(cls.cluster, timeout=60)
         cls.client.wait_for_workers(3, timeout=60)
@@ -84,26 +108,55 @@ class DaskTest(unittest.TestCase):
         cls.cluster.close(timeout=30)
         cls.tmp.cleanup()
 
-    def summarize_to_file(self, name, **kwargs):
-        out = os.path.join(self.tmp.name, name)
+    def summarize(self, paths, **kwargs):
+        out = os.path.join(tempfile.mkdtemp(dir=self.tmp.name), "out.jsonl")
         stats = velmora.dask.summarize_jsonl(
-            self.paths, out, scheduler=self.client, timeout=support.TIMEOUT, **kwargs
+            paths, out, scheduler=self.client, timeout=support.TIMEOUT, **kwargs
         )
         with open(out, "rb") as f:
             return f.read(), stats
 
+    def wait_for_three_workers(self):
+        # Dask's own wait: the nanny restarts a killed worker.
+        self.client.wait_for_workers(3, timeout=support.TIMEOUT)
+
     def test_jsonl_equals_the_command(self):
-        got, stats = self.summarize_to_file("out.jsonl", partition_bytes=64 << 10)
-        self.assertEqual(got.splitlines(), self.expected.splitlines())
-        self.assertEqual(got, self.expected)
-        self.assertEqual(stats["documents"], len(self.expected.splitlines()))
-        self.assertEqual(stats["errors"], self.expected.count(b',"source":'))
+        # One shard by a relative path: resolved on the client.
+        paths = [os.path.relpath(self.paths[0])] + self.paths[1:]
+        expected, _, _ = support.cli("summarize", "--jsonl", "--no-progress", *paths)
+        got, stats = self.summarize(paths, partition_bytes=64 << 10)
+        self.assertEqual(got, expected)
+        self.assertEqual(stats["documents"], len(expected.splitlines()))
+        self.assertEqual(stats["errors"], expected.count(b',"source":'))
+        self.assertGreater(stats["errors"], 0)
+        # Options become the command's options.
+        options = {"sentences": 2, "struct": {"公交": 9}, "capacity": 400}
+        expected, _, _ = support.cli("summarize", "--jsonl", "-n", "2", "--struct", "公交:9",
+                                     "--capacity", "400", self.paths[1])
+        self.assertEqual(self.summarize(self.paths[1:2], **options)[0], expected)
+
+    def test_a_block_that_kills_every_worker_loses_nothing_else(self):
+        poison = os.path.join(self.tmp.name, POISON + ".jsonl")
+        with open(self.paths[1], "rb") as f, open(poison, "wb") as out:
+            records = f.readlines()[:30]
+            out.write(b"".join(records))
+        paths = [self.paths[0], poison, self.paths[2]]
+        expected, _, _ = support.cli("summarize", "--jsonl", "--no-progress", self.paths[0])
+        with open(poison, "rb") as f:
+            lost, _, _ = support.cli("summarize", "--jsonl", "--stdin-name", poison,
+                                     "--fail", LOST, data=f.read())
+        after, _, _ = support.cli("summarize", "--jsonl", "--no-progress", self.paths[2])
+        got, stats = self.summarize(paths)
+        self.wait_for_three_workers()
+        self.assertEqual(got, expected + lost + after)
+        self.assertEqual(lost.count(LOST.encode()), sum(1 for r in records if r.strip()))
+        self.assertEqual(stats["errors"], got.count(b',"source":'))
 
     def test_a_worker_killed_mid_run_loses_nothing(self):
         out_path = os.path.join(self.tmp.name, "killed.jsonl")
         pids = sorted(self.client.run(os.getpid).values())
         result = {}
-        with open(out_path, "w", encoding="utf-8", newline="\n") as f:
+        with open(out_path, "wb") as f:
             out = _FirstWrite(f)
 
             def run():
@@ -125,12 +178,45 @@ class DaskTest(unittest.TestCase):
             written_before = out.writes
             runner.join(support.TIMEOUT)
             self.assertFalse(runner.is_alive(), "the batch did not finish")
+        self.wait_for_three_workers()
         self.assertNotIn("error", result)
         self.assertLess(written_before, out.writes, "the batch ended before the kill")
         with open(out_path, "rb") as f:
-            self.assertEqual(f.read(), self.expected)
-        # The nanny starts a new worker; later tests want all three.
-        self.client.wait_for_workers(3, timeout=support.TIMEOUT)
+            got = f.read()
+        self.assertEqual(got, self.expected)
+
+    def test_a_fifo_is_read_once(self):
+        fifo = os.path.join(self.tmp.name, "shard.fifo")
+        os.mkfifo(fifo)
+        with open(self.paths[2], "rb") as f:
+            data = f.read()
+
+        def feed():
+            with open(fifo, "wb") as w:
+                w.write(data)
+
+        feeder = threading.Thread(target=feed)
+        feeder.start()
+        try:
+            got, _ = self.summarize([fifo], partition_bytes=32 << 10)
+        finally:
+            feeder.join(support.TIMEOUT)
+        expected, _, _ = support.cli("summarize", "--jsonl", "--stdin-name", fifo, data=data)
+        self.assertEqual(got, expected)
+
+    def test_a_worker_without_the_command_fails_at_once(self):
+        with distributed.LocalCluster(
+            n_workers=1,
+            processes=True,
+            host="127.0.0.1",
+            dashboard_address="127.0.0.1:0",
+            worker_dashboard_address="127.0.0.1:0",
+            silence_logs=50,
+            env={"VELMORA_COMMAND": os.path.join(self.tmp.name, "nowhere", "velmora")},
+        ) as cluster, distributed.Client(cluster) as client:
+            # No timeout: a wait here would hang the test, not pass it.
+            with self.assertRaisesRegex(velmora.VelmoraError, "cannot find the velmora command"):
+                velmora.dask.summarize_jsonl(self.paths, os.devnull, scheduler=client)
 
     def test_the_cluster_listens_on_loopback_only(self):
         import psutil

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "api/report_builder.h"
 #include "api/summarizer_host.h"
 #include "platform/heap.h"
 #include "tests/robustness/capped_host.h"
@@ -122,6 +123,60 @@ TEST_F(OutOfMemoryTest, ByteBudgetsInSteps) {
     expectRecovery();
     if (HasFatalFailure()) return;
   }
+}
+
+// The report's request under the same caps: where Velmora_End's request
+// lost a working array and gave 0, the report's says so with its own code
+// and hands out no report; otherwise both give the same summary. Asked for
+// a report, the request takes one more array (the line breaks' positions),
+// so its summary may differ under a cap, but it comes with its report.
+TEST_F(OutOfMemoryTest, ReportRequestTellsMemoryRunningOutApart) {
+  int sawOutOfMemory = 0;
+  for (int allowed = 0;; allowed++) {
+    SCOPED_TRACE(testing::Message() << allowed << " allocations allowed");
+    ASSERT_EQ(0, host.Begin());
+    heapSetLimits(heap, kHeapNoLimit, static_cast<size_t>(allowed));
+    CycleResult plain = runCycle(host, document, structured, kCapacity, kSummarySize);
+    for (bool withReport : {false, true}) {
+      ASSERT_EQ(0, host.Begin());
+      heapSetLimits(heap, kHeapNoLimit, static_cast<size_t>(allowed));
+      EXPECT_EQ(0, host.AddStruData(structured.c_str(), 3));
+      EXPECT_EQ(0, host.AddStruData(document.c_str(), -2));
+      VelmoraReport* report = nullptr;
+      EndCall call = callEnd(
+          [&](char* text, char* output, int32_t cap, int32_t size, unsigned char percent) {
+            return host.EndReport(text, output, cap, size, percent, withReport ? &report : nullptr);
+          },
+          document, kCapacity, kSummarySize, 0);
+      EXPECT_TRUE(call.guardIntact);
+      EXPECT_EQ(std::string::npos, call.text.find_first_of("\r\n"));
+      if (call.result == VELMORA_OUT_OF_MEMORY) {
+        sawOutOfMemory++;
+        EXPECT_EQ(nullptr, report);
+        // Only the report's own line-break positions can fail where
+        // Velmora_End's request goes on.
+        if (!withReport) {
+          EXPECT_EQ(0, plain.end.result);
+        }
+      } else {
+        if (!withReport) {
+          EXPECT_EQ(plain.end.result, call.result);
+          EXPECT_EQ(plain.end.output, call.output);
+        }
+        EXPECT_EQ(withReport, report != nullptr);
+        if (report != nullptr) {
+          EXPECT_EQ(call.result, report->summaryLength);
+        }
+      }
+      freeReport(report);
+    }
+    void* probe = heapAlloc(heap, 1, false);
+    heapFree(heap, probe);
+    if (probe != nullptr) break;
+    heapSetLimits(heap, kHeapNoLimit, kHeapNoLimit);
+    ASSERT_LT(allowed, 100000) << "the cycle never completes";
+  }
+  EXPECT_GT(sawOutOfMemory, 0);
 }
 
 TEST(OutOfMemoryConstruction, AnEngineThatCannotBeBuiltIsNotKept) {

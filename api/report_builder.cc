@@ -1,0 +1,97 @@
+#include "api/report_builder.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+namespace velmora {
+
+namespace {
+
+// Sections of the block start on this boundary.
+const size_t kAlign = alignof(double) > alignof(void*) ? alignof(double) : alignof(void*);
+
+size_t aligned(size_t bytes) { return (bytes + kAlign - 1) / kAlign * kAlign; }
+
+// Copies the report's words into `out`, their texts to `*chars`.
+int32_t copyWords(const SummaryEngine& engine, const ReportWord* words, int32_t total,
+                  VelmoraWord* out, char** chars) {
+  for (int32_t i = 0; i < total; i++) {
+    const char* text = engine.wordTable[words[i].slot].text;
+    size_t length = 0;
+    while (length + 1 < kWordTextSize && text[length] != '\0') length++;
+    std::memcpy(*chars, text, length);
+    (*chars)[length] = '\0';
+    out[i].word = *chars;
+    out[i].length = static_cast<int32_t>(length);
+    out[i].count = words[i].count;
+    out[i].spread = words[i].spread;
+    *chars += length + 1;
+  }
+  return total;
+}
+
+}  // namespace
+
+VelmoraReport* buildReport(const SummaryEngine& engine, int32_t summaryLength) {
+  const SummaryReport& report = engine.report;
+  const LineBreaks& breaks = report.breaks;
+  const int32_t records = report.path == kSentencePath ? report.recordEnd - report.firstRecord : 0;
+  const int32_t words = report.countWordTotal + report.spreadWordTotal;
+
+  const size_t wordsAt = aligned(sizeof(VelmoraReport));
+  const size_t sentencesAt = aligned(wordsAt + sizeof(VelmoraWord) * static_cast<size_t>(words));
+  const size_t charsAt =
+      aligned(sentencesAt + sizeof(VelmoraSentence) * static_cast<size_t>(records));
+  const size_t total = charsAt + static_cast<size_t>(words) * kWordTextSize;
+  char* block = static_cast<char*>(std::malloc(total));
+  if (block == nullptr) return nullptr;
+  std::memset(block, 0, total);
+
+  VelmoraReport* out = reinterpret_cast<VelmoraReport*>(block);
+  out->size = static_cast<int32_t>(sizeof(VelmoraReport));
+  out->path = report.path == kConclusionPath ? VELMORA_PATH_CONCLUSION
+              : report.path == kSentencePath ? VELMORA_PATH_SENTENCES
+                                             : VELMORA_PATH_NONE;
+  out->summaryLength = summaryLength;
+  out->textLength = report.textLength + breaks.count;
+  if (report.path == kConclusionPath) {
+    out->extractStart = breaks.originalOffset(report.extractStart);
+    out->extractEnd = out->textLength;
+  }
+
+  VelmoraSentence* sentences = reinterpret_cast<VelmoraSentence*>(block + sentencesAt);
+  for (int32_t i = 0; i < records; i++) {
+    const SentenceRecord& record = engine.sentences[report.firstRecord + i];
+    sentences[i].start = breaks.originalOffset(record.start);
+    sentences[i].end = breaks.originalEnd(record.end);
+    sentences[i].score = record.score;
+  }
+  // This request's records are in its picks by ordinal, which is their index.
+  for (int32_t p = 0; p < report.pickCount; p++) {
+    const ReportPick& pick = report.picks[p];
+    if (pick.ordinal < report.firstRecord || pick.ordinal >= report.recordEnd) continue;
+    VelmoraSentence& sentence = sentences[pick.ordinal - report.firstRecord];
+    sentence.picked = 1;
+    sentence.copied = pick.copied ? 1 : 0;
+  }
+  out->sentenceCount = records;
+  out->sentences = records > 0 ? sentences : nullptr;
+
+  VelmoraWord* wordList = reinterpret_cast<VelmoraWord*>(block + wordsAt);
+  char* chars = block + charsAt;
+  out->countWordCount =
+      copyWords(engine, report.countWords, report.countWordTotal, wordList, &chars);
+  out->countWords = out->countWordCount > 0 ? wordList : nullptr;
+  VelmoraWord* spreadList = wordList + out->countWordCount;
+  out->spreadWordCount =
+      copyWords(engine, report.spreadWords, report.spreadWordTotal, spreadList, &chars);
+  out->spreadWords = out->spreadWordCount > 0 ? spreadList : nullptr;
+  out->keywordCount = 0;
+  out->keywords = nullptr;
+  return out;
+}
+
+void freeReport(VelmoraReport* report) { std::free(report); }
+
+}  // namespace velmora

@@ -1,0 +1,22 @@
+// The host's copy of the engine's report: one block from the ordinary
+// allocator, so that it outlives the request, the next reset and the engine.
+#ifndef VELMORA_API_REPORT_BUILDER_H_
+#define VELMORA_API_REPORT_BUILDER_H_
+
+#include <cstdint>
+
+#include "engine/summary_engine.h"
+#include "velmora.h"
+
+namespace velmora {
+
+// A new report of the engine's last request, which was detailed and gave
+// `summaryLength`; null when the memory cannot be had.
+VelmoraReport* buildReport(const SummaryEngine& engine, int32_t summaryLength);
+
+// Releases a report from buildReport; null is ignored.
+void freeReport(VelmoraReport* report);
+
+}  // namespace velmora
+
+#endif  // VELMORA_API_REPORT_BUILDER_H_
