@@ -13,6 +13,7 @@
 #include "cli/process.h"
 #include "cli/progress.h"
 #include "cli/segment.h"
+#include "cli/segmenter.h"
 #include "cli/summarize.h"
 #include "cli/tasks.h"
 #include "cli/text.h"
@@ -126,6 +127,10 @@ bool readWorkerSetup(const std::string& setup, SummarizeSettings* s) {
     return false;
   }
   if (!makeSettings(o, false, s)) return false;
+  if (!setUpSegmenter(o, false, &error)) {  // the parent named skipped lines
+    reportError("worker: " + error);
+    return false;
+  }
   s->headers = setup[0] == '1';
   return true;
 }
@@ -166,7 +171,7 @@ int runSummarize(const Options& o, OutputState* output) {
     }
     return kExitFailed;
   }
-  if (!startLibrary(&error)) {
+  if (!setUpSegmenter(o, true, &error) || !startLibrary(&error)) {
     reportError(error);
     return kExitSetup;
   }
