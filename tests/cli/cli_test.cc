@@ -380,7 +380,8 @@ TEST(WeightTest, OneParserForEveryWeight) {
 }
 
 TEST(LineReaderTest, EveryByteInItsOwnLine) {
-  std::filesystem::path path = std::filesystem::temp_directory_path() / "velmora_lines.jsonl";
+  std::filesystem::path path =
+      std::filesystem::u8path(executableDirectory()) / "velmora_lines.jsonl";
   {
     std::ofstream out(path, std::ios::binary);
     out << std::string("a\0b\n\nc\r\nlast", 12);
@@ -438,7 +439,8 @@ int runVelmora(const std::string& args, std::string* output) {
 #else
   const std::string exe = executableDirectory() + "/velmora";
 #endif
-  std::filesystem::path outFile = std::filesystem::temp_directory_path() / "velmora_cli_out.txt";
+  std::filesystem::path outFile =
+      std::filesystem::u8path(executableDirectory()) / "velmora_cli_out.txt";
   std::string command = "\"" + exe + "\" " + args + " > \"" + outFile.string() + "\"";
 #if defined(_WIN32)
   command = "\"" + command + "\"";  // cmd /c drops the outer quotes
@@ -517,7 +519,8 @@ std::string ReadFile(const std::filesystem::path& path) {
 // JSONL output with --jobs is the output of one process, line for line, with
 // the command's options reaching the workers.
 TEST(SummarizeCommandTest, JobsKeepOrderAndOptions) {
-  std::filesystem::path input = std::filesystem::temp_directory_path() / "velmora_cli_in.jsonl";
+  std::filesystem::path input =
+      std::filesystem::u8path(executableDirectory()) / "velmora_cli_in.jsonl";
   {
     std::ofstream out(input, std::ios::binary);
     const char* names[] = {"news", "tea", "report", "transit"};
