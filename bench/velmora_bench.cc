@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "api/report_builder.h"
 #include "api/summarizer_host.h"
 #include "bench/bench_documents.h"
 #include "nlpe/nlpe.h"
@@ -79,6 +80,35 @@ BENCHMARK(BM_BeginEnd)
     ->Arg(50 << 10)
     ->Arg(1 << 20)
     ->Arg(10 << 20)
+    ->Unit(benchmark::kMillisecond);
+
+// The same request asking for its report, which is built and freed each
+// time: the report's cost over BM_BeginEnd.
+void BM_BeginEndReport(benchmark::State& state) {
+  size_t length = 0;
+  std::vector<char> text = documentBuffer(static_cast<size_t>(state.range(0)), &length);
+  SummarizerHost host;
+  if (host.Initialize() != 0) {
+    state.SkipWithError("Initialize failed (no dictionary beside the executable?)");
+    return;
+  }
+  char output[4096];
+  int32_t sentences = 0;
+  for (auto _ : state) {
+    host.Begin();
+    VelmoraReport* report = nullptr;
+    benchmark::DoNotOptimize(host.EndReport(text.data(), output, sizeof(output), 5, 0, &report));
+    if (report != nullptr) sentences = report->sentenceCount;
+    freeReport(report);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(length));
+  state.counters["sentences"] = sentences;
+  host.ShutDown();
+}
+BENCHMARK(BM_BeginEndReport)
+    ->Arg(5 << 10)
+    ->Arg(50 << 10)
+    ->Arg(1 << 20)
     ->Unit(benchmark::kMillisecond);
 
 // A document of `range(0)` distinct words (numbers, which the segmenter

@@ -21,6 +21,11 @@ void prepareStdio(bool utf8Console);
 
 bool stderrIsTerminal();
 
+// Whether standard output is a terminal that shows ANSI colours (POSIX:
+// a terminal whose TERM is not "dumb"; Windows: a console that accepts
+// them, switched on here).
+bool stdoutTakesColor();
+
 // Columns of the terminal standard error shows on; 0 when unknown.
 int terminalColumns();
 

@@ -51,6 +51,11 @@ void prepareStdio(bool) {
 
 bool stderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
+bool stdoutTakesColor() {
+  const char* term = std::getenv("TERM");
+  return isatty(STDOUT_FILENO) == 1 && term != nullptr && std::string(term) != "dumb";
+}
+
 int terminalColumns() {
   struct winsize size;
   if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) return 0;

@@ -59,6 +59,13 @@ void prepareStdio(bool utf8Console) {
 
 bool argumentsAreUtf8() { return true; }
 
+bool stdoutTakesColor() {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode;
+  return GetConsoleMode(out, &mode) != 0 &&
+         SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
 bool stderrIsTerminal() {
   DWORD mode;
   return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;

@@ -1,5 +1,6 @@
 // velmora: the command-line host of the summarizer library.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,9 +15,11 @@
 #include "cli/progress.h"
 #include "cli/segment.h"
 #include "cli/segmenter.h"
+#include "cli/serve.h"
 #include "cli/summarize.h"
 #include "cli/tasks.h"
 #include "cli/text.h"
+#include "cli/wire.h"
 
 namespace velmora_cli {
 
@@ -88,6 +91,10 @@ bool makeSettings(const Options& o, bool notes, SummarizeSettings* s) {
   s->outputEncoding = o.outputEncoding;
   s->json = o.json;
   s->jsonl = o.jsonl;
+  s->explain = o.explain;
+  s->highlight = o.highlight;
+  s->color = o.color;
+  s->sentenceLines = o.sentenceLines;
   return loadStructs(o, notes, &s->structs);
 }
 
@@ -105,24 +112,24 @@ std::string workOn(const std::string& bytes, const SummarizeSettings& s) {
 }
 
 // What a worker started afresh needs: the headers choice, then the command
-// and the options the option table marks for workers, each after a NUL.
+// and the options the option table marks for workers.
 std::string workerSetup(bool headers, const Options& o) {
-  std::string setup = headers ? "1" : "0";
-  setup += std::string(1, '\0') + "summarize";
-  for (const std::string& argument : o.workerArguments) setup += '\0' + argument;
-  return setup;
+  std::vector<std::string> arguments(1, "summarize");
+  arguments.insert(arguments.end(), o.workerArguments.begin(), o.workerArguments.end());
+  return encodeSetup(headers, arguments);
 }
 
 bool readWorkerSetup(const std::string& setup, SummarizeSettings* s) {
-  std::vector<std::string> args(1, "velmora");
-  for (size_t at = 1; at < setup.size();) {  // setup[at] is a NUL
-    size_t end = std::min(setup.find('\0', at + 1), setup.size());
-    args.push_back(setup.substr(at + 1, end - at - 1));
-    at = end;
-  }
+  bool headers = false;
+  std::vector<std::string> args(1, "velmora"), arguments;
   Options o;
-  std::string error;
-  if (setup.empty() || !parseOptions(args, &o, &error)) {
+  std::string error = "damaged";
+  if (!decodeSetup(setup, &headers, &arguments)) {
+    reportError("worker: bad settings: " + error);
+    return false;
+  }
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  if (!parseOptions(args, &o, &error)) {
     reportError("worker: bad settings: " + error);
     return false;
   }
@@ -131,7 +138,7 @@ bool readWorkerSetup(const std::string& setup, SummarizeSettings* s) {
     reportError("worker: " + error);
     return false;
   }
-  s->headers = setup[0] == '1';
+  s->headers = headers;
   return true;
 }
 
@@ -209,12 +216,17 @@ int runSummarize(const Options& o, OutputState* output) {
   } else {
     std::fflush(stdout);
     std::fflush(stderr);
-    auto next = [&](std::string* bytes) {
+    // The input may be read on a thread of its own (Windows): it learns that
+    // the output stopped through this flag alone.
+    std::atomic<bool> outputStopped(false);
+    TaskInput input;
+    input.next = [&](std::string* bytes) {
       Task task;
-      if (!outputOpen(*output) || !source.next(&task)) return false;
+      if (outputStopped || !source.next(&task)) return false;
       *bytes = encodeTask(task);
       return true;
     };
+    input.readsStandardInput = [&]() { return source.nextReadsStandardInput(); };
     // Each worker builds its own engine on its first document. One built here
     // before the fork would be shared copy-on-write, and every page a worker
     // writes would be copied (with a TLB flush) from under the others. This
@@ -242,6 +254,7 @@ int runSummarize(const Options& o, OutputState* output) {
         r.message = "velmora: a result arrived damaged\n";
       }
       emit(r);
+      if (!outputOpen(*output)) outputStopped = true;
     };
     auto note = [&](const std::string& message) {
       progress.clear();
@@ -250,7 +263,7 @@ int runSummarize(const Options& o, OutputState* output) {
     WorkerPlan plan;
     plan.jobs = jobs;
     plan.setup = workerSetup(s.headers, o);
-    runInWorkers(plan, next, work, emitBytes, lost, note);
+    runInWorkers(plan, input, work, emitBytes, lost, note);
   }
   progress.finish();
   stopLibrary();
@@ -278,6 +291,13 @@ int run(int argc, char** argv, OutputState* output) {
     }
   }
   prepareStdio(options.outputEncoding == Encoding::kUtf8);
+  // Colour is decided here, where standard output is the user's; workers
+  // get the choice as an option.
+  if (options.highlight && !options.color && stdoutTakesColor() &&
+      std::getenv("NO_COLOR") == nullptr) {
+    options.color = true;
+    options.workerArguments.push_back("--color");
+  }
   ignoreClosedPipeSignal();
   std::string text;
   switch (options.command) {
@@ -293,6 +313,8 @@ int run(int argc, char** argv, OutputState* output) {
       return runSegment(options, output);
     case Command::kSummarize:
       return runSummarize(options, output);
+    case Command::kServe:
+      return runServe(options, VELMORA_VERSION);
     case Command::kNone:
       break;
   }

@@ -27,6 +27,7 @@ bool parseInteger(const std::string& text, long long low, long long high, long l
 const unsigned kForSummarize = 1u << 0;
 const unsigned kForSegment = 1u << 1;
 const unsigned kForProgram = 1u << 2;  // before or without a command
+const unsigned kForServe = 1u << 3;
 
 enum class OptionId {
   kSentences,
@@ -38,11 +39,21 @@ enum class OptionId {
   kOutputEncoding,
   kJson,
   kJsonl,
+  kExplain,
+  kHighlight,
+  kColor,
+  kSentenceLines,
   kJobs,
   kNoProgress,
   kUserDict,
   kHmm,
   kNoHmm,
+  kHost,
+  kPort,
+  kBodyLimit,
+  kQueue,
+  kTimeout,
+  kAccessLog,
   kStdinName,
   kFirstLine,
   kFail,
@@ -99,8 +110,19 @@ const OptionRow kOptions[] = {
     {OptionId::kJsonl, nullptr, "--jsonl", ValueKind::kNone, nullptr, 0, 0, kForSummarize, true,
      "input lines {\"id\",\"text\",\"struct\":[[TEXT,W]..]},\none JSON result line per input line",
      nullptr},
-    {OptionId::kJobs, "-j", "--jobs", ValueKind::kInteger, "N", 0, 256, kForSummarize, false,
-     "N worker processes, output in input order\n(0: one per processor; default 1)",
+    {OptionId::kExplain, nullptr, "--explain", ValueKind::kNone, nullptr, 0, 0, kForSummarize, true,
+     "with --json/--jsonl: the path taken, every scored\nsentence and the top words", nullptr},
+    {OptionId::kHighlight, nullptr, "--highlight", ValueKind::kNone, nullptr, 0, 0, kForSummarize,
+     true, "the whole document, the summary marked (colour\non a terminal, [[brackets]] otherwise)",
+     nullptr},
+    {OptionId::kColor, nullptr, "--color", ValueKind::kNone, nullptr, 0, 0, kForSummarize, true,
+     "--highlight in terminal colours, wherever the\noutput goes", nullptr},
+    {OptionId::kSentenceLines, nullptr, "--sentence-lines", ValueKind::kNone, nullptr, 0, 0,
+     kForSummarize, true, "one summary sentence a line", nullptr},
+    {OptionId::kJobs, "-j", "--jobs", ValueKind::kInteger, "N", 0, 256, kForSummarize | kForServe,
+     false,
+     "N worker processes, output in input order\n(0: one per processor; default 1; serve:\n"
+     "default one per processor)",
      "invalid job count '%s': give 0 (one per processor) to 256"},
     {OptionId::kNoProgress, nullptr, "--no-progress", ValueKind::kNone, nullptr, 0, 0,
      kForSummarize | kForSegment, false, "no progress bar, even on a terminal", nullptr},
@@ -111,6 +133,21 @@ const OptionRow kOptions[] = {
      true, "join unknown words with the character HMM", nullptr},
     {OptionId::kNoHmm, nullptr, "--no-hmm", ValueKind::kNone, nullptr, 0, 0,
      kForSummarize | kForSegment, true, "no character HMM (the default)", nullptr},
+    {OptionId::kHost, nullptr, "--host", ValueKind::kText, "ADDRESS", 0, 0, kForServe, false,
+     "address to listen on (default 127.0.0.1: this\nmachine only)", nullptr},
+    {OptionId::kPort, nullptr, "--port", ValueKind::kInteger, "PORT", 0, 65535, kForServe, false,
+     "TCP port (default 8080; 0: any free port)", "invalid port '%s': give 0 to 65535"},
+    {OptionId::kBodyLimit, nullptr, "--body-limit", ValueKind::kInteger, "BYTES", 1, 1 << 30,
+     kForServe, false, "largest request body (default 16777216)",
+     "invalid body limit '%s': give a byte count from 1 to 1073741824"},
+    {OptionId::kQueue, nullptr, "--queue", ValueKind::kInteger, "N", 0, 1 << 20, kForServe, false,
+     "requests that may wait for a worker; more are\nrefused with 503 (default 256)",
+     "invalid queue length '%s': give 0 to 1048576"},
+    {OptionId::kTimeout, nullptr, "--timeout", ValueKind::kInteger, "SECONDS", 1, 3600, kForServe,
+     false, "read and write timeout per client (default 30)",
+     "invalid timeout '%s': give 1 to 3600 seconds"},
+    {OptionId::kAccessLog, nullptr, "--access-log", ValueKind::kNone, nullptr, 0, 0, kForServe,
+     false, "one line per request on standard error", nullptr},
     {OptionId::kStdinName, nullptr, "--stdin-name", ValueKind::kText, "NAME", 0, 0, kForSummarize,
      false, "name standard input NAME in results and messages", nullptr},
     {OptionId::kFirstLine, nullptr, "--first-line", ValueKind::kInteger, "N", 1, (1LL << 53) - 1,
@@ -120,9 +157,9 @@ const OptionRow kOptions[] = {
      "summarize nothing: every document or record\nfails with REASON (for a host that lost them)",
      nullptr},
     {OptionId::kHelp, "-h", "--help", ValueKind::kNone, nullptr, 0, 0,
-     kForProgram | kForSummarize | kForSegment, false, "this help", nullptr},
+     kForProgram | kForSummarize | kForSegment | kForServe, false, "this help", nullptr},
     {OptionId::kVersion, "-V", "--version", ValueKind::kNone, nullptr, 0, 0,
-     kForProgram | kForSummarize | kForSegment, false, "version", nullptr},
+     kForProgram | kForSummarize | kForSegment | kForServe, false, "version", nullptr},
 };
 
 const OptionRow* findOption(const std::string& name) {
@@ -135,6 +172,7 @@ const OptionRow* findOption(const std::string& name) {
 unsigned commandBit(Command command) {
   return command == Command::kSummarize ? kForSummarize
          : command == Command::kSegment ? kForSegment
+         : command == Command::kServe   ? kForServe
                                         : kForProgram;
 }
 
@@ -188,6 +226,18 @@ bool apply(const OptionRow& row, const std::string& value, Options* o, std::stri
     case OptionId::kJsonl:
       o->jsonl = true;
       break;
+    case OptionId::kExplain:
+      o->explain = true;
+      break;
+    case OptionId::kHighlight:
+      o->highlight = true;
+      break;
+    case OptionId::kColor:
+      o->color = true;
+      break;
+    case OptionId::kSentenceLines:
+      o->sentenceLines = true;
+      break;
     case OptionId::kJobs:
       o->jobs = static_cast<int>(v);
       break;
@@ -204,6 +254,24 @@ bool apply(const OptionRow& row, const std::string& value, Options* o, std::stri
     case OptionId::kHmm:
     case OptionId::kNoHmm:
       o->hmm = row.id == OptionId::kHmm;
+      break;
+    case OptionId::kHost:
+      o->host = value;
+      break;
+    case OptionId::kPort:
+      o->port = static_cast<int>(v);
+      break;
+    case OptionId::kBodyLimit:
+      o->bodyLimit = v;
+      break;
+    case OptionId::kQueue:
+      o->queueLimit = static_cast<int>(v);
+      break;
+    case OptionId::kTimeout:
+      o->timeout = static_cast<int>(v);
+      break;
+    case OptionId::kAccessLog:
+      o->accessLog = true;
       break;
     case OptionId::kStdinName:
       o->stdinName = value;
@@ -321,15 +389,19 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::string*
           o->command = Command::kSummarize;
         } else if (arg == "segment") {
           o->command = Command::kSegment;
+        } else if (arg == "serve") {
+          o->command = Command::kServe;
+          o->jobs = 0;
         } else if (arg == "help") {
           o->command = Command::kHelp;
         } else {
-          *error = "unknown command '" + arg + "': give summarize or segment";
+          *error = "unknown command '" + arg + "': give summarize, segment or serve";
           return false;
         }
       } else if (o->command == Command::kHelp) {
         if (arg == "summarize") o->helpFor = Command::kSummarize;
         if (arg == "segment") o->helpFor = Command::kSegment;
+        if (arg == "serve") o->helpFor = Command::kServe;
       } else {
         o->inputs.push_back(arg);
       }
@@ -363,7 +435,10 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::string*
       *error = o->command == Command::kNone
                    ? misplaced(arg)
                    : "option " + name + " applies only to '" +
-                         ((row->commands & kForSummarize) != 0 ? "summarize" : "segment") + "'";
+                         ((row->commands & kForSummarize) != 0 ? "summarize"
+                          : (row->commands & kForSegment) != 0 ? "segment"
+                                                               : "serve") +
+                         "'";
       return false;
     }
     if (row->kind == ValueKind::kNone) {
@@ -383,13 +458,26 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::string*
     if (row->id == OptionId::kHelp || row->id == OptionId::kVersion) return true;
   }
   if (o->command == Command::kNone) {
-    *error = "no command: give summarize or segment";
+    *error = "no command: give summarize, segment or serve";
+    return false;
+  }
+  if (o->command == Command::kServe && !o->inputs.empty()) {
+    *error = "serve takes no input files: documents come in requests";
     return false;
   }
   if ((o->json || o->jsonl) && o->outputEncodingGiven && o->outputEncoding != Encoding::kUtf8) {
     *error = "JSON output is always UTF-8: drop --output-encoding";
     return false;
   }
+  if (o->explain && !o->json && !o->jsonl) {
+    *error = "--explain adds to JSON results: give --json or --jsonl";
+    return false;
+  }
+  if ((o->highlight || o->sentenceLines || o->color) && (o->json || o->jsonl)) {
+    *error = "--highlight, --color and --sentence-lines shape plain output: drop --json/--jsonl";
+    return false;
+  }
+  if (o->color && !o->highlight) o->highlight = true;
   if (o->jsonl && o->inputEncoding != Encoding::kAuto && o->inputEncoding != Encoding::kUtf8) {
     *error = "--jsonl input is JSON, always UTF-8: drop --encoding";
     return false;
@@ -411,6 +499,12 @@ std::string usageText(Command command) {
         "Usage: velmora segment [OPTION...] [FILE|-]...\n"
         "Writes the segmenter's words of each input line, separated by spaces.\n"
         "\n";
+  } else if (command == Command::kServe) {
+    out =
+        "Usage: velmora serve [OPTION...]\n"
+        "Serves summaries over HTTP: POST /v1/summarize and /v1/segment take the\n"
+        "JSON objects of --jsonl input; GET / is a page to try them.\n"
+        "\n";
   } else {
     out =
         "Usage: velmora COMMAND [OPTION...] [FILE...]\n"
@@ -419,6 +513,7 @@ std::string usageText(Command command) {
         "Commands:\n"
         "  summarize   summarize documents (velmora summarize --help)\n"
         "  segment     cut text into words (velmora segment --help)\n"
+        "  serve       an HTTP service and page (velmora serve --help)\n"
         "\n";
   }
   for (const OptionRow& row : kOptions) {

@@ -11,7 +11,7 @@
 
 namespace velmora_cli {
 
-enum class Command { kNone, kSummarize, kSegment, kHelp, kVersion };
+enum class Command { kNone, kSummarize, kSegment, kServe, kHelp, kVersion };
 
 // A structured-data text as given (encoding not yet known) with its weight.
 struct StructText {
@@ -33,6 +33,10 @@ struct Options {
   bool outputEncodingGiven = false;
   bool json = false;
   bool jsonl = false;
+  bool explain = false;
+  bool highlight = false;
+  bool color = false;
+  bool sentenceLines = false;
   int jobs = 1;  // 0: one per processor
   bool progress = true;
   // The segmenter's: its character HMM, and user dictionaries in order.
@@ -47,6 +51,13 @@ struct Options {
   // unsummarized (a host reports a block its own worker lost this way).
   std::string failReason;
   std::vector<std::string> inputs;  // empty: standard input
+  // serve
+  std::string host = "127.0.0.1";
+  int port = 8080;               // 0: one the system picks
+  int64_t bodyLimit = 16 << 20;  // bytes of a request body
+  int queueLimit = 256;          // requests waiting for a worker
+  int timeout = 30;              // seconds a client may stall
+  bool accessLog = false;
   // The options a worker needs to rebuild the settings, each as
   // "--name=value" (or "--name"), in the order given.
   std::vector<std::string> workerArguments;

@@ -1,7 +1,11 @@
 // Worker processes for batches. The library holds one engine per process
-// and takes no locks, so parallel work means separate processes.
+// and takes no locks, so parallel work means separate processes. The policy
+// (cli/pool.h) is the same on every system; this is the part each system
+// has its own of: starting workers, moving bytes, waiting for input.
 #ifndef VELMORA_CLI_PROCESS_H_
 #define VELMORA_CLI_PROCESS_H_
+
+#include <stddef.h>
 
 #include <functional>
 #include <string>
@@ -14,9 +18,8 @@ using NextTask = std::function<bool(std::string* task)>;
 using Work = std::function<std::string(const std::string& task)>;
 // Takes the results, in the order of the tasks; runs in the calling process.
 using Emit = std::function<void(const std::string& result)>;
-// Result for a task whose worker died.
+// Result for a task that failed without one (cli/pool.h says when).
 using Lost = std::function<std::string(const std::string& task, const std::string& why)>;
-
 // A line for standard error about the workers themselves.
 using Note = std::function<void(const std::string& message)>;
 
@@ -25,31 +28,37 @@ bool workersSupported();
 
 struct WorkerPlan {
   int jobs = 1;
+  // Tasks a worker may hold unanswered (cli/pool.h).
+  size_t tasksPerWorker = 8;
   // What a worker started afresh needs to rebuild its settings (see below).
   std::string setup;
   // Worker processes that may be started in all, replacements included; -1:
-  // no limit. Tests use it to stand for a system that refuses new processes.
+  // no limit.
   int startLimit = -1;
 };
 
-// Runs `work` over all tasks in `plan.jobs` worker processes, handing results
-// to `emit` in task order. Nothing is lost and the batch never stops early:
-// - a task whose worker dies while working on it gets the result of `lost`;
-//   the tasks waiting behind it in that worker (where a worker is handed
-//   several at once) go to other workers;
-// - a worker found dead while idle is replaced and the task it was about to
-//   get goes to another worker;
-// - a worker that cannot be started or replaced leaves the others to do the
-//   work, and when none is left this process runs `work` itself;
-// each of these gets a line through `note`.
+struct TaskInput {
+  NextTask next;
+  // Whether the next call of `next` may wait on standard input (empty:
+  // never). Then it is called only when standard input has bytes or has
+  // ended, and every result finished meanwhile is emitted at once: a client
+  // that writes one line and waits for its answer gets it.
+  std::function<bool()> readsStandardInput;
+};
+
+// Runs `work` over all tasks in `plan.jobs` worker processes under the
+// pool's policy (cli/pool.h), handing results to `emit` in task order as
+// soon as each and all before it are known; a worker that cannot be started
+// leaves the others to do the work, and when none is left this process runs
+// `work` itself. Each of these gets a line through `note`.
 //
 // Where there is fork (POSIX), the workers are forked from this process,
 // which must be single-threaded and have flushed its streams; `setup` is not
 // used. Elsewhere (Windows) each worker is this program started again with
 // kWorkerArgument as its only argument: it must call serveAsWorker, which
 // receives `setup` before the tasks.
-void runInWorkers(const WorkerPlan& plan, const NextTask& next, const Work& work, const Emit& emit,
-                  const Lost& lost, const Note& note);
+void runInWorkers(const WorkerPlan& plan, const TaskInput& input, const Work& work,
+                  const Emit& emit, const Lost& lost, const Note& note);
 
 // The first and only argument of a program started as a worker.
 extern const char kWorkerArgument[];
@@ -58,10 +67,10 @@ extern const char kWorkerArgument[];
 // standard error) when it cannot.
 using Setup = std::function<bool(const std::string& setup, Work* work)>;
 
-// The body of a program started with kWorkerArgument: reads the setup bytes
-// from standard input, then serves framed tasks from standard input with
-// framed results on standard output until the input ends. Returns false when
-// `setup` failed or the pipes broke.
+// The body of a program started with kWorkerArgument: reads the setup frame
+// from standard input, then serves tasks from standard input with results on
+// standard output until the input ends. Returns false when `setup` failed or
+// the pipes broke.
 bool serveAsWorker(const Setup& setup);
 
 }  // namespace velmora_cli

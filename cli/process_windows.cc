@@ -1,23 +1,27 @@
 // Windows has no fork: each worker is this program started again
 // (CreateProcessW of its own path) with kWorkerArgument, its standard input
-// and output anonymous pipes. A worker first receives the caller's setup
-// bytes, then one framed task at a time, and answers each with one framed
-// result.
+// and output anonymous pipes. The pool (cli/pool.h) decides, as everywhere;
+// this file starts the workers and moves the bytes.
 //
-// The parent gives every worker one task, in turn, and reads the results
-// back in the same turn: it always waits on the worker holding the oldest
-// task, so the output keeps the input order without buffering results. A
-// worker that finishes early waits for its turn (at worst blocked writing its
-// result), which never keeps the oldest one from finishing. A task is handed
-// only to a worker that is still running and takes it whole; one that cannot
-// be handed to any worker, with none left, runs in the parent.
+// Anonymous pipes cannot be written without blocking, and a worker may hold
+// several tasks, so each worker has a writer thread (this thread never waits
+// on a worker that is busy writing a large result) and a reader thread. The
+// task source has a thread too, asked for one task at a time: a result is
+// written as soon as it is known, whatever the input side is doing. Every
+// thread but this one only moves bytes and reports to one event queue; the
+// pool and the output are this thread's alone.
 #include <stdint.h>
 #include <windows.h>
 
+#include <condition_variable>
 #include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
-#include "cli/frame.h"
+#include "cli/pipe.h"
+#include "cli/pool.h"
 #include "cli/process.h"
 #include "cli/windows_strings.h"
 #include "platform/exe_path.h"
@@ -28,6 +32,7 @@ namespace {
 
 const DWORD kChunk = 1u << 20;
 const DWORD kPipeBuffer = 1u << 16;
+const DWORD kReadChunk = 1u << 16;
 
 }  // namespace
 
@@ -55,14 +60,13 @@ bool readFromPipe(PipeEnd h, char* data, size_t size) {
   return true;
 }
 
-namespace {
+size_t readSomeFromPipe(PipeEnd h, char* data, size_t size) {
+  DWORD n = 0;
+  if (!ReadFile(h, data, size < kChunk ? static_cast<DWORD>(size) : kChunk, &n, nullptr)) return 0;
+  return n;
+}
 
-struct Worker {
-  HANDLE process = nullptr;  // null: no process in this slot
-  HANDLE toChild = nullptr;
-  HANDLE fromChild = nullptr;
-  std::string task;  // kept for the result of a lost task
-};
+namespace {
 
 void close(HANDLE* h) {
   if (*h != nullptr) CloseHandle(*h);
@@ -75,11 +79,13 @@ std::wstring executablePath() {
   return length == 0 ? std::wstring() : toWide(path.substr(0, length));
 }
 
-// Starts a worker in *w and sends it the setup bytes.
-bool spawn(const std::wstring& exe, const std::string& setup, Worker* w, std::string* error) {
-  // This process is single-threaded, so while CreateProcessW runs the only
-  // inheritable handles it made are the new worker's own ends: no worker
-  // keeps another's pipe open, and a worker's death closes its pipes.
+// Starts a worker process on two new pipes: *toChild and *fromChild are
+// this process's ends.
+bool spawn(const std::wstring& exe, HANDLE* process, HANDLE* toChild, HANDLE* fromChild,
+           std::string* error) {
+  // Only this thread makes handles, so while CreateProcessW runs the only
+  // inheritable ones are the new worker's own ends: no worker keeps
+  // another's pipe open, and a worker's death closes its pipes.
   SECURITY_ATTRIBUTES inherit = {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE downRead = nullptr, downWrite = nullptr, upRead = nullptr, upWrite = nullptr;
   if (!CreatePipe(&downRead, &downWrite, &inherit, kPipeBuffer)) {
@@ -123,43 +129,228 @@ bool spawn(const std::wstring& exe, const std::string& setup, Worker* w, std::st
     return false;
   }
   CloseHandle(info.hThread);
-  *w = Worker();
-  w->process = info.hProcess;
-  w->toChild = downWrite;
-  w->fromChild = upRead;
-  // A worker that dies before reading this shows when its first task fails.
-  writeFrame(w->toChild, setup);
+  *process = info.hProcess;
+  *toChild = downWrite;
+  *fromChild = upRead;
   return true;
-}
-
-// Ends the worker's pipes and waits for it; says how it ended.
-std::string reap(Worker* w) {
-  close(&w->toChild);  // a worker still running sees the end of its input
-  close(&w->fromChild);
-  std::string why = "the worker process ended";
-  if (w->process == nullptr) return why;
-  if (WaitForSingleObject(w->process, 10000) != WAIT_OBJECT_0) {
-    TerminateProcess(w->process, 1);
-    WaitForSingleObject(w->process, INFINITE);
-  }
-  DWORD code = 0;
-  if (GetExitCodeProcess(w->process, &code)) {
-    if (code >= 0xC0000000u) {  // an exception, such as 0xC0000005 for an access violation
-      char hex[16];
-      wsprintfA(hex, "0x%08lX", static_cast<unsigned long>(code));
-      why += std::string(" with exception ") + hex;
-    } else {
-      why += " with exit code " + std::to_string(code);
-    }
-  }
-  close(&w->process);
-  return why;
 }
 
 LONG WINAPI endOnCrash(EXCEPTION_POINTERS* e) {
   TerminateProcess(GetCurrentProcess(), e->ExceptionRecord->ExceptionCode);
   return EXCEPTION_EXECUTE_HANDLER;
 }
+
+// What the other threads report to this one.
+struct Event {
+  enum Kind { kTask, kInputEnd, kBytes, kEnded } kind;
+  int slot;
+  uint64_t generation;  // of the worker in the slot
+  std::string bytes;
+};
+
+class EventQueue {
+ public:
+  void put(Event e) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      events_.push_back(std::move(e));
+    }
+    ready_.notify_one();
+  }
+  Event take() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ready_.wait(lock, [this] { return !events_.empty(); });
+    Event e = std::move(events_.front());
+    events_.pop_front();
+    return e;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<Event> events_;
+};
+
+// A worker process, its pipes and the two threads that move its bytes.
+struct Worker {
+  HANDLE process = nullptr;
+  HANDLE toChild = nullptr;
+  HANDLE fromChild = nullptr;
+  uint64_t generation = 0;
+  std::thread writer, reader;
+  std::mutex mutex;  // guards the fields below
+  std::condition_variable wake;
+  std::deque<std::shared_ptr<const std::string>> outbox;
+  bool writing = false;  // the writer holds a piece it took from outbox
+  bool quit = false;
+  bool ended = false;  // the reader saw the end of its output
+};
+
+void writeLoop(Worker* w) {
+  for (;;) {
+    std::shared_ptr<const std::string> piece;
+    {
+      std::unique_lock<std::mutex> lock(w->mutex);
+      w->wake.wait(lock, [w] { return w->quit || !w->outbox.empty(); });
+      if (w->outbox.empty()) return;
+      piece = std::move(w->outbox.front());
+      w->outbox.pop_front();
+      w->writing = true;
+    }
+    bool ok = writeToPipe(w->toChild, piece->data(), piece->size());
+    std::unique_lock<std::mutex> lock(w->mutex);
+    w->writing = false;
+    if (!ok) {
+      // Gone: its result pipe tells the rest.
+      w->outbox.clear();
+      w->wake.wait(lock, [w] { return w->quit; });
+      return;
+    }
+  }
+}
+
+void readLoop(Worker* w, int slot, EventQueue* events) {
+  std::string buffer(kReadChunk, '\0');
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(w->fromChild, &buffer[0], kReadChunk, &n, nullptr) || n == 0) break;
+    events->put(Event{Event::kBytes, slot, w->generation, buffer.substr(0, n)});
+  }
+  {
+    std::lock_guard<std::mutex> lock(w->mutex);
+    w->ended = true;
+  }
+  events->put(Event{Event::kEnded, slot, w->generation, std::string()});
+}
+
+class SpawnedWorkers : public WorkerLink {
+ public:
+  SpawnedWorkers(size_t slots, const std::string& setup, EventQueue* events)
+      : exe_(executablePath()),
+        setup_(std::make_shared<const std::string>(setup)),
+        events_(events),
+        workers_(slots) {
+    for (auto& w : workers_) w.reset(new Worker());
+  }
+
+  bool start(int slot, std::string* error) override {
+    if (exe_.empty()) {
+      *error = "cannot find the path of this program to start workers: " + lastError();
+      return false;
+    }
+    Worker* w = workers_[static_cast<size_t>(slot)].get();
+    uint64_t generation = w->generation + 1;
+    workers_[static_cast<size_t>(slot)].reset(new Worker());
+    w = workers_[static_cast<size_t>(slot)].get();
+    w->generation = generation;
+    if (!spawn(exe_, &w->process, &w->toChild, &w->fromChild, error)) return false;
+    w->outbox.push_back(
+        std::make_shared<const std::string>(frameHeader(FrameKind::kSetup, setup_->size())));
+    w->outbox.push_back(setup_);
+    w->writer = std::thread(writeLoop, w);
+    w->reader = std::thread(readLoop, w, slot, events_);
+    return true;
+  }
+
+  void send(int slot, const std::string& header,
+            const std::shared_ptr<const std::string>& body) override {
+    Worker* w = workers_[static_cast<size_t>(slot)].get();
+    {
+      std::lock_guard<std::mutex> lock(w->mutex);
+      w->outbox.push_back(std::make_shared<const std::string>(header));
+      if (!body->empty()) w->outbox.push_back(body);
+    }
+    w->wake.notify_one();
+  }
+
+  std::string stop(int slot) override {
+    Worker* w = workers_[static_cast<size_t>(slot)].get();
+    {
+      std::lock_guard<std::mutex> lock(w->mutex);
+      // A worker still running with bytes still to take is stuck or broken:
+      // it is ended, not waited for.
+      if (!w->ended && (w->writing || !w->outbox.empty())) TerminateProcess(w->process, 1);
+      w->outbox.clear();
+      w->quit = true;
+    }
+    w->wake.notify_one();
+    w->writer.join();
+    close(&w->toChild);  // a worker still running sees its input end
+    std::string how = "ended";
+    if (WaitForSingleObject(w->process, 10000) != WAIT_OBJECT_0) {
+      TerminateProcess(w->process, 1);
+      WaitForSingleObject(w->process, INFINITE);
+    }
+    DWORD code = 0;
+    if (GetExitCodeProcess(w->process, &code)) {
+      if (code >= 0xC0000000u) {  // an exception, such as 0xC0000005 for an access violation
+        char hex[16];
+        wsprintfA(hex, "0x%08lX", static_cast<unsigned long>(code));
+        how = std::string("exception ") + hex;
+      } else {
+        how = "exit code " + std::to_string(code);
+      }
+    }
+    w->reader.join();  // its output ended with the process
+    close(&w->fromChild);
+    close(&w->process);
+    return how;
+  }
+
+  uint64_t generation(int slot) const { return workers_[static_cast<size_t>(slot)]->generation; }
+
+ private:
+  std::wstring exe_;
+  std::shared_ptr<const std::string> setup_;
+  EventQueue* events_;
+  std::vector<std::unique_ptr<Worker>> workers_;
+};
+
+// Reads tasks on its own thread, one each time this thread asks.
+class InputThread {
+ public:
+  InputThread(const NextTask& next, EventQueue* events)
+      : next_(next), events_(events), thread_([this] { loop(); }) {}
+  ~InputThread() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  void ask() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      asked_ = true;
+    }
+    wake_.notify_one();
+  }
+
+ private:
+  void loop() {
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [this] { return quit_ || asked_; });
+        if (quit_) return;
+        asked_ = false;
+      }
+      Event e{Event::kTask, -1, 0, std::string()};
+      bool got = next_(&e.bytes);
+      if (!got) e.kind = Event::kInputEnd;
+      events_->put(std::move(e));
+      if (!got) return;
+    }
+  }
+
+  const NextTask& next_;
+  EventQueue* events_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool asked_ = false, quit_ = false;
+  std::thread thread_;
+};
 
 }  // namespace
 
@@ -174,111 +365,57 @@ bool serveAsWorker(const Setup& setup) {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   SetUnhandledExceptionFilter(endOnCrash);
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE), out = GetStdHandle(STD_OUTPUT_HANDLE);
+  FrameKind kind;
   std::string bytes;
   Work work;
-  if (!readFrame(in, &bytes) || !setup(bytes, &work)) return false;
-  return serveFrames(in, out, work);
+  if (!readFrame(in, &kind, &bytes) || kind != FrameKind::kSetup || !setup(bytes, &work))
+    return false;
+  return serveTasks(in, out, work);
 }
 
-void runInWorkers(const WorkerPlan& plan, const NextTask& next, const Work& work, const Emit& emit,
-                  const Lost& lost, const Note& note) {
-  const std::wstring exe = executablePath();
-  std::vector<Worker> workers(static_cast<size_t>(plan.jobs));
-  std::vector<bool> holding(workers.size(), false);  // the slot's worker has a task
-  int starts = 0;
-  std::string lastNote;
-  auto tell = [&](const std::string& message) {
-    if (message != lastNote) note(message);
-    lastNote = message;
-  };
-  auto live = [&]() {
-    int n = 0;
-    for (const Worker& w : workers) n += w.process != nullptr ? 1 : 0;
-    return n;
-  };
-  // A new worker in slot i; false (noted) when none can be had.
-  auto start = [&](size_t i) {
-    std::string error;
-    if (exe.empty()) {
-      error = "cannot find the path of this program to start workers: " + lastError();
-    } else if (plan.startLimit >= 0 && starts >= plan.startLimit) {
-      error = "cannot start a worker process: no more may be started";
-    } else {
-      starts++;
-      if (spawn(exe, plan.setup, &workers[i], &error)) return true;
-    }
-    workers[i] = Worker();
-    tell(error + "; going on with " + std::to_string(live()) + " of " + std::to_string(plan.jobs) +
-         " workers");
-    return false;
-  };
-  for (size_t i = 0; i < workers.size(); i++) start(i);
-
-  // Tasks in output order: each held by a worker, or with its result here.
-  struct Turn {
-    size_t slot;
-    bool known;
-    std::string result;
-  };
-  std::deque<Turn> turn;
-  bool more = true;
-  // Hands `task` to a free worker; a worker found dead while idle, or that
-  // cannot take the task, is replaced and the task offered again.
-  auto hand = [&](const std::string& task) {
-    for (int attempt = 0; attempt < 3; attempt++) {
-      size_t i = 0;
-      while (i < workers.size() && (workers[i].process == nullptr || holding[i])) i++;
-      if (i == workers.size()) break;
-      Worker& w = workers[i];
-      if (WaitForSingleObject(w.process, 0) == WAIT_OBJECT_0 || !writeFrame(w.toChild, task)) {
-        reap(&w);
-        start(i);
-        continue;
+void runInWorkers(const WorkerPlan& plan, const TaskInput& input, const Work& work,
+                  const Emit& emit, const Lost& lost, const Note& note) {
+  EventQueue events;
+  SpawnedWorkers link(static_cast<size_t>(plan.jobs), plan.setup, &events);
+  InOrder order(emit);
+  PoolPlan poolPlan;
+  poolPlan.workers = plan.jobs;
+  poolPlan.tasksPerWorker = plan.tasksPerWorker;
+  poolPlan.startLimit = plan.startLimit;
+  Pool pool(
+      poolPlan, &link, [&](uint64_t id, std::string result) { order.put(id, std::move(result)); },
+      lost, work, note);
+  pool.start();
+  {
+    InputThread reader(input.next, &events);
+    bool more = true, asked = false;
+    for (;;) {
+      if (more && !asked && pool.hasRoom()) {
+        reader.ask();
+        asked = true;
       }
-      w.task = task;
-      holding[i] = true;
-      turn.push_back(Turn{i, false, std::string()});
-      return;
-    }
-    // No worker takes it (none free is left, or they die before taking
-    // a task): this process does it.
-    tell("no worker process could take a document; summarizing it in this process");
-    turn.push_back(Turn{0, true, work(task)});
-  };
-  auto freeSlot = [&]() {
-    for (size_t i = 0; i < workers.size(); i++) {
-      if (workers[i].process != nullptr && !holding[i]) return true;
-    }
-    return false;
-  };
-  for (;;) {
-    std::string task;
-    while (more && freeSlot()) {
-      if (!(more = next(&task))) break;
-      hand(task);
-    }
-    if (turn.empty()) {
-      if (!more || !next(&task)) break;
-      // No worker left: this process does the task itself.
-      tell("no worker process left; summarizing the rest in this process");
-      turn.push_back(Turn{0, true, work(task)});
-    }
-    Turn t = std::move(turn.front());
-    turn.pop_front();
-    if (!t.known) {
-      Worker& w = workers[t.slot];
-      holding[t.slot] = false;
-      if (!readFrame(w.fromChild, &t.result)) {
-        t.result = lost(w.task, reap(&w));
-        start(t.slot);
+      if (!more && pool.idle()) break;
+      Event e = events.take();
+      switch (e.kind) {
+        case Event::kTask:
+          asked = false;
+          pool.submit(std::move(e.bytes));
+          break;
+        case Event::kInputEnd:
+          asked = false;
+          more = false;
+          break;
+        case Event::kBytes:
+          if (pool.running(e.slot) && link.generation(e.slot) == e.generation)
+            pool.received(e.slot, e.bytes.data(), e.bytes.size());
+          break;
+        case Event::kEnded:
+          if (pool.running(e.slot) && link.generation(e.slot) == e.generation) pool.ended(e.slot);
+          break;
       }
-      w.task.clear();
     }
-    emit(t.result);
   }
-
-  for (Worker& w : workers) close(&w.toChild);  // all end together
-  for (Worker& w : workers) reap(&w);
+  pool.stop();
 }
 
 }  // namespace velmora_cli

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/document.h"
+#include "cli/report.h"
 #include "cli/summarize.h"
 
 namespace velmora_cli {
@@ -24,10 +25,13 @@ Result failedResult(const Document& doc, const std::string& why, const Summarize
 // line, or the JSON object of the summary and what is known about it.
 // `converted` is the summary in the output encoding, `bytes` its GBK length
 // and `replaced` the document's characters GBK could not hold.
-std::string plainSummary(const Document& doc, const SummarizeSettings& s,
-                         const std::string& converted);
+// `gbk` is the document as passed to the library and `report` what the
+// library's report told: with --highlight the whole document is written with
+// the summary's pieces marked, with --sentence-lines each piece on a line.
+std::string plainSummary(const Document& doc, const SummarizeSettings& s, const std::string& gbk,
+                         const std::string& converted, const SummaryReport& report);
 std::string jsonSummary(const Document& doc, const SummarizeSettings& s,
-                        const std::string& converted, int32_t bytes, const SummaryFacts& facts,
+                        const std::string& converted, int32_t bytes, const SummaryReport& report,
                         size_t replaced);
 
 }  // namespace velmora_cli

@@ -11,17 +11,13 @@
 
 namespace velmora_cli {
 
-namespace {
-
-// The words of one GBK line, joined by single spaces; blank tokens dropped.
-std::string cutLine(const std::string& line) {
-  if (line.empty()) return line;
+std::vector<std::string> cutLine(const std::string& line) {
+  std::vector<std::string> words;
+  if (line.empty()) return words;
   int32_t count = static_cast<int32_t>(line.size()) + 1;
   std::vector<int32_t> ends(static_cast<size_t>(count), 0);
   std::vector<uint16_t> tags(static_cast<size_t>(count), nlpe::kTagFill);
-  if (!nlpe::succeeded(nlpe::wordSect(line.c_str(), ends.data(), count, tags.data())))
-    return std::string();
-  std::string out;
+  if (!nlpe::succeeded(nlpe::wordSect(line.c_str(), ends.data(), count, tags.data()))) return words;
   int32_t start = 0;
   for (int32_t i = 0; i < count && ends[static_cast<size_t>(i)] != 0; i++) {
     int32_t end = ends[static_cast<size_t>(i)];
@@ -29,13 +25,24 @@ std::string cutLine(const std::string& line) {
     std::string word = line.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
     start = end;
     if (word.find_first_not_of(" \t") == std::string::npos) continue;
-    if (!out.empty()) out += ' ';
-    out += word;
+    words.push_back(word);
   }
-  return out;
+  return words;
 }
 
-}  // namespace
+std::vector<std::vector<std::string>> cutLines(const std::string& gbk) {
+  std::vector<std::vector<std::string>> lines;
+  size_t start = 0;
+  while (start < gbk.size()) {
+    size_t end = gbk.find('\n', start);
+    if (end == std::string::npos) end = gbk.size();
+    std::string line = gbk.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(cutLine(line));
+    start = end + 1;
+  }
+  return lines;
+}
 
 int runSegment(const Options& options, OutputState* output) {
   // The library loads the segmenter's dictionary by its own rules (the
@@ -64,14 +71,9 @@ int runSegment(const Options& options, OutputState* output) {
       std::fprintf(stderr, "velmora: %s: %zu characters that GBK cannot hold were replaced\n",
                    name.c_str(), replaced);
     std::string out;
-    size_t start = 0;
-    while (start < gbk.size()) {
-      size_t end = gbk.find('\n', start);
-      if (end == std::string::npos) end = gbk.size();
-      std::string line = gbk.substr(start, end - start);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      out += cutLine(line) + "\n";
-      start = end + 1;
+    for (const std::vector<std::string>& words : cutLines(gbk)) {
+      for (size_t i = 0; i < words.size(); i++) out += (i > 0 ? " " : "") + words[i];
+      out += "\n";
     }
     size_t bad = 0;
     std::string converted = fromGbk(out, options.outputEncoding, &bad);

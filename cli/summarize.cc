@@ -10,6 +10,7 @@
 #include "cli/host.h"
 #include "cli/json.h"
 #include "cli/options.h"
+#include "cli/report.h"
 #include "cli/result_output.h"
 #include "cli/segmenter.h"
 #include "nlpe/dictionary_check.h"
@@ -20,13 +21,13 @@ namespace velmora_cli {
 
 namespace {
 
-// One request through the exports: Begin, every structured text, End on a
-// copy of the GBK document. The summary buffer is no larger than the
-// document can fill. *stripped is the text as End left it. Returns End's
-// result.
+// One request through the exports: Begin, every structured text, then End
+// (or its report extension, when `report` is given) on a copy of the GBK
+// document. The summary buffer is no larger than the document can fill.
+// Returns End's result.
 int32_t request(const std::string& gbk, const std::vector<GbkStruct>& shared, const Document& doc,
                 int32_t capacity, int32_t size, bool percent, std::string* summary,
-                std::string* stripped) {
+                SummaryReport* report) {
   summary->clear();
   if (Velmora_Begin() != 0) return -1;
   for (const GbkStruct& item : shared) Velmora_AddStruData(item.text.c_str(), item.weight);
@@ -35,9 +36,16 @@ int32_t request(const std::string& gbk, const std::vector<GbkStruct>& shared, co
   text.push_back('\0');
   int32_t buffer = summaryBufferSize(capacity, gbk.size());
   std::vector<char> output(static_cast<size_t>(buffer), '\0');
-  int32_t n = Velmora_End(text.data(), output.data(), buffer, size, percent ? 1 : 0);
+  int32_t n;
+  if (report == nullptr) {
+    n = Velmora_End(text.data(), output.data(), buffer, size, percent ? 1 : 0);
+  } else {
+    VelmoraReport* r = nullptr;
+    n = Velmora_EndReport(text.data(), output.data(), buffer, size, percent ? 1 : 0, &r);
+    if (r != nullptr) *report = readReport(*r, gbk);
+    Velmora_FreeReport(r);
+  }
   if (n > 0) summary->assign(output.data(), static_cast<size_t>(n));
-  if (stripped != nullptr) stripped->assign(text.data());
   return n;
 }
 
@@ -58,19 +66,6 @@ std::string whyEmpty(const std::string& gbk, const SummarizeSettings& s, const D
            " percent of this document's sentences rounds down to none; give a larger -p, or -n";
   return "empty summary (no conclusion section, and no sentence of 41 to 1023 GBK bytes ending "
          "in the document's full stop)";
-}
-
-// The conclusion shortcut ignores the requested size, and a summary of 0
-// sentences is otherwise empty: so a second request for 0 sentences returns
-// text exactly when the shortcut applies.
-bool isConclusion(const std::string& stripped, const std::string& summary, int32_t capacity) {
-  if (summary.empty() || stripped.size() < summary.size() ||
-      stripped.compare(stripped.size() - summary.size(), summary.size(), summary) != 0)
-    return false;  // the shortcut's extract always runs to the end
-  std::string again;
-  int32_t n =
-      request(stripped, std::vector<GbkStruct>(), Document(), capacity, 0, false, &again, nullptr);
-  return n > 0 && again == summary;
 }
 
 std::string replacedNote(const std::string& name, size_t count, const char* what) {
@@ -144,8 +139,11 @@ Result summarizeTask(const Task& task, const SummarizeSettings& s) {
                                    "characters of its structured data that GBK cannot hold were "
                                    "replaced by \"〓\"");
 
-  std::string summary, stripped;
-  int32_t n = request(gbk, s.structs, doc, s.capacity, s.size, s.asPercent, &summary, &stripped);
+  std::string summary;
+  SummaryReport report;
+  int32_t n = request(gbk, s.structs, doc, s.capacity, s.size, s.asPercent, &summary, &report);
+  if (n == VELMORA_OUT_OF_MEMORY)
+    return failedResult(doc, "the library ran out of memory on the document", s);
   if (n < 0) return failedResult(doc, "the library refused the document (it gave -1)", s);
 
   size_t bad = 0;
@@ -154,14 +152,12 @@ Result summarizeTask(const Task& task, const SummarizeSettings& s) {
     result.message += replacedNote(doc.name, bad, "bytes of the summary could not be converted");
 
   if (!s.json && !s.jsonl) {
-    result.output = plainSummary(doc, s, converted);
+    result.output = plainSummary(doc, s, gbk, converted, report);
     if (summary.empty())
       result.message += "velmora: " + doc.name + ": " + whyEmpty(gbk, s, doc) + "\n";
     return result;
   }
-  SummaryFacts facts =
-      describeSummary(gbk, stripped, summary, isConclusion(stripped, summary, s.capacity));
-  result.output = jsonSummary(doc, s, converted, n, facts, replaced);
+  result.output = jsonSummary(doc, s, converted, n, report, replaced);
   return result;
 }
 

@@ -23,6 +23,10 @@ struct SummarizeSettings {
   bool json = false;               // one JSON object per document
   bool jsonl = false;              // tasks are JSONL lines
   bool headers = false;            // plain output: a "==> name <==" line per document
+  bool explain = false;            // JSON: the path, every scored sentence, the top words
+  bool highlight = false;          // plain: the whole document, the summary's pieces marked
+  bool color = false;              // highlight with terminal colours, not brackets
+  bool sentenceLines = false;      // plain: one summary sentence a line
   std::vector<GbkStruct> structs;  // for every document
 };
 
@@ -43,21 +47,6 @@ Result failedTask(const Task& task, const std::string& why, const SummarizeSetti
 // The summary buffer for a document of `textBytes` GBK bytes: `capacity`,
 // but never more than any summary of that text can fill with its NUL.
 int32_t summaryBufferSize(int32_t capacity, size_t textBytes);
-
-// What can be told about a summary from the exports alone (facts.cc).
-struct SummaryFacts {
-  bool conclusion = false;  // the document's conclusion section
-  int sentences = -1;       // picked sentences; -1 unknown
-  // [start, end) of each picked piece in characters of the original
-  // document; empty when not certain.
-  std::vector<std::pair<size_t, size_t>> offsets;
-};
-
-// `original` is the GBK document as given, `stripped` the same after
-// Velmora_End removed its CR and LF bytes, `summary` the result, and
-// `conclusion` whether the conclusion shortcut produced it.
-SummaryFacts describeSummary(const std::string& original, const std::string& stripped,
-                             const std::string& summary, bool conclusion);
 
 }  // namespace velmora_cli
 

@@ -14,40 +14,6 @@ namespace velmora_cli {
 
 namespace {
 
-void putNumber(uint64_t v, std::string* out) {
-  for (int i = 0; i < 8; i++) *out += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-void putBytes(const std::string& s, std::string* out) {
-  putNumber(s.size(), out);
-  *out += s;
-}
-
-class Reader {
- public:
-  explicit Reader(const std::string& s) : s_(s) {}
-  bool number(uint64_t* v) {
-    if (s_.size() - pos_ < 8) return false;
-    *v = 0;
-    for (int i = 0; i < 8; i++)
-      *v |= static_cast<uint64_t>(static_cast<unsigned char>(s_[pos_ + i])) << (8 * i);
-    pos_ += 8;
-    return true;
-  }
-  bool bytes(std::string* out) {
-    uint64_t n;
-    if (!number(&n) || s_.size() - pos_ < n) return false;
-    out->assign(s_, pos_, static_cast<size_t>(n));
-    pos_ += static_cast<size_t>(n);
-    return true;
-  }
-  bool atEnd() const { return pos_ == s_.size(); }
-
- private:
-  const std::string& s_;
-  size_t pos_ = 0;
-};
-
 bool isTextFile(const fs::path& path) {
   std::string ext = path.extension().u8string();
   std::transform(ext.begin(), ext.end(), ext.begin(),
@@ -86,39 +52,6 @@ std::string whyNotThere(const std::error_code& ec) {
 }
 
 }  // namespace
-
-std::string encodeTask(const Task& task) {
-  std::string out(1, static_cast<char>(task.kind));
-  putBytes(task.name, &out);
-  putBytes(task.payload, &out);
-  putNumber(task.size, &out);
-  return out;
-}
-
-bool decodeTask(const std::string& bytes, Task* task) {
-  if (bytes.empty() || static_cast<unsigned char>(bytes[0]) > Task::kError) return false;
-  task->kind = static_cast<Task::Kind>(bytes[0]);
-  std::string rest = bytes.substr(1);
-  Reader r(rest);
-  return r.bytes(&task->name) && r.bytes(&task->payload) && r.number(&task->size) && r.atEnd();
-}
-
-std::string encodeResult(const Result& result) {
-  std::string out(1, result.failed ? '\1' : '\0');
-  putNumber(result.size, &out);
-  putBytes(result.output, &out);
-  putBytes(result.message, &out);
-  return out;
-}
-
-bool decodeResult(const std::string& bytes, Result* result) {
-  if (bytes.empty()) return false;
-  result->failed = bytes[0] != 0;
-  std::string rest = bytes.substr(1);
-  Reader r(rest);
-  return r.number(&result->size) && r.bytes(&result->output) && r.bytes(&result->message) &&
-         r.atEnd();
-}
 
 TaskSource::TaskSource(const std::vector<std::string>& inputs, bool jsonl,
                        const std::string& stdinName, int64_t firstLine)
@@ -206,7 +139,7 @@ bool TaskSource::nextLine(Task* task) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     task->kind = Task::kJsonLine;
     task->name = linesName_ + ":" + std::to_string(lineNumber_);
-    task->payload = line;
+    task->payload.swap(line);  // a long line is never copied
     task->size = size;
     return true;
   }
@@ -216,6 +149,11 @@ void TaskSource::closeLines() {
   if (linesFile_ != nullptr && !linesAreStdin_) std::fclose(linesFile_);
   linesFile_ = nullptr;
   lines_.reset();
+}
+
+bool TaskSource::nextReadsStandardInput() const {
+  if (lines_ != nullptr) return linesAreStdin_;
+  return next_ < planned_.size() && planned_[next_].kind == Task::kData;
 }
 
 bool TaskSource::next(Task* task) {

@@ -1,5 +1,5 @@
 // Units of batch work: what one document is and what came of it, as plain
-// records that also travel between processes as bytes.
+// records that also travel between processes as bytes (cli/wire.h).
 #ifndef VELMORA_CLI_TASKS_H_
 #define VELMORA_CLI_TASKS_H_
 
@@ -30,11 +30,6 @@ struct Result {
   std::string message;  // for standard error, complete lines
 };
 
-std::string encodeTask(const Task& task);
-bool decodeTask(const std::string& bytes, Task* task);
-std::string encodeResult(const Result& result);
-bool decodeResult(const std::string& bytes, Result* result);
-
 // Turns the command-line inputs into tasks, lazily: files as they are, each
 // directory as its *.txt files (recursively, sorted by path), standard input
 // ("-" or no input) as one document, or with `jsonl` every non-blank line of
@@ -56,6 +51,8 @@ class TaskSource {
   int64_t knownBytes() const { return knownBytes_; }
   // More than one document may follow (several inputs or a directory).
   bool several() const { return several_; }
+  // Whether the next call of next() reads standard input.
+  bool nextReadsStandardInput() const;
 
  private:
   // The next non-blank JSONL line, or a kError task for a read error; false

@@ -1,5 +1,9 @@
 // SummaryEngine: all the state of one document's summary, and the operations
-// that fill and read it.
+// that fill and read it. It is a façade over its parts: the word table and
+// occurrence lists (WordStore, its base), the sentence records, the two
+// top-ten lists (TopWords), scoring (Scoring), the picks (Selection) and
+// the report of the last request (SummaryReport); the passes in words/ and
+// summary/ run them in order.
 //
 // One engine serves every document from Velmora_Initialize to
 // Velmora_ShutDown. Its tables have fixed sizes; everything it allocates
@@ -19,6 +23,7 @@
 #include <cstdint>
 
 #include "engine/records.h"
+#include "engine/scoring.h"
 #include "engine/selection.h"
 #include "engine/summary_report.h"
 #include "engine/top_words.h"
@@ -113,8 +118,8 @@ class SummaryEngine : public WordStore {
   void weighSlot(int32_t slot, int32_t length = -1);
   void offerTopWord(int32_t slot, int32_t count, double spread);
 
-  void countListHits();
-  void scoreSentences();
+  void countListHits() { scoring.countListHits(sentences, sentenceCount, topWords); }
+  void scoreSentences() { scoring.score(sentences, sentenceCount, topWords); }
   void selectSentences(int32_t n) { selection.select(sentences, sentenceCount, n); }
   void fillGaps(int32_t n) { selection.fillGaps(sentences, sentenceCount, n); }
   // A request for `n` sentences picks no more than there are records.
@@ -168,9 +173,7 @@ class SummaryEngine : public WordStore {
   uint32_t passNumber;
   // log10 of every length a slot's text can have, as std::log10 gives it.
   double logOfLength[kWordTextSize];
-  // Scoring's bits of the slots in countTop and spreadTop; all clear
-  // outside countListHits.
-  uint32_t listedBits[2][kWordTableSize / 32];
+  Scoring scoring;
   // What the last request did.
   SummaryReport report;
 

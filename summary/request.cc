@@ -200,7 +200,14 @@ int32_t listedWords(const TopTenList& list, const WordEntry* table, Spread sprea
 }  // namespace
 
 void SummaryEngine::reportTopWords() {
-  auto spread = [this](int32_t slot) { return wordSpread(slot); };
+  // The splitting pass that just ended cached the spread of every word it
+  // offered; a word listed by an earlier request (no reset) may have none.
+  const uint32_t lastPass = passNumber - 1;
+  auto spread = [this, lastPass](int32_t slot) {
+    const SlotWork& work = slotWork[slot];
+    if ((lastPass & 1u) != 0 && work.spreadPass == lastPass) return work.spreadCache;
+    return wordSpread(slot);
+  };
   report.countWordTotal = listedWords(topWords.byCount(), wordTable, spread, report.countWords);
   report.spreadWordTotal = listedWords(topWords.bySpread(), wordTable, spread, report.spreadWords);
 }

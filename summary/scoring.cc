@@ -1,7 +1,7 @@
 // Sentence scoring: the sum of a sentence's word weights, raised by one for
 // each of its words among the most frequent ten and by a fraction for its
 // words among the ten most widely spread.
-#include "engine/summary_engine.h"
+#include "engine/scoring.h"
 
 namespace velmora {
 
@@ -30,33 +30,32 @@ bool isMarked(const uint32_t* bits, int32_t slot) {
 
 }  // namespace
 
-void SummaryEngine::countListHits() {
-  // One bit per listed slot makes "is this word listed" one load.
-  markListed(topWords.byCount(), listedBits[0], true);
-  markListed(topWords.bySpread(), listedBits[1], true);
-  for (int32_t r = 0; r < sentenceCount; r++) {
-    SentenceRecord& record = sentences[r];
+void Scoring::countListHits(SentenceRecord* records, int32_t count, const TopWords& top) {
+  markListed(top.byCount(), listedBits_[0], true);
+  markListed(top.bySpread(), listedBits_[1], true);
+  for (int32_t r = 0; r < count; r++) {
+    SentenceRecord& record = records[r];
     int32_t countHits = 0;
     int32_t spreadHits = 0;
     for (const SentenceWord* word = record.words; word != nullptr; word = word->next) {
-      if (isMarked(listedBits[0], word->slot)) countHits++;
-      if (isMarked(listedBits[1], word->slot)) spreadHits++;
+      if (isMarked(listedBits_[0], word->slot)) countHits++;
+      if (isMarked(listedBits_[1], word->slot)) spreadHits++;
       record.weightSum += word->weight;
     }
     record.countTopHits = countHits;
     record.spreadTopHits = spreadHits;
   }
-  markListed(topWords.byCount(), listedBits[0], false);
-  markListed(topWords.bySpread(), listedBits[1], false);
+  markListed(top.byCount(), listedBits_[0], false);
+  markListed(top.bySpread(), listedBits_[1], false);
 }
 
-void SummaryEngine::scoreSentences() {
-  countListHits();
+void Scoring::score(SentenceRecord* records, int32_t count, const TopWords& top) {
+  countListHits(records, count, top);
   int64_t spreadHitsInAll = 0;
-  for (int32_t r = 0; r < sentenceCount; r++) spreadHitsInAll += sentences[r].spreadTopHits;
+  for (int32_t r = 0; r < count; r++) spreadHitsInAll += records[r].spreadTopHits;
   double totalSpread = static_cast<double>(spreadHitsInAll);
-  for (int32_t r = 0; r < sentenceCount; r++) {
-    SentenceRecord& record = sentences[r];
+  for (int32_t r = 0; r < count; r++) {
+    SentenceRecord& record = records[r];
     record.score =
         sentenceScore(record.countTopHits, record.spreadTopHits, totalSpread, record.weightSum);
   }

@@ -74,19 +74,21 @@ TEST(TopTenLists, OffersKeepDescendingOrderAndEqualValuesNeverDisplace) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto engine = newEngine();
-    for (const Offer& o : c.offers) engine->offerTopWord(o.slot, o.count, 0.0);
-    EXPECT_EQ(c.expected, listing(engine->topWords.byCount()));
-    EXPECT_EQ(Listing{}, listing(engine->topWords.bySpread()));  // a spread of 0 never enters
+    TopWords top;
+    top.clear();
+    for (const Offer& o : c.offers) top.offer(o.slot, o.count, 0.0);
+    EXPECT_EQ(c.expected, listing(top.byCount()));
+    EXPECT_EQ(Listing{}, listing(top.bySpread()));  // a spread of 0 never enters
   }
 }
 
 TEST(TopTenLists, CountAndSpreadAreRankedEachByItself) {
-  auto engine = newEngine();
-  engine->offerTopWord(1, 2, 0.5);
-  engine->offerTopWord(2, 1, 4.0);
-  EXPECT_EQ((Listing{{1, 2.0}, {2, 1.0}}), listing(engine->topWords.byCount()));
-  EXPECT_EQ((Listing{{2, 4.0}, {1, 0.5}}), listing(engine->topWords.bySpread()));
+  TopWords top;
+  top.clear();
+  top.offer(1, 2, 0.5);
+  top.offer(2, 1, 4.0);
+  EXPECT_EQ((Listing{{1, 2.0}, {2, 1.0}}), listing(top.byCount()));
+  EXPECT_EQ((Listing{{2, 4.0}, {1, 0.5}}), listing(top.bySpread()));
 }
 
 // weight = count x log10(byte length), for the shortest and longest words.

@@ -1,20 +1,17 @@
 // The velmora command's own pieces (code-page conversion, JSON input,
-// summary facts, worker processes) and its summarize path end to end. Built natively and with
+// summary facts) and its summarize path end to end. Built natively and with
 // MinGW, so under Wine it checks the Windows conversion and file code too.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cli/host.h"
-#include "cli/process.h"
 #include "util/utf8.h"
 #if defined(_WIN32)
 #include "cli/windows_strings.h"
@@ -23,6 +20,7 @@
 #include "cli/line_reader.h"
 #include "cli/options.h"
 #include "cli/progress.h"
+#include "cli/report.h"
 #include "cli/summarize.h"
 #include "cli/text.h"
 
@@ -412,24 +410,48 @@ TEST(SummaryBufferTest, NeverMoreThanTheTextCanFill) {
   EXPECT_EQ(summaryBufferSize(INT32_MAX, size_t{3} << 31), INT32_MAX);
 }
 
-TEST(DescribeSummaryTest, FindsSentencesAndOnlyCertainOffsets) {
-  // Three GBK "sentences" A。B。A。 with a line break; A appears twice.
+TEST(ReadReportTest, OffsetsInCharactersWithLineBreaksCounted) {
+  // A。 CR LF B。 x A。 LF LF: GBK sentences, an ASCII byte, trailing breaks.
   const std::string a = "\xB0\xA1\xA1\xA3", b = "\xB0\xA2\xA1\xA3";
-  std::string original = a + "\r\n" + b + a;
-  std::string stripped = a + b + a;
-  SummaryFacts facts = describeSummary(original, stripped, b, false);
-  EXPECT_EQ(facts.sentences, 1);
-  ASSERT_EQ(facts.offsets.size(), 1u);
-  EXPECT_EQ(facts.offsets[0], std::make_pair(size_t{4}, size_t{6}));  // characters, CR LF counted
-  facts = describeSummary(original, stripped, b + a, false);
-  EXPECT_EQ(facts.sentences, 2);
-  EXPECT_TRUE(facts.offsets.empty());  // the second A could be either
-  facts = describeSummary(original, stripped, b + a, true);
-  EXPECT_TRUE(facts.conclusion);
-  ASSERT_EQ(facts.offsets.size(), 1u);
-  EXPECT_EQ(facts.offsets[0], std::make_pair(size_t{4}, size_t{8}));
-  facts = describeSummary(original, stripped, "\xB0\xA1", false);  // no full stop at the end
-  EXPECT_EQ(facts.sentences, -1);
+  const std::string gbk = a + "\r\n" + b + "x" + a + "\n\n";
+  VelmoraSentence sentences[3] = {{0, 4, 1.5, 0, 0}, {6, 10, 2.25, 1, 1}, {11, 15, 0.5, 1, 0}};
+  VelmoraWord words[1] = {{"\xB0\xA1", 2, 3, 0.5}};
+  VelmoraReport report = {};
+  report.size = sizeof(report);
+  report.path = VELMORA_PATH_SENTENCES;
+  report.summaryLength = 4;
+  report.textLength = static_cast<int32_t>(gbk.size());
+  report.sentenceCount = 3;
+  report.sentences = sentences;
+  report.countWordCount = 1;
+  report.countWords = words;
+  SummaryReport r = readReport(report, gbk);
+  EXPECT_FALSE(r.conclusion);
+  ASSERT_EQ(r.sentences.size(), 3u);
+  EXPECT_EQ(r.sentences[1].span.start, 4u);  // A, 。, CR, LF
+  EXPECT_EQ(r.sentences[1].span.end, 6u);
+  EXPECT_EQ(r.sentences[2].span.start, 7u);  // after the ASCII x
+  EXPECT_EQ(r.sentences[1].score, 2.25);
+  EXPECT_TRUE(r.sentences[2].picked);
+  EXPECT_FALSE(r.sentences[2].copied);
+  ASSERT_EQ(r.pieces.size(), 1u);  // only copied sentences are the summary's
+  EXPECT_EQ(r.pieces[0].byteStart, 6u);
+  ASSERT_EQ(r.words.size(), 1u);
+  EXPECT_EQ(r.words[0].word, "\xB0\xA1");
+  EXPECT_EQ(r.words[0].count, 3);
+  EXPECT_TRUE(r.widest.empty());
+
+  // The conclusion extract runs to the end, without the breaks after it.
+  report = {};
+  report.path = VELMORA_PATH_CONCLUSION;
+  report.summaryLength = 9;
+  report.extractStart = 6;
+  report.extractEnd = static_cast<int32_t>(gbk.size());
+  r = readReport(report, gbk);
+  EXPECT_TRUE(r.conclusion);
+  ASSERT_EQ(r.pieces.size(), 1u);
+  EXPECT_EQ(r.pieces[0].start, 4u);
+  EXPECT_EQ(r.pieces[0].end, 9u);
 }
 
 // Runs the velmora executable beside this test; returns its exit status.
@@ -574,187 +596,10 @@ TEST(SummarizeCommandTest, JobsKeepOrderAndOptions) {
   EXPECT_NE(one.find("==> " + sample("gbk", "transit") + " <=="), std::string::npos) << one;
 }
 
-// runInWorkers itself, with a work of its own. On Windows the workers are
-// this test program started again (see main below).
-std::string workerSetup;
-
-// Set when the pool says this process will run tasks itself. Workers forked
-// before that keep it clear; workers started as processes of their own
-// never set it.
-bool parentRunsTasks = false;
-
-std::string testWork(const std::string& task) {
-  if (task == "die") std::_Exit(7);
-  // Only a worker crashes: when this process had to summarize a task itself
-  // (no worker could be started), a crash here would end the whole test
-  // run instead of failing the test that saw it.
-  if (task == "crash" && !parentRunsTasks) *static_cast<volatile int*>(nullptr) = 1;
-  if (task == "big") return std::string(3 << 20, 'b');  // more than a pipe holds
-  if (task.compare(0, 4, "slow") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(40));
-  if (task == "end-soon") {
-    // Answers, then the worker dies while idle.
-    std::thread([] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-      std::_Exit(0);
-    }).detach();
-  }
-  return workerSetup + ":" + task;
-}
-
-struct Batch {
-  std::vector<std::string> results;
-  std::vector<std::string> notes;
-};
-
-// Runs `tasks` through runInWorkers; `pauseAfter` makes the source wait
-// before the task that follows it. Work done in this process gives the same
-// results as in a worker: the notes tell them apart.
-Batch runBatch(const std::vector<std::string>& tasks, int jobs, int startLimit,
-               const std::string& pauseAfter = std::string()) {
-  workerSetup = "set";  // forked workers share it; others receive it
-  WorkerPlan plan;
-  plan.jobs = jobs;
-  plan.setup = "set";
-  plan.startLimit = startLimit;
-  size_t handed = 0;
-  Batch batch;
-  runInWorkers(
-      plan,
-      [&](std::string* task) {
-        if (handed == tasks.size()) return false;
-        // Time for a worker that ends 30 ms after its answer to be gone,
-        // with room for a loaded machine (Wine starting several processes).
-        if (handed > 0 && tasks[handed - 1] == pauseAfter)
-          std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        *task = tasks[handed++];
-        return true;
-      },
-      testWork, [&](const std::string& result) { batch.results.push_back(result); },
-      [](const std::string& task, const std::string& why) { return "lost " + task + ": " + why; },
-      [&](const std::string& note) {
-        if (note.find("in this process") != std::string::npos) parentRunsTasks = true;
-        batch.notes.push_back(note);
-      });
-  workerSetup.clear();
-  parentRunsTasks = false;
-  return batch;
-}
-
-TEST(WorkersTest, ResultsInOrderAndDeadWorkersReplaced) {
-  // Slow tasks first, so later ones finish before them; deaths in a row, more
-  // than there are workers, and a crash; empty and large frames.
-  const std::vector<std::string> tasks = {"slow0", "1",   "2", "die",  "4",  "die",   "die", "die",
-                                          "8",     "big", "",  "slow", "12", "crash", "14"};
-  for (int jobs : {1, 3}) {
-    Batch batch = runBatch(tasks, jobs, -1);
-    ASSERT_EQ(batch.results.size(), tasks.size()) << jobs;
-    for (size_t i = 0; i < tasks.size(); i++) {
-      if (tasks[i] == "die" || tasks[i] == "crash") {
-        EXPECT_EQ(batch.results[i].rfind("lost " + tasks[i] + ": the worker process ", 0), 0u)
-            << batch.results[i];
-      } else if (tasks[i] == "big") {
-        EXPECT_EQ(batch.results[i], std::string(3 << 20, 'b')) << jobs;
-      } else {
-        EXPECT_EQ(batch.results[i], "set:" + tasks[i]) << jobs;
-      }
-    }
-    EXPECT_TRUE(batch.notes.empty()) << batch.notes[0];
-  }
-}
-
-// Workers that cannot be replaced: the batch goes on in those still alive,
-// then in this process, and nothing is lost but what died with a worker.
-TEST(WorkersTest, WorkersThatCannotBeReplacedLeaveTheWorkToOthers) {
-  struct Case {
-    int jobs, startLimit;
-    std::vector<std::string> tasks;
-  };
-  const Case cases[] = {
-      {3, 3, {"slow", "die", "2", "3", "die", "5", "6", "die", "8", "9", "10"}},
-      {2, 1, {"0", "1", "die", "3", "4"}},  // the second worker never starts
-      {2, 0, {"0", "1", "2"}},              // no worker at all
-  };
-  for (const Case& c : cases) {
-    Batch batch = runBatch(c.tasks, c.jobs, c.startLimit);
-    ASSERT_EQ(batch.results.size(), c.tasks.size()) << c.jobs << "/" << c.startLimit;
-    for (size_t i = 0; i < c.tasks.size(); i++) {
-      const std::string& r = batch.results[i];
-      EXPECT_EQ(r.rfind(c.tasks[i] == "die" ? "lost die: " : "set:" + c.tasks[i], 0), 0u) << r;
-    }
-    // The last worker gone, this process does the rest, and says so.
-    ASSERT_FALSE(batch.notes.empty());
-    EXPECT_NE(batch.notes.back().find("in this process"), std::string::npos) << batch.notes.back();
-  }
-}
-
-// A worker that died while idle is found before it gets a task, and the task
-// goes to its replacement instead of failing.
-TEST(WorkersTest, WorkerDeadWhileIdleIsReplacedBeforeItsNextTask) {
-  for (int jobs : {1, 2}) {
-    Batch batch = runBatch({"end-soon", "after", "more"}, jobs, -1, "end-soon");
-    ASSERT_EQ(batch.results.size(), 3u);
-    EXPECT_EQ(batch.results[0], "set:end-soon");
-    EXPECT_EQ(batch.results[1], "set:after");
-    EXPECT_EQ(batch.results[2], "set:more");
-  }
-}
-
-// Several tasks wait in a worker's pipe behind the one it is on. When it
-// dies, only that one is lost; those behind it go to its replacement, and
-// the results still come in task order.
-TEST(WorkersTest, TasksQueuedBehindADyingTaskAreNotLost) {
-  struct Case {
-    int jobs;
-    std::vector<std::string> tasks;
-  };
-  const Case cases[] = {
-      {1, {"slow", "die", "2", "3", "4", "5", "6", "7", "8"}},
-      {1, {"slow", "1", "crash", "3", "die", "5", "6", "die", "8", "9", "10"}},
-      {2, {"slow", "slow", "die", "3", "die", "5", "6", "7", "8", "9", "10", "11", "12"}},
-  };
-  for (const Case& c : cases) {
-    Batch batch = runBatch(c.tasks, c.jobs, -1);
-    ASSERT_EQ(batch.results.size(), c.tasks.size()) << c.jobs;
-    for (size_t i = 0; i < c.tasks.size(); i++) {
-      const std::string& t = c.tasks[i];
-      const bool dies = t == "die" || t == "crash";
-      EXPECT_EQ(batch.results[i].rfind(dies ? "lost " + t + ": " : "set:" + t, 0), 0u)
-          << c.jobs << " " << i << ": " << batch.results[i];
-    }
-    EXPECT_TRUE(batch.notes.empty()) << batch.notes[0];
-  }
-}
-
-// Tasks and results larger than a pipe holds, several in flight at once:
-// the parent must keep reading a worker's large result while the worker's
-// next large task is still waiting to be written.
-TEST(WorkersTest, LargeTasksAndResultsInFlightTogether) {
-  const std::string large(300 << 10, 'x');
-  const std::vector<std::string> tasks = {"big", large,       "big", large + "y",
-                                          "1",   large + "z", "big", "2"};
-  for (int jobs : {1, 2}) {
-    Batch batch = runBatch(tasks, jobs, -1);
-    ASSERT_EQ(batch.results.size(), tasks.size()) << jobs;
-    for (size_t i = 0; i < tasks.size(); i++) {
-      EXPECT_TRUE(batch.results[i] ==
-                  (tasks[i] == "big" ? std::string(3 << 20, 'b') : "set:" + tasks[i]))
-          << jobs << " " << i;
-    }
-  }
-}
-
 }  // namespace
 }  // namespace velmora_cli
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::string(argv[1]) == velmora_cli::kWorkerArgument) {
-    bool ok = velmora_cli::serveAsWorker([](const std::string& setup, velmora_cli::Work* work) {
-      velmora_cli::workerSetup = setup;
-      *work = velmora_cli::testWork;
-      return true;
-    });
-    return ok ? 0 : 1;
-  }
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -21,6 +21,7 @@ command -v pkg-config >/dev/null ||
 "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
   { cat "$work/install.log" >&2; echo "FAIL: cmake --install" >&2; exit 1; }
 [ -f "$prefix/share/velmora/system/nlpe.dict" ] || fail "no share/velmora/system/nlpe.dict"
+[ -f "$prefix/share/velmora/system/keywords.idf" ] || fail "no share/velmora/system/keywords.idf"
 [ ! -e "$prefix/bin/system" ] || fail "a dictionary folder in bin/"
 [ -f "$prefix/include/nlpe.h" ] || fail "no include/nlpe.h"
 grep -q "MIT License" "$prefix/share/doc/velmora/LICENSE" 2>/dev/null || fail "no share/doc/velmora/LICENSE"

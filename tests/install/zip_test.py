@@ -27,6 +27,7 @@ REQUIRED = [
     "include/velmora.h",
     "include/nlpe.h",
     "share/velmora/system/nlpe.dict",
+    "share/velmora/system/keywords.idf",
     "share/velmora/system/LICENSE.jieba.txt",
     "LICENSE",
     "README.txt",

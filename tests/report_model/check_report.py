@@ -17,6 +17,7 @@ import os
 import random
 import sys
 
+sys.dont_write_bytecode = True  # nothing is written beside the sources
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import summary_model  # noqa: E402
 import velmora_report  # noqa: E402

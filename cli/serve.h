@@ -1,0 +1,20 @@
+// The "serve" command: the service of cli/service.h over HTTP/1.1, with its
+// page, on worker processes.
+#ifndef VELMORA_CLI_SERVE_H_
+#define VELMORA_CLI_SERVE_H_
+
+#include "cli/options.h"
+
+namespace velmora_cli {
+
+// Prints "velmora: listening on http://HOST:PORT/" on standard output once
+// it takes connections; SIGTERM or SIGINT stops taking them, finishes the
+// requests in flight and returns 0. Returns the exit status.
+int runServe(const Options& options, const char* version);
+
+// False where this build has no HTTP service.
+bool serveSupported();
+
+}  // namespace velmora_cli
+
+#endif  // VELMORA_CLI_SERVE_H_

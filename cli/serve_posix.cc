@@ -1,0 +1,179 @@
+// The HTTP side of the service on cpp-httplib: routes, limits, timeouts and
+// the stop on SIGTERM. What a request means is cli/service.h's business.
+#include <httplib.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "cli/executor.h"
+#include "cli/host.h"
+#include "cli/page.h"
+#include "cli/serve.h"
+#include "cli/service.h"
+#include "cli/summarize.h"
+
+namespace velmora_cli {
+
+namespace {
+
+const char kJson[] = "application/json";
+
+bool isJson(const std::string& contentType) {
+  std::string type = contentType.substr(0, contentType.find(';'));
+  while (!type.empty() && type.back() == ' ') type.pop_back();
+  for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return type == kJson;
+}
+
+void send(const Reply& reply, httplib::Response* res) {
+  res->status = reply.status;
+  res->set_content(reply.body, kJson);
+}
+
+// A POST endpoint: the body to a task, the task to a worker, its answer to
+// the response. The handler's thread waits for the worker.
+httplib::Server::Handler endpoint(Endpoint which, Executor* executor) {
+  return [which, executor](const httplib::Request& req, httplib::Response& res) {
+    if (!isJson(req.get_header_value("Content-Type"))) {
+      send(errorReply(415, "the body must be JSON: send Content-Type: application/json"), &res);
+      return;
+    }
+    std::string task;
+    Reply refusal;
+    if (!makeServiceTask(which, req.body, &task, &refusal)) {
+      send(refusal, &res);
+      return;
+    }
+    auto answer = std::make_shared<std::promise<Reply>>();
+    std::future<Reply> reply = answer->get_future();
+    if (!executor->submit(std::move(task), [answer](bool ok, const std::string& result) {
+          answer->set_value(serviceReply(ok, result));
+        })) {
+      send(errorReply(503, "too many requests are waiting: try again later"), &res);
+      return;
+    }
+    send(reply.get(), &res);
+  };
+}
+
+// Text for a status the library answers by itself (404, 413, 400 on a bad
+// request line...), as the same JSON error object.
+void errorBody(const httplib::Request&, httplib::Response& res) {
+  if (!res.body.empty()) return;
+  std::string why = res.status == 413   ? "the body is larger than the server's --body-limit"
+                    : res.status == 404 ? "no such resource"
+                    : res.status == 405
+                        ? "method not allowed"
+                        : "the request was refused (" + std::to_string(res.status) + ")";
+  send(errorReply(res.status, why), &res);
+}
+
+void logRequest(const httplib::Request& req, const httplib::Response& res) {
+  std::fprintf(stderr, "%s %s %s %d %zu %zu\n", req.remote_addr.c_str(), req.method.c_str(),
+               req.path.c_str(), res.status, req.body.size(), res.body.size());
+}
+
+}  // namespace
+
+bool serveSupported() { return true; }
+
+int runServe(const Options& o, const char* version) {
+  // The dictionary is checked (and its warnings given) once, here; each
+  // worker builds its own engine on its first request.
+  std::string error;
+  if (!startLibrary(&error)) {
+    std::fprintf(stderr, "velmora: %s\n", error.c_str());
+    return 3;
+  }
+  stopLibrary();
+
+  // Every thread from here on (the executor's too) leaves the stop signals to one that waits for
+  // them.
+  sigset_t stops;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGTERM);
+  sigaddset(&stops, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+
+  int jobs = o.jobs == 0 ? processorCount() : o.jobs;
+  std::unique_ptr<Executor> executor = startProcessExecutor(
+      jobs, static_cast<size_t>(o.queueLimit),
+      [worker = std::make_shared<ServiceWorker>()](const std::string& task) {
+        return worker->run(task);
+      },
+      &error);
+  if (!executor) {
+    std::fprintf(stderr, "velmora: %s\n", error.c_str());
+    return 3;
+  }
+
+  httplib::Server server;
+  // Enough threads for every request a worker or the queue can take, and
+  // more, so a request beyond them reaches the handler and hears 503.
+  size_t threads = static_cast<size_t>(jobs) + static_cast<size_t>(o.queueLimit) + 64;
+  server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  server.set_payload_max_length(static_cast<size_t>(o.bodyLimit));
+  server.set_read_timeout(o.timeout, 0);
+  server.set_write_timeout(o.timeout, 0);
+  server.set_keep_alive_max_count(1000);
+  // The head and the body of an answer go in separate writes: without
+  // TCP_NODELAY the body waits for the client's delayed ACK, 40 ms a request
+  // on a kept-alive connection.
+  server.set_tcp_nodelay(true);
+  server.set_error_handler(errorBody);
+  if (o.accessLog) server.set_logger(logRequest);
+  // The library listens with a short backlog; a burst of connections should
+  // wait in the kernel, not be refused.
+  int listening = -1;
+  server.set_socket_options([&listening](int socket) {
+    int yes = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    listening = socket;
+  });
+
+  server.Get("/", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(kPage, kPageSize, "text/html; charset=utf-8");
+  });
+  server.Get("/healthz", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("{\"status\":\"ok\"}\n", kJson);
+  });
+  std::string versionBody = std::string("{\"velmora\":\"") + version + "\"}\n";
+  server.Get("/version", [versionBody](const httplib::Request&, httplib::Response& res) {
+    res.set_content(versionBody, kJson);
+  });
+  server.Post("/v1/summarize", endpoint(Endpoint::kSummarize, executor.get()));
+  server.Post("/v1/segment", endpoint(Endpoint::kSegment, executor.get()));
+
+  int port = o.port;
+  bool bound =
+      port == 0 ? (port = server.bind_to_any_port(o.host)) > 0 : server.bind_to_port(o.host, port);
+  if (!bound) {
+    std::fprintf(stderr, "velmora: cannot listen on %s port %d\n", o.host.c_str(), o.port);
+    executor->drain();
+    return 1;
+  }
+  if (listening >= 0) ::listen(listening, SOMAXCONN);
+  std::string shown = o.host.find(':') != std::string::npos ? "[" + o.host + "]" : o.host;
+  std::printf("velmora: listening on http://%s:%d/\n", shown.c_str(), port);
+  std::fflush(stdout);
+
+  std::thread stopper([&server, stops] {
+    int signal = 0;
+    sigwait(&stops, &signal);
+    server.stop();
+  });
+  bool served = server.listen_after_bind();
+  // Ended without a signal: wake the waiting thread with one.
+  if (!served) kill(getpid(), SIGTERM);
+  stopper.join();
+  executor->drain();
+  return served ? 0 : 1;
+}
+
+}  // namespace velmora_cli

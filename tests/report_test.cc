@@ -1,0 +1,175 @@
+// The report of a summary request, read from the engine: the path, this
+// request's records, the picks and which of them the summary holds, the
+// line breaks' positions and the memory outcome.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/summary_report.h"
+#include "platform/heap.h"
+#include "tests/test_support.h"
+
+namespace velmora {
+namespace {
+
+using testing::FakeSegmenter;
+using testing::joinTokens;
+using testing::newEngine;
+using testing::TokenText;
+using namespace testing::gbk;
+
+// Tokens of a `bytes`-byte wordless sentence ending in "。".
+std::vector<std::string> sentence(int bytes) {
+  std::vector<std::string> tokens;
+  for (int used = 2; used + 2 <= bytes; used += 2) tokens.push_back(kFiller);
+  if (bytes % 2 != 0) tokens.push_back("a");
+  tokens.push_back(kStop);
+  return tokens;
+}
+
+struct Request {
+  std::unique_ptr<SummaryEngine> engine = newEngine();
+  FakeSegmenter segmenter;
+  std::string text;
+
+  Request() { segmenter.install(*engine); }
+  void setSentences(const std::vector<int>& lengths) {
+    std::vector<std::string> tokens;
+    for (int length : lengths) {
+      std::vector<std::string> s = sentence(length);
+      tokens.insert(tokens.end(), s.begin(), s.end());
+    }
+    TokenText doc = joinTokens(tokens);
+    text = doc.text;
+    segmenter.ends = doc.ends;
+  }
+  int32_t run(int32_t capacity, int32_t size, bool detailed = true) {
+    std::string output(static_cast<size_t>(capacity), '#');
+    return engine->summarize(&text[0], &output[0], capacity, size, 0, detailed);
+  }
+  const SummaryReport& report() const { return engine->report; }
+};
+
+TEST(LineBreaks, OffsetsInTheTextBeforeRemoval) {
+  // "ab\r\ncd\ne\r" shortened to "abcde": breaks before c (two) and e (one),
+  // and one after the last byte.
+  int32_t at[] = {2, 2, 4, 5};
+  LineBreaks breaks{at, 4, true};
+  struct Case {
+    int32_t offset;
+    int32_t start;  // originalOffset
+    int32_t end;    // originalEnd
+  };
+  const Case cases[] = {{0, 0, 0}, {1, 1, 1}, {2, 4, 2}, {3, 5, 5}, {4, 7, 6}, {5, 9, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    EXPECT_EQ(c.start, breaks.originalOffset(c.offset));
+    EXPECT_EQ(c.end, breaks.originalEnd(c.offset));
+  }
+  LineBreaks none{nullptr, 0, false};
+  EXPECT_EQ(7, none.originalOffset(7));
+  EXPECT_EQ(7, none.originalEnd(7));
+}
+
+TEST(SummaryReport, RemovalRecordsWhereEveryLineBreakStood) {
+  char text[] = "\r\nab\r\ncd\n";
+  int32_t at[5] = {};
+  EXPECT_EQ(5, SummaryEngine::removeLineBreaks(text, 9, at));
+  EXPECT_STREQ("abcd", text);
+  EXPECT_EQ((std::vector<int32_t>{0, 0, 2, 2, 4}), std::vector<int32_t>(at, at + 5));
+}
+
+// Picks the summary holds are marked copied: one past the capacity, or
+// too long to copy, is picked but not copied.
+TEST(SummaryReport, PicksInDocumentOrderAndWhichOfThemTheSummaryHolds) {
+  struct Case {
+    std::vector<int> lengths;
+    int32_t capacity;
+    int32_t size;
+    std::vector<bool> copied;
+  };
+  const Case cases[] = {
+      {{41, 50, 60}, 1000, 2, {true, true}},
+      {{41, 50, 60}, 92, 3, {true, true, false}},  // 41 + 50 fill 91 bytes and the NUL
+      {{41, 50}, 41, 2, {false, false}},           // the first does not fit: assembly stops
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.capacity);
+    Request r;
+    r.setSentences(c.lengths);
+    r.run(c.capacity, c.size);
+    const SummaryReport& report = r.report();
+    EXPECT_EQ(kSentencePath, report.path);
+    EXPECT_FALSE(report.outOfMemory);
+    EXPECT_EQ(0, report.firstRecord);
+    EXPECT_EQ(static_cast<int32_t>(c.lengths.size()), report.recordEnd);
+    ASSERT_EQ(static_cast<int32_t>(c.copied.size()), report.pickCount);
+    int32_t start = 0;
+    for (int32_t p = 0; p < report.pickCount; p++) {
+      EXPECT_EQ(p, report.picks[p].ordinal);
+      EXPECT_EQ(start, report.picks[p].start);
+      start += c.lengths[static_cast<size_t>(p)];
+      EXPECT_EQ(start, report.picks[p].end);
+      EXPECT_EQ(c.copied[static_cast<size_t>(p)], report.picks[p].copied) << p;
+    }
+  }
+}
+
+// Without a Begin the records of the earlier request stay before this
+// request's, which the report tells apart.
+TEST(SummaryReport, RecordsOfThisRequestFollowThoseOfAnEarlierOne) {
+  Request r;
+  r.setSentences({41, 41});
+  r.run(1000, 1);
+  r.setSentences({41, 41, 41});
+  r.run(1000, 1);
+  EXPECT_EQ(2, r.report().firstRecord);
+  EXPECT_EQ(5, r.report().recordEnd);
+}
+
+TEST(SummaryReport, ConclusionPathGivesWhereTheExtractStarts) {
+  Request r;
+  r.text = "Intro" + std::string(kStop) + "\xBD\xE1\xCA\xF8\xD3\xEF" + "Tail";  // 结束语
+  EXPECT_EQ(4, r.run(100, 3));
+  EXPECT_EQ(kConclusionPath, r.report().path);
+  EXPECT_EQ(r.report().textLength - 4, r.report().extractStart);
+  EXPECT_EQ(0, r.report().pickCount);
+}
+
+// A working array that cannot be had is memory running out; a refused
+// request is not. The line breaks' array is taken only when detailed.
+TEST(SummaryReport, OutOfMemoryIsToldApartFromARefusalAndAnEmptySummary) {
+  Request r;
+  r.setSentences({41, 41});
+  r.text.insert(3, "\r\n");
+  const std::string document = r.text;
+  EXPECT_EQ(-1, r.engine->summarize(nullptr, &r.text[0], 10, 1, 0, true));
+  EXPECT_FALSE(r.report().outOfMemory);
+  EXPECT_EQ(kNoPath, r.report().path);
+
+  for (bool detailed : {false, true}) {
+    SCOPED_TRACE(detailed);
+    r.text = document;
+    r.engine->reset();
+    heapSetLimits(r.engine->heap, kHeapNoLimit, 0);
+    EXPECT_EQ(0, r.run(1000, 1, detailed));
+    heapSetLimits(r.engine->heap, kHeapNoLimit, kHeapNoLimit);
+    EXPECT_TRUE(r.report().outOfMemory);
+    EXPECT_EQ(kNoPath, r.report().path);
+    EXPECT_EQ(std::string::npos,
+              r.text.c_str() == nullptr ? 0 : std::string(r.text.c_str()).find('\r'));
+  }
+
+  r.text = document;
+  r.engine->reset();
+  EXPECT_EQ(41, r.run(1000, 1, true));
+  EXPECT_FALSE(r.report().outOfMemory);
+  EXPECT_TRUE(r.report().breaks.kept);
+  EXPECT_EQ(2, r.report().breaks.count);
+  EXPECT_EQ(3, r.report().breaks.originalOffset(3) - 2);
+}
+
+}  // namespace
+}  // namespace velmora

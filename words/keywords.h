@@ -1,0 +1,95 @@
+// Keywords of one document, from the tokens its segmentation already gave.
+//
+// The method, TF-IDF over merged words:
+//  - Content tokens are word tokens (3 to 63 bytes) and single Chinese
+//    characters that the keyword table does not mark as function words.
+//    Every other token (punctuation, spaces, function words, 1-byte tokens,
+//    a token past the text's end) breaks a run of content tokens.
+//  - Candidates are the runs' spans of 1 to kMaxKeywordParts adjacent
+//    content tokens, at most kMaxWordLength bytes: a single word token, or a
+//    merge of adjacent tokens that occurs at least twice. Candidates are
+//    identified by their bytes.
+//  - A candidate's weight is the sum of its occurrences' source weights
+//    (the document counts 1 an occurrence, a title its structured-data
+//    weight) times the sum of its parts' IDF (a word the table lacks gets
+//    the table's unknown IDF). A candidate that occurs only inside one
+//    longer candidate (never more often than it) weighs half.
+//  - The best k with a positive weight come out best first; equal weights
+//    keep the order of first occurrence (sources in the order given).
+//
+// No memory is allocated: the caller owns the KeywordWork table (reused
+// call after call) and the output array. Candidates beyond the work table's
+// room are not counted. Nothing is segmented here.
+#ifndef VELMORA_WORDS_KEYWORDS_H_
+#define VELMORA_WORDS_KEYWORDS_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "words/idf_table.h"
+
+namespace velmora {
+
+// Adjacent tokens a keyword may merge.
+inline constexpr int32_t kMaxKeywordParts = 3;
+// A merge counts only if it occurs this often; a single word needs once.
+inline constexpr int32_t kMinMergeCount = 2;
+// What a candidate that occurs only inside a longer one keeps of its weight.
+inline constexpr double kSubsumedFactor = 0.5;
+// Room of the work table.
+inline constexpr int32_t kKeywordSlots = 1 << 15;
+inline constexpr int32_t kMaxKeywordCandidates = 1 << 14;
+
+// One text the keywords are drawn from, with the token ends its
+// segmentation gave (the boundary list of engine/tokens.h).
+struct KeywordSource {
+  const char* text;
+  size_t length;  // bytes of text; tokens ending later are ignored
+  const int32_t* boundaries;
+  int32_t entryCount;
+  int32_t weight;  // what one occurrence counts: 1 for the document
+};
+
+// One keyword: bytes inside one of the sources' texts, valid as long as it.
+struct Keyword {
+  const char* bytes;
+  int32_t length;
+  double weight;
+  int32_t order;  // tokens and merges counted before its first occurrence
+};
+
+struct KeywordCandidate {
+  const char* bytes;  // the first occurrence
+  int32_t length;
+  uint32_t hash;                       // of the bytes, made from the parts' hashes
+  int32_t slot;                        // in KeywordWork::slots
+  int32_t count;                       // occurrences
+  int32_t order;                       // occurrences counted before its first
+  int32_t partCount;                   // tokens merged
+  int32_t partEnds[kMaxKeywordParts];  // each part's end, from `bytes`
+  uint32_t partHashes[kMaxKeywordParts];
+  double weightedCount;  // occurrences times their source's weight
+  double idfSum;
+  bool functionWord;  // a single token the keyword table marks
+  bool subsumed;
+};
+
+// The working table. Big (about 1.4 MB): allocate it once, zero-filled or
+// through initKeywordWork, and reuse it; one call at a time.
+struct KeywordWork {
+  int32_t slots[kKeywordSlots];  // candidate number + 1, 0 for free
+  int32_t candidateCount;
+  int32_t occurrences;  // tokens and merges counted so far
+  KeywordCandidate candidates[kMaxKeywordCandidates];
+};
+
+void initKeywordWork(KeywordWork* work);
+
+// Writes the best `k` keywords of `sources` into `out` (room for k) and
+// returns how many it wrote, 0 to k; -1 when `idf` is not loaded.
+int32_t extractKeywords(const KeywordSource* sources, int32_t sourceCount, const IdfTable& idf,
+                        KeywordWork* work, Keyword* out, int32_t k);
+
+}  // namespace velmora
+
+#endif  // VELMORA_WORDS_KEYWORDS_H_
