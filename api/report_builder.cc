@@ -45,8 +45,7 @@ VelmoraReport* buildReport(const SummaryEngine& engine, int32_t summaryLength,
   const size_t charsAt =
       aligned(sentencesAt + sizeof(VelmoraSentence) * static_cast<size_t>(records));
   const int32_t keywordCount = keywords.state == kKeywordsMade ? keywords.count : 0;
-  const size_t keywordsAt =
-      aligned(charsAt + static_cast<size_t>(words) * kWordTextSize);
+  const size_t keywordsAt = aligned(charsAt + static_cast<size_t>(words) * kWordTextSize);
   const size_t keywordCharsAt =
       keywordsAt + sizeof(VelmoraKeyword) * static_cast<size_t>(keywordCount);
   const size_t total = keywordCharsAt + static_cast<size_t>(keywordCount) * (kMaxWordLength + 1);

@@ -25,7 +25,8 @@ ReportKeywords::~ReportKeywords() {
 }
 
 void ReportKeywords::attach(SummaryEngine* attached, const char* dictionaryFolder) {
-  if (attached != engine) detach();
+  // Another engine or another folder: the table is looked for again.
+  if (attached != engine || std::strcmp(folder, dictionaryFolder) != 0) detach();
   engine = attached;
   std::strncpy(folder, dictionaryFolder, sizeof(folder) - 1);
   folder[sizeof(folder) - 1] = '\0';

@@ -4,8 +4,8 @@
 //
 // The keyword table is loaded from the dictionary folder on the first
 // request that wants keywords, into the engine's heap; a table that is
-// missing or damaged makes keywords unavailable for that engine, and is not
-// tried again until a new engine is built.
+// missing or damaged makes keywords unavailable, and is not tried again
+// until the engine or its folder changes.
 #ifndef VELMORA_API_REPORT_KEYWORDS_H_
 #define VELMORA_API_REPORT_KEYWORDS_H_
 
@@ -40,8 +40,8 @@ class ReportKeywords : public RequestHook {
   // The keywords later report requests ask for, 0 for none.
   int32_t wanted;
 
-  // The engine the keywords are drawn with, and its dictionary folder;
-  // a new engine drops the old one's table.
+  // The engine the keywords are drawn with, and its dictionary folder; a
+  // new engine or folder drops the table, which is then looked for again.
   void attach(SummaryEngine* engine, const char* folder);
   void detach();
 
