@@ -135,16 +135,17 @@ void cutChineseRun(const Dictionary& d, const unsigned char* p, int32_t start, i
   const int n = (end - start) / 2;
   if (ws->codes.size() < size_t(n)) ws->codes.resize(n);
   uint16_t* codes = ws->codes.data();
-  for (int k = 0; k < n; k++) {
-    codes[k] = static_cast<uint16_t>(charIndex(p[start + 2 * k], p[start + 2 * k + 1]));
-  }
   bool folded = false;
   if (d.folding) {
     const uint16_t* fold = d.fold.data();
     for (int k = 0; k < n; k++) {
-      uint16_t c = fold[codes[k]];
-      folded |= c != codes[k];
-      codes[k] = c;
+      int c = charIndex(p[start + 2 * k], p[start + 2 * k + 1]);
+      codes[k] = fold[c];
+      folded |= codes[k] != c;
+    }
+  } else {
+    for (int k = 0; k < n; k++) {
+      codes[k] = static_cast<uint16_t>(charIndex(p[start + 2 * k], p[start + 2 * k + 1]));
     }
   }
   // In a run that folding changed, the magnitudes after a number always

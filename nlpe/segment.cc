@@ -60,12 +60,11 @@ inline void walkPrefixes(const Trie& t, const uint16_t* codes, int i, int n, Vis
 // log probability, shortest first. `skip` lists ends whose word the user
 // trie redefines.
 inline void offerWord(int j, float logp, const double* score, const int* skip, int skipCount,
-                      double* best, int* bestEnd, bool* found) {
+                      double* best, int* bestEnd) {
   bool skipped = false;
   for (int k = 0; k < skipCount; k++) skipped |= skip[k] == j;
   if (skipped) return;
   double s = logp + score[j];
-  *found = true;
   if (s >= *best) {  // ties go to the longer word, as in jieba
     *best = s;
     *bestEnd = j;
@@ -74,9 +73,9 @@ inline void offerWord(int j, float logp, const double* score, const int* skip, i
 
 // Best path from i over the words of trie t starting at i.
 inline void scoreWalk(const Trie& t, const uint16_t* codes, int i, int n, const double* score,
-                      const int* skip, int skipCount, double* best, int* bestEnd, bool* found) {
+                      const int* skip, int skipCount, double* best, int* bestEnd) {
   walkPrefixes(t, codes, i, n, [&](int j, const Node& nd) {
-    if (nd.logp != kNonWord) offerWord(j, nd.logp, score, skip, skipCount, best, bestEnd, found);
+    if (nd.logp != kNonWord) offerWord(j, nd.logp, score, skip, skipCount, best, bestEnd);
     return true;
   });
 }
@@ -166,6 +165,53 @@ void flushSingles(const Dictionary& d, const uint16_t* codes, int from, int to, 
   }
 }
 
+// Fills score[0..n) and next[0..n) from the end of the run. kUser: the user
+// trie is not empty; without one the walks carry no list of replaced ends.
+template <bool kUser>
+void scoreRun(const Dictionary& d, const uint16_t* codes, int n, bool regional, double* score,
+              int32_t* next) {
+  score[n] = 0.0;
+  constexpr int kAhead = 4;  // positions between a prefetch and its walk
+  for (int i = n - 2; i >= 0 && i >= n - 1 - kAhead; i--)
+    prefetchChild(d.main, d.main.rootNodes[codes[i]], codes[i + 1]);
+  for (int i = n - 1; i >= 0; i--) {
+    if (i - kAhead >= 0)
+      prefetchChild(d.main, d.main.rootNodes[codes[i - kAhead]], codes[i - kAhead + 1]);
+    double best = kImpossible;  // stays so while no word starts at i
+    int bestEnd = i + 1;
+    int userEnds[kMaxUserWordChars];
+    int userCount = 0;
+    if (kUser) {
+      walkPrefixes(d.user, codes, i, n, [&](int j, const Node& nd) {
+        if (nd.logp != kNonWord) {
+          userEnds[userCount++] = j;  // the user's entry replaces any main one
+        }
+        if (nd.logp <= 0.0f) {
+          double s = nd.logp + score[j];
+          if (s >= best) {
+            best = s;
+            bestEnd = j;
+          }
+        }
+        return userCount < kMaxUserWordChars;
+      });
+    }
+    scoreWalk(d.main, codes, i, n, score, userEnds, userCount, &best, &bestEnd);
+    if (regional && d.regional.root[codes[i]] != 0) {  // few start a regional word
+      scoreWalk(d.regional, codes, i, n, score, userEnds, userCount, &best, &bestEnd);
+    }
+    if (best == kImpossible) {  // no word starts here: the character alone, frequency 1
+      best = d.unknownLogp + score[i + 1];
+      bestEnd = i + 1;
+    }
+    if (d.charFlags[codes[i]] & kCharNumeral) {
+      scoreNumeral(d, codes, i, n, score, &best, &bestEnd);
+    }
+    score[i] = best;
+    next[i] = bestEnd;
+  }
+}
+
 }  // namespace
 
 float lookupWord(const Trie& t, const uint16_t* codes, int n) {
@@ -183,50 +229,11 @@ void cutRun(const Dictionary& d, const uint16_t* codes, int n, bool regional, Wo
     ws->score.resize(size_t(n) + 1);
     ws->next.resize(size_t(n) + 1);
   }
-  double* score = ws->score.data();
   int32_t* next = ws->next.data();
-  const bool hasUser = !d.user.empty();
-  score[n] = 0.0;
-  constexpr int kAhead = 4;  // positions between a prefetch and its walk
-  for (int i = n - 2; i >= 0 && i >= n - 1 - kAhead; i--)
-    prefetchChild(d.main, d.main.rootNodes[codes[i]], codes[i + 1]);
-  for (int i = n - 1; i >= 0; i--) {
-    if (i - kAhead >= 0)
-      prefetchChild(d.main, d.main.rootNodes[codes[i - kAhead]], codes[i - kAhead + 1]);
-    double best = kImpossible;
-    int bestEnd = i + 1;
-    bool found = false;
-    int userEnds[kMaxUserWordChars];
-    int userCount = 0;
-    if (hasUser) {
-      walkPrefixes(d.user, codes, i, n, [&](int j, const Node& nd) {
-        if (nd.logp != kNonWord) {
-          userEnds[userCount++] = j;  // the user's entry replaces any main one
-        }
-        if (nd.logp <= 0.0f) {
-          double s = nd.logp + score[j];
-          found = true;
-          if (s >= best) {
-            best = s;
-            bestEnd = j;
-          }
-        }
-        return userCount < kMaxUserWordChars;
-      });
-    }
-    scoreWalk(d.main, codes, i, n, score, userEnds, userCount, &best, &bestEnd, &found);
-    if (regional && d.regional.root[codes[i]] != 0) {  // few start a regional word
-      scoreWalk(d.regional, codes, i, n, score, userEnds, userCount, &best, &bestEnd, &found);
-    }
-    if (!found) {  // no word starts here: the character alone, frequency 1
-      best = d.unknownLogp + score[i + 1];
-      bestEnd = i + 1;
-    }
-    if (d.charFlags[codes[i]] & kCharNumeral) {
-      scoreNumeral(d, codes, i, n, score, &best, &bestEnd);
-    }
-    score[i] = best;
-    next[i] = bestEnd;
+  if (d.user.empty()) {
+    scoreRun<false>(d, codes, n, regional, ws->score.data(), next);
+  } else {
+    scoreRun<true>(d, codes, n, regional, ws->score.data(), next);
   }
 
   ws->ends.clear();

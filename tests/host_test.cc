@@ -16,6 +16,7 @@
 #include "platform/dictionary_folder.h"
 #include "platform/exe_path.h"
 #include "tests/environment.h"
+#include "tests/temp_folder.h"
 
 namespace velmora {
 namespace {
@@ -267,9 +268,9 @@ TEST(DictionaryPath, LongFolderFromTheVariableLoads) {
   namespace fs = std::filesystem;
   std::string real = realDictionaryDirectory();
   ASSERT_FALSE(real.empty());
-  fs::path deep = fs::temp_directory_path() / "velmora_host_test_long";
-  fs::remove_all(deep);
-  fs::path folder = deep;
+  TempFolder deep("velmora_host_test_long");
+  ASSERT_FALSE(deep.path().empty());
+  fs::path folder = deep.path();
   for (int i = 0; i < 8; i++) folder /= std::string(40, static_cast<char>('a' + i));
   fs::create_directories(folder);
   fs::create_directory_symlink(real, folder / "system");
@@ -280,7 +281,6 @@ TEST(DictionaryPath, LongFolderFromTheVariableLoads) {
   int32_t result = host.Initialize();
   setEnvironment("VELMORA_DICT_DIR", "");
   host.ShutDown();
-  fs::remove_all(deep);
   EXPECT_EQ(0, result) << named;
 }
 #endif
@@ -301,9 +301,9 @@ TEST(DictionaryPath, FolderOutsideTheAnsiCodePage) {
   std::string real = realDictionaryDirectory();
   ASSERT_FALSE(real.empty());
   // ci dian ce shi (dictionary test)
-  fs::path base =
-      fs::temp_directory_path() / fs::u8path("\xE8\xAF\x8D\xE5\x85\xB8\xE6\xB5\x8B\xE8\xAF\x95");
-  fs::remove_all(base);
+  TempFolder scratch("velmora_host_test");
+  ASSERT_FALSE(scratch.path().empty());
+  fs::path base = scratch.path() / fs::u8path("\xE8\xAF\x8D\xE5\x85\xB8\xE6\xB5\x8B\xE8\xAF\x95");
   fs::create_directories(base / "system");
   fs::copy_file(fs::path(real) / "nlpe.dict", base / "system" / "nlpe.dict");
 
@@ -326,7 +326,6 @@ TEST(DictionaryPath, FolderOutsideTheAnsiCodePage) {
       _wspawnl(_P_WAIT, program.c_str(), program.c_str(),
                L"--gtest_filter=DictionaryPath.RealSourcesLoadTheDictionary", nullptr);
   EXPECT_EQ(0, status);
-  fs::remove_all(base);
 }
 #endif
 

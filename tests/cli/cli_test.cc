@@ -23,6 +23,7 @@
 #include "cli/report.h"
 #include "cli/summarize.h"
 #include "cli/text.h"
+#include "tests/temp_folder.h"
 
 namespace velmora_cli {
 namespace {
@@ -365,7 +366,9 @@ TEST(WeightTest, OneParserForEveryWeight) {
 }
 
 TEST(LineReaderTest, EveryByteInItsOwnLine) {
-  std::filesystem::path path = std::filesystem::temp_directory_path() / "velmora_lines.jsonl";
+  velmora::TempFolder folder("velmora_lines");
+  ASSERT_FALSE(folder.path().empty());
+  std::filesystem::path path = folder.path() / "lines.jsonl";
   {
     std::ofstream out(path, std::ios::binary);
     out << std::string("a\0b\n\nc\r\nlast", 12);
@@ -383,7 +386,6 @@ TEST(LineReaderTest, EveryByteInItsOwnLine) {
   }
   EXPECT_FALSE(reader.failed());
   std::fclose(file);
-  std::filesystem::remove(path);
   EXPECT_EQ(lines, (std::vector<std::string>{std::string("a\0b", 3), "", "c\r", "last"}));
   EXPECT_EQ(sizes, (std::vector<size_t>{4, 1, 3, 4}));
 }
@@ -440,30 +442,31 @@ TEST(ReadReportTest, OffsetsInCharactersWithLineBreaksCounted) {
   EXPECT_EQ(r.pieces[0].end, 9u);
 }
 
-// Runs the velmora executable beside this test; returns its exit status.
+// Runs the velmora executable beside this test and reads what it writes to
+// standard output from a pipe; returns its exit status.
 int runVelmora(const std::string& args, std::string* output) {
 #if defined(_WIN32)
   const std::string exe = executableDirectory() + "\\velmora.exe";
 #else
   const std::string exe = executableDirectory() + "/velmora";
 #endif
-  std::filesystem::path outFile = std::filesystem::temp_directory_path() / "velmora_cli_out.txt";
-  std::string command = "\"" + exe + "\" " + args + " > \"" + outFile.string() + "\"";
+  std::string command = "\"" + exe + "\" " + args;
 #if defined(_WIN32)
   command = "\"" + command + "\"";  // cmd /c drops the outer quotes
-#endif
-#if defined(_WIN32)
-  int status = _wsystem(toWide(command).c_str());  // arguments beyond the ANSI code page
+  // Arguments beyond the ANSI code page need the wide call.
+  std::FILE* pipe = _wpopen(toWide(command).c_str(), L"rb");
 #else
-  int status = std::system(command.c_str());
+  std::FILE* pipe = popen(command.c_str(), "r");
 #endif
-  std::ifstream in(outFile, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  *output = text.str();
-  in.close();
-  std::filesystem::remove(outFile);
-#if !defined(_WIN32)
+  output->clear();
+  if (pipe == nullptr) return -1;
+  char buffer[4096];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) output->append(buffer, got);
+#if defined(_WIN32)
+  int status = _pclose(pipe);
+#else
+  int status = pclose(pipe);
   if (WIFEXITED(status)) status = WEXITSTATUS(status);
 #endif
   return status;
@@ -526,7 +529,9 @@ std::string ReadFile(const std::filesystem::path& path) {
 // JSONL output with --jobs is the output of one process, line for line, with
 // the command's options reaching the workers.
 TEST(SummarizeCommandTest, JobsKeepOrderAndOptions) {
-  std::filesystem::path input = std::filesystem::temp_directory_path() / "velmora_cli_in.jsonl";
+  velmora::TempFolder folder("velmora_jobs");
+  ASSERT_FALSE(folder.path().empty());
+  std::filesystem::path input = folder.path() / "in.jsonl";
   {
     std::ofstream out(input, std::ios::binary);
     const char* names[] = {"news", "tea", "report", "transit"};
@@ -547,7 +552,6 @@ TEST(SummarizeCommandTest, JobsKeepOrderAndOptions) {
   EXPECT_EQ(runVelmora("summarize -n 1 --jsonl" + redirect, &one), 1);
   EXPECT_EQ(runVelmora("summarize -n 1 --jsonl --jobs 3" + redirect, &three), 1);
   EXPECT_EQ(runVelmora("summarize --jsonl --jobs 3" + redirect, &longer), 1);
-  std::filesystem::remove(input);
   EXPECT_EQ(three, one);
   EXPECT_NE(longer, one);  // so -n 1 took effect in the workers
 

@@ -331,8 +331,8 @@ while kill -0 $batch 2>/dev/null && [ $kills -lt 40 ]; do
   sleep 0.02
 done
 wait $batch
-[ "${VERBOSE:-0}" = 1 ] && echo "killed $kills workers"
 status=$?
+[ "${VERBOSE:-0}" = 1 ] && echo "killed $kills workers"
 [ $status = 0 ] || [ $status = 1 ] || fail "killed workers: exit status $status"
 python3 -c '
 import json, sys

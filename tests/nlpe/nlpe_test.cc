@@ -12,12 +12,11 @@
 #include <sys/types.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <random>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +24,7 @@
 #include "nlpe/gbk_utf8.h"
 #include "platform/dictionary_folder.h"
 #include "tests/environment.h"
+#include "tests/temp_folder.h"
 
 namespace {
 
@@ -281,22 +281,16 @@ class DictFileTest : public NlpeTest {
   void SetUp() override {
     NlpeTest::SetUp();
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    // A folder of this run's own: builds tested at the same time on one
-    // machine must not write into each other's.
-    std::string unique =
-        std::to_string(std::random_device()()) + "_" +
-        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
-    dir = fs::temp_directory_path() / (std::string("nlpe_test_") + info->name() + "_" + unique);
-    fs::remove_all(dir);
-    ASSERT_TRUE(fs::create_directories(dir));
+    folder = std::make_unique<velmora::TempFolder>(std::string("nlpe_test_") + info->name());
+    dir = folder->path();
+    ASSERT_FALSE(dir.empty());
     std::ifstream in(fs::path(systemDir()) / "nlpe.dict", std::ios::binary);
     dictBytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     ASSERT_GT(dictBytes.size(), 64u);
   }
   void TearDown() override {
     init(systemDir());
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    folder.reset();
   }
   void write(const char* name, const std::string& bytes) {
     std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
@@ -304,6 +298,7 @@ class DictFileTest : public NlpeTest {
   }
   std::string dirString() const { return dir.string(); }
 
+  std::unique_ptr<velmora::TempFolder> folder;
   fs::path dir;
   std::string dictBytes;
 };

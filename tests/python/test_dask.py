@@ -95,6 +95,8 @@ class DaskTest(unittest.TestCase):
             dashboard_address="127.0.0.1:0",
             worker_dashboard_address="127.0.0.1:0",
             silence_logs=50,
+            # Workers' spill folders in this run's own folder, not a shared one.
+            local_directory=cls.tmp.name,
             env={"VELMORA_COMMAND": write_fake_command(cls.tmp.name)},
         )
         cls.client = distributed.Client(cls.cluster, timeout=60)

@@ -1,6 +1,6 @@
 // Ten thousand documents in a row (fewer under sanitizers) on one engine: after every Begin the
 // heap holds exactly what an empty engine holds, and after every End exactly what the same document
-// left the first time. Nothing accumulates.
+// left the first time. Nothing accumulates, nor passes from one engine to the next.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -57,6 +57,29 @@ TEST(HeapGrowth, TenThousandDocumentsLeaveTheHeapAsTheyFoundIt) {
   EXPECT_EQ(emptyBytes, heapBytesInUse(heap));
   EXPECT_EQ(0, host.ShutDown());
   EXPECT_EQ(nullptr, host.engine);
+}
+
+// Nothing of one engine reaches the next: an engine built after ShutDown and
+// given the same documents holds exactly what the first held, in blocks and
+// in memory taken from the system. The heap goes whole with its engine.
+TEST(HeapGrowth, AnEngineAfterShutDownHoldsWhatTheFirstHeld) {
+  SummarizerHost host;
+  size_t inUse[2] = {0, 0}, held[2] = {0, 0};
+  for (int life = 0; life < 2; life++) {
+    ASSERT_EQ(0, host.Initialize());
+    for (int d = 0; d < 40; d++) {
+      CycleResult cycle = runCycle(host, newsDocument(5 + 50 * d, d), newsSentence(d), 2048, 10);
+      ASSERT_EQ(0, cycle.begin);
+      ASSERT_GT(cycle.end.result, 0) << d;
+    }
+    inUse[life] = heapBytesInUse(host.engine->heap);
+    held[life] = heapHeldBytes(host.engine->heap);
+    ASSERT_EQ(0, host.ShutDown());
+    ASSERT_EQ(nullptr, host.engine);
+  }
+  EXPECT_GT(held[0], 0u);
+  EXPECT_EQ(inUse[0], inUse[1]);
+  EXPECT_EQ(held[0], held[1]);
 }
 
 }  // namespace
