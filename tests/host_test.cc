@@ -4,8 +4,6 @@
 #include <cstring>
 #ifdef _WIN32
 #include <process.h>
-#else
-#include <unistd.h>
 #endif
 #include <filesystem>
 #include <string>
@@ -92,28 +90,6 @@ TEST_F(HostTest, RepeatedInitializeKeepsTheEngineAndItsCounts) {
   EXPECT_EQ(-1, host.Begin());
 }
 
-// A new folder no other test run can have, removed with this object.
-struct UniqueFolder {
-  std::filesystem::path path;
-  UniqueFolder() {
-#ifdef _WIN32
-    const long pid = _getpid();
-#else
-    const long pid = static_cast<long>(getpid());
-#endif
-    for (int n = 0; path.empty(); n++) {
-      std::filesystem::path tried =
-          std::filesystem::temp_directory_path() /
-          ("velmora-host-" + std::to_string(pid) + "-" + std::to_string(n));
-      if (std::filesystem::create_directory(tried)) path = tried;
-    }
-  }
-  ~UniqueFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-};
-
 // Keywords come only when asked, from the real table; a folder without the
 // table gives reports that say so, with the same summary, until the folder
 // that has it is named again.
@@ -156,9 +132,10 @@ TEST_F(HostTest, ReportKeywordsWhenAskedAndUnavailableWithoutTheirTable) {
   // The title's word leads; structured data was kept because keywords were asked.
   EXPECT_EQ("valley", run("valley").words.at(0));
 
-  UniqueFolder empty;
+  TempFolder empty("velmora-host-keywords");
+  ASSERT_FALSE(empty.path().empty());
   g_fakeLookup = kPathFound;
-  g_fakeVariable = empty.path.string();
+  g_fakeVariable = empty.path().string();
   EXPECT_EQ(-1, host.Initialize());  // no segmentation dictionary either
   const Run missing = run(nullptr);
   EXPECT_EQ(VELMORA_KEYWORDS_UNAVAILABLE, missing.state);
