@@ -60,7 +60,7 @@ void BM_BeginEnd(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(length));
   state.counters["doc_bytes"] = static_cast<double>(length);
-  state.counters["sentences"] = host.engine->sentenceCount;
+  state.counters["sentences"] = host.engine->sentences.count();
   state.counters["summary_bytes"] = result;
   int32_t distinct = 0;
   for (const WordEntry& entry : host.engine->wordTable) distinct += entry.count > 0;

@@ -1,5 +1,6 @@
 // Conversion between UTF-8 and the Chinese code pages, done by the operating
-// system (iconv on POSIX, the Win32 code-page functions on Windows). UTF-8
+// system (iconv on POSIX, the Win32 code-page functions on Windows). Big5 is
+// BIG5-HKSCS where iconv has it, else plain Big5; code page 950 on Windows. UTF-8
 // itself is checked in text.cc; these two calls only cross code pages.
 #ifndef VELMORA_CLI_CONVERT_H_
 #define VELMORA_CLI_CONVERT_H_
@@ -10,7 +11,7 @@
 
 namespace velmora_cli {
 
-enum class CodePage { kGbk, kGb18030 };
+enum class CodePage { kGbk, kGb18030, kBig5 };
 
 // False when the system has no converter for `page` (Wine, for one, lacks
 // GB18030).

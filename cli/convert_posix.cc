@@ -3,18 +3,37 @@
 #include <errno.h>
 #include <iconv.h>
 
-#include "util/utf8.h"
 #include "cli/convert.h"
+#include "util/utf8.h"
 
 namespace velmora_cli {
 
 namespace {
 
-const char* pageName(CodePage page) { return page == CodePage::kGbk ? "GBK" : "GB18030"; }
+// iconv's name for `page`; Big5 with the Hong Kong characters first, plain
+// Big5 where the C library lacks them.
+const char* pageName(CodePage page, bool fallback) {
+  switch (page) {
+    case CodePage::kGbk:
+      return "GBK";
+    case CodePage::kGb18030:
+      return "GB18030";
+    case CodePage::kBig5:
+      return fallback ? "BIG5" : "BIG5-HKSCS";
+  }
+  return "GBK";
+}
 
 class Converter {
  public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  // From UTF-8 to `page` when `toPage`, else from `page` to UTF-8.
+  Converter(CodePage page, bool toPage) {
+    for (bool fallback : {false, true}) {
+      const char* name = pageName(page, fallback);
+      cd_ = toPage ? iconv_open(name, "UTF-8") : iconv_open("UTF-8", name);
+      if (ok()) return;
+    }
+  }
   ~Converter() {
     if (ok()) iconv_close(cd_);
   }
@@ -43,15 +62,15 @@ class Converter {
   }
 
  private:
-  iconv_t cd_;
+  iconv_t cd_ = reinterpret_cast<iconv_t>(-1);
 };
 
 }  // namespace
 
-bool codePageAvailable(CodePage page) { return Converter("UTF-8", pageName(page)).ok(); }
+bool codePageAvailable(CodePage page) { return Converter(page, false).ok(); }
 
 bool decodeCodePage(const std::string& in, CodePage page, std::string* out, size_t* badOffset) {
-  Converter converter("UTF-8", pageName(page));
+  Converter converter(page, false);
   size_t pos = 0;
   if (!converter.ok() || converter.run(in, &pos, out) != 0) {
     *badOffset = pos;
@@ -62,7 +81,7 @@ bool decodeCodePage(const std::string& in, CodePage page, std::string* out, size
 
 bool encodeCodePage(const std::string& in, CodePage page, const std::string& replacement,
                     std::string* out, size_t* replaced) {
-  Converter converter(pageName(page), "UTF-8");
+  Converter converter(page, true);
   if (!converter.ok()) return false;
   size_t pos = 0;
   while (converter.run(in, &pos, out) != 0) {

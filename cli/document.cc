@@ -1,5 +1,10 @@
 #include "cli/document.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
 #include "cli/host.h"
 #include "cli/options.h"
 
@@ -25,10 +30,11 @@ bool refuseNul(const std::string& text, const char* what, std::string* error) {
   return false;
 }
 
-// Fills *doc from a JSONL line: {"id": any, "text": string,
+// Fills *doc from a JSONL line: {"id": any, FIELD: string,
 // "struct": [[string, integer], ...]}. *replaced counts the characters of its
 // structured data that GBK cannot hold.
-bool readJsonLine(const std::string& line, Document* doc, size_t* replaced, std::string* error) {
+bool readJsonLine(const std::string& line, const std::string& field, Document* doc,
+                  size_t* replaced, std::string* error) {
   JsonValue v;
   if (!parseJson(line, &v, error)) {
     *error = "invalid JSON: " + *error;
@@ -39,12 +45,14 @@ bool readJsonLine(const std::string& line, Document* doc, size_t* replaced, std:
     return false;
   }
   takeId(v, doc);
-  const JsonValue* text = v.find("text");
+  const JsonValue* text = v.find(field);
+  std::string quoted;
+  writeJsonString(field, &quoted);
   if (text == nullptr || text->type != JsonValue::kString) {
-    *error = "no \"text\" string";
+    *error = "no " + quoted + " string";
     return false;
   }
-  if (!refuseNul(text->text, "\"text\"", error)) return false;
+  if (!refuseNul(text->text, quoted.c_str(), error)) return false;
   doc->raw = text->text;
   doc->encoding = Encoding::kUtf8;
   const JsonValue* structs = v.find("struct");
@@ -75,10 +83,55 @@ bool readJsonLine(const std::string& line, Document* doc, size_t* replaced, std:
   return true;
 }
 
+// The largest document the library takes: its length must fit in a signed
+// 32-bit count with room for the NUL.
+const uint64_t kMaxDocumentBytes = 0x7FFFFFFE;
+
+// Reads a document file, refusing it as early as it can: before reading
+// when it is larger than kMaxDocumentBytes, and at its first NUL byte (a
+// binary file), without reading the rest.
+bool readDocumentFile(const Task& task, std::string* raw, std::string* error) {
+  std::string tooLarge =
+      "too large for the summarizer (" + std::to_string(kMaxDocumentBytes) + " bytes at most)";
+  if (task.size > kMaxDocumentBytes) {
+    *error = tooLarge;
+    return false;
+  }
+  // Closed however the read ends (std::bad_alloc on a file too large for
+  // memory).
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(openForReading(task.payload), std::fclose);
+  if (file == nullptr) {
+    *error = std::string("cannot read: ") + std::strerror(errno);
+    return false;
+  }
+  char buffer[65536];
+  size_t n;
+  bool ok = true;
+  while (ok && (n = std::fread(buffer, 1, sizeof(buffer), file.get())) > 0) {
+    const void* nul = std::memchr(buffer, '\0', n);
+    if (nul != nullptr) {
+      *error =
+          nulRefusal(raw->size() + static_cast<size_t>(static_cast<const char*>(nul) - buffer));
+      ok = false;
+    } else if (raw->size() + n > kMaxDocumentBytes) {
+      *error = tooLarge;
+      ok = false;
+    } else {
+      raw->append(buffer, n);
+    }
+  }
+  if (ok && std::ferror(file.get())) {
+    *error = std::string("cannot read: ") + std::strerror(errno);
+    ok = false;
+  }
+  if (!ok) std::string().swap(*raw);
+  return ok;
+}
+
 }  // namespace
 
-bool readDocument(const Task& task, Encoding encoding, Document* doc, size_t* structReplaced,
-                  std::string* error) {
+bool readDocument(const Task& task, Encoding encoding, const std::string& field, Document* doc,
+                  size_t* structReplaced, std::string* error) {
   doc->name = task.name;
   doc->encoding = encoding;
   switch (task.kind) {
@@ -86,16 +139,12 @@ bool readDocument(const Task& task, Encoding encoding, Document* doc, size_t* st
       *error = task.payload;
       return false;
     case Task::kFile:
-      if (!readWholeFile(task.payload, &doc->raw, error)) {
-        *error = "cannot read: " + *error;
-        return false;
-      }
-      return true;
+      return readDocumentFile(task, &doc->raw, error);
     case Task::kData:
       doc->raw = task.payload;
       return true;
     case Task::kJsonLine:
-      return readJsonLine(task.payload, doc, structReplaced, error);
+      return readJsonLine(task.payload, field, doc, structReplaced, error);
   }
   return false;
 }

@@ -29,13 +29,14 @@ struct Document {
 };
 
 // Fills *doc from `task`: a file's bytes, the data given, or a JSONL line
-// ({"id": any, "text": string, "struct": [[string, integer], ...]}, whose
-// text is UTF-8). `encoding` is the one the user gave for files and data.
+// ({"id": any, FIELD: string, "struct": [[string, integer], ...]}, whose
+// text is UTF-8; FIELD is `field`, "text" unless --field names another).
+// `encoding` is the one the user gave for files and data.
 // *structReplaced counts the characters of the line's structured data that
 // GBK cannot hold. False with *error (the document's name and, for a JSONL
 // line, its id are set even then).
-bool readDocument(const Task& task, Encoding encoding, Document* doc, size_t* structReplaced,
-                  std::string* error);
+bool readDocument(const Task& task, Encoding encoding, const std::string& field, Document* doc,
+                  size_t* structReplaced, std::string* error);
 
 // The id of a JSONL line, when it is an object with one; for a task whose
 // line never got read.

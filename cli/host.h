@@ -70,7 +70,7 @@ std::FILE* openForReading(const std::string& path);
 // counts. The stream is locked once per line, not once per byte.
 bool readLine(std::FILE* file, std::string* line, size_t* size);
 
-// Reads all of standard input.
+// Reads all of standard input; fails when it was closed at start.
 bool readStandardInput(std::string* data, std::string* error);
 
 // Number of processors, at least 1.

@@ -15,6 +15,26 @@ namespace velmora_cli {
 
 namespace {
 
+// Closes a descriptor, or unlocks a stream, whatever way the scope ends (a
+// document too large for memory ends it with std::bad_alloc).
+class FdCloser {
+ public:
+  explicit FdCloser(int fd) : fd_(fd) {}
+  ~FdCloser() { close(fd_); }
+
+ private:
+  int fd_;
+};
+
+class StreamLock {
+ public:
+  explicit StreamLock(std::FILE* file) : file_(file) { flockfile(file_); }
+  ~StreamLock() { funlockfile(file_); }
+
+ private:
+  std::FILE* file_;
+};
+
 bool readAll(int fd, std::string* data, std::string* error) {
   char buffer[65536];
   for (;;) {
@@ -22,7 +42,8 @@ bool readAll(int fd, std::string* data, std::string* error) {
     if (n == 0) return true;
     if (n < 0) {
       if (errno == EINTR) continue;
-      *error = std::strerror(errno);
+      // Standard input closed at start reads as a write-only null device.
+      *error = fd == STDIN_FILENO && errno == EBADF ? "it is closed" : std::strerror(errno);
       return false;
     }
     data->append(buffer, static_cast<size_t>(n));
@@ -36,12 +57,14 @@ std::vector<std::string> utf8Arguments(int argc, char** argv) {
 }
 
 void prepareStdio(bool) {
-  // A standard stream started closed gets /dev/null opened read-only in its
-  // place: writes to it then fail (and are reported) instead of landing in
-  // whatever file or pipe would otherwise reuse the number.
+  // A standard stream started closed gets /dev/null in its place, opened
+  // the wrong way round (standard input write-only, the outputs read-only):
+  // reads and writes on it then fail, and are reported, instead of reading
+  // nothing as if it were empty or landing in whatever file or pipe would
+  // otherwise reuse the number.
   for (int fd = 0; fd <= 2; fd++) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    int null = open("/dev/null", O_RDONLY);
+    int null = open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
     if (null >= 0 && null != fd) {
       dup2(null, fd);
       close(null);
@@ -74,9 +97,8 @@ bool readWholeFile(const std::string& path, std::string* data, std::string* erro
     *error = std::strerror(errno);
     return false;
   }
-  bool ok = readAll(fd, data, error);
-  close(fd);
-  return ok;
+  FdCloser closer(fd);
+  return readAll(fd, data, error);
 }
 
 std::FILE* openForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
@@ -93,10 +115,8 @@ int processorCount() {
 void setEnvironment(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
 
 bool readLine(std::FILE* file, std::string* line, size_t* size) {
-  flockfile(file);
-  bool read = walkLine(file, line, size, [](std::FILE* f) { return getc_unlocked(f); });
-  funlockfile(file);
-  return read;
+  StreamLock lock(file);
+  return walkLine(file, line, size, [](std::FILE* f) { return getc_unlocked(f); });
 }
 
 }  // namespace velmora_cli

@@ -114,10 +114,14 @@ void setEnvironment(const char* name, const std::string& value) {
 }
 
 bool readLine(std::FILE* file, std::string* line, size_t* size) {
-  _lock_file(file);
-  bool read = walkLine(file, line, size, [](std::FILE* f) { return _getc_nolock(f); });
-  _unlock_file(file);
-  return read;
+  // Unlocked however the walk ends (std::bad_alloc on a line too long for
+  // memory).
+  struct StreamLock {
+    explicit StreamLock(std::FILE* f) : file(f) { _lock_file(file); }
+    ~StreamLock() { _unlock_file(file); }
+    std::FILE* file;
+  } lock(file);
+  return walkLine(file, line, size, [](std::FILE* f) { return _getc_nolock(f); });
 }
 
 }  // namespace velmora_cli

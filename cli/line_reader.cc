@@ -12,4 +12,11 @@ bool LineReader::next(std::string* line, size_t* size) {
   return false;
 }
 
+void LineReader::skipRest() {
+  int c;
+  while ((c = std::getc(file_)) != EOF && c != '\n') {
+  }
+  if (std::ferror(file_)) failed_ = true;
+}
+
 }  // namespace velmora_cli

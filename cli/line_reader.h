@@ -20,6 +20,10 @@ class LineReader {
   bool next(std::string* line, size_t* size);
   bool failed() const { return failed_; }
 
+  // Passes over the rest of the current line (after next() ran out of
+  // memory on it), so the line after it is read next.
+  void skipRest();
+
  private:
   std::FILE* file_;
   bool failed_ = false;

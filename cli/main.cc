@@ -90,6 +90,7 @@ bool makeSettings(const Options& o, bool notes, SummarizeSettings* s) {
   s->outputEncoding = o.outputEncoding;
   s->json = o.json;
   s->jsonl = o.jsonl;
+  s->field = o.field;
   s->explain = o.explain;
   s->highlight = o.highlight;
   s->color = o.color;

@@ -39,6 +39,8 @@ enum class OptionId {
   kOutputEncoding,
   kJson,
   kJsonl,
+  kField,
+  kDelimiter,
   kExplain,
   kHighlight,
   kColor,
@@ -98,15 +100,20 @@ const OptionRow kOptions[] = {
      "invalid capacity '%s': give a byte count from 2 to 1073741824"},
     {OptionId::kEncoding, nullptr, "--encoding", ValueKind::kEncoding, "ENC", 0, 0,
      kForSummarize | kForSegment, true,
-     "input: auto (default), utf-8, gbk, gb18030;\nauto reads valid UTF-8 as UTF-8, else GBK",
+     "input: auto (default), utf-8, gbk, gb18030, big5;\nauto compares the readings and stops "
+     "when\nit cannot tell",
      nullptr},
     {OptionId::kOutputEncoding, nullptr, "--output-encoding", ValueKind::kEncoding, "ENC", 0, 0,
-     kForSummarize | kForSegment, true, "utf-8 (default), gbk, gb18030", nullptr},
+     kForSummarize | kForSegment, true, "utf-8 (default), gbk, gb18030, big5", nullptr},
     {OptionId::kJson, nullptr, "--json", ValueKind::kNone, nullptr, 0, 0, kForSummarize, true,
      "one JSON object per document", nullptr},
     {OptionId::kJsonl, nullptr, "--jsonl", ValueKind::kNone, nullptr, 0, 0, kForSummarize, true,
      "input lines {\"id\",\"text\",\"struct\":[[TEXT,W]..]},\none JSON result line per input line",
      nullptr},
+    {OptionId::kField, nullptr, "--field", ValueKind::kText, "NAME", 0, 0, kForSummarize, true,
+     "with --jsonl: the field holding the text\n(default text)", nullptr},
+    {OptionId::kDelimiter, "-d", "--delimiter", ValueKind::kText, "STR", 0, 0, kForSegment, false,
+     "put STR between words (default one space)", nullptr},
     {OptionId::kExplain, nullptr, "--explain", ValueKind::kNone, nullptr, 0, 0, kForSummarize, true,
      "with --json/--jsonl: the path taken, every scored\nsentence and the top words", nullptr},
     {OptionId::kHighlight, nullptr, "--highlight", ValueKind::kNone, nullptr, 0, 0, kForSummarize,
@@ -199,13 +206,13 @@ bool apply(const OptionRow& row, const std::string& value, Options* o, std::stri
       break;
     case OptionId::kEncoding:
       if (!parseEncoding(value, &o->inputEncoding)) {
-        *error = "unknown encoding '" + value + "': give auto, utf-8, gbk or gb18030";
+        *error = "unknown encoding '" + value + "': give auto, utf-8, gbk, gb18030 or big5";
         return false;
       }
       break;
     case OptionId::kOutputEncoding:
       if (!parseEncoding(value, &o->outputEncoding) || o->outputEncoding == Encoding::kAuto) {
-        *error = "unknown output encoding '" + value + "': give utf-8, gbk or gb18030";
+        *error = "unknown output encoding '" + value + "': give utf-8, gbk, gb18030 or big5";
         return false;
       }
       o->outputEncodingGiven = true;
@@ -215,6 +222,17 @@ bool apply(const OptionRow& row, const std::string& value, Options* o, std::stri
       break;
     case OptionId::kJsonl:
       o->jsonl = true;
+      break;
+    case OptionId::kField:
+      if (value.empty()) {
+        *error = "--field needs a field name";
+        return false;
+      }
+      o->field = value;
+      o->fieldGiven = true;
+      break;
+    case OptionId::kDelimiter:
+      o->delimiter = value;
       break;
     case OptionId::kExplain:
       o->explain = true;
@@ -333,12 +351,12 @@ bool parseStructFile(const std::string& name, const std::string& body, std::vect
   size_t start = 0;
   int lineNumber = 0;
   while (start < body.size()) {
-    size_t end = body.find('\n', start);
+    // Lines end in "\n", "\r\n" or a lone "\r" (old Mac editors).
+    size_t end = body.find_first_of("\r\n", start);
     if (end == std::string::npos) end = body.size();
     std::string line = body.substr(start, end - start);
-    start = end + 1;
+    start = body.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1;
     lineNumber++;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.find_first_not_of(" \t") == std::string::npos) continue;
     std::string origin = name + ":" + std::to_string(lineNumber);
     size_t tab = line.rfind('\t');
@@ -444,6 +462,14 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::string*
     *error = "serve takes no input files: documents come in requests";
     return false;
   }
+  if (o->json && o->jsonl) {
+    *error = "--json and --jsonl are two output forms: give one (--jsonl already writes JSON)";
+    return false;
+  }
+  if (o->fieldGiven && !o->jsonl) {
+    *error = "--field names a field of --jsonl input: give --jsonl too";
+    return false;
+  }
   if ((o->json || o->jsonl) && o->outputEncodingGiven && o->outputEncoding != Encoding::kUtf8) {
     *error = "JSON output is always UTF-8: drop --output-encoding";
     return false;
@@ -476,7 +502,8 @@ std::string usageText(Command command) {
   } else if (command == Command::kSegment) {
     out =
         "Usage: velmora segment [OPTION...] [FILE|-]...\n"
-        "Writes the segmenter's words of each input line, separated by spaces.\n"
+        "Writes the segmenter's words of each input line, separated by spaces\n"
+        "(or -d STR), one output line per input line, as nlpe-cut does.\n"
         "\n";
   } else if (command == Command::kServe) {
     out =

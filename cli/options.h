@@ -33,6 +33,9 @@ struct Options {
   bool outputEncodingGiven = false;
   bool json = false;
   bool jsonl = false;
+  std::string field = "text";  // the JSONL field holding the text
+  bool fieldGiven = false;
+  std::string delimiter = " ";  // between the words of `segment`
   bool explain = false;
   bool highlight = false;
   bool color = false;
@@ -77,8 +80,9 @@ bool parseWeight(const std::string& text, int32_t* weight);
 // text, with the default weight. False with *error on a bad weight.
 bool parseStructArgument(const std::string& argument, StructText* out, std::string* error);
 
-// Reads a struct file body: one "TEXT<TAB>WEIGHT" a line (a line without a
-// tab has the default weight; blank lines are skipped). False with *error
+// Reads a struct file body: one "TEXT<TAB>WEIGHT" a line, lines ending in
+// LF, CR LF or CR alone (a line without a tab has the default weight; blank
+// lines are skipped). False with *error
 // naming the line on a bad weight.
 bool parseStructFile(const std::string& name, const std::string& body, std::vector<StructText>* out,
                      std::string* error);

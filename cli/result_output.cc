@@ -112,7 +112,7 @@ void writeWords(const std::vector<TopWord>& words, std::string* out) {
 
 std::string jsonSummary(const Document& doc, const SummarizeSettings& s,
                         const std::string& converted, int32_t bytes, const SummaryReport& report,
-                        size_t replaced) {
+                        size_t replaced, const std::string& note) {
   std::string out = "{";
   if (doc.hasId) {
     out += "\"id\":";
@@ -140,6 +140,10 @@ std::string jsonSummary(const Document& doc, const SummarizeSettings& s,
     out += "]";
   }
   if (replaced > 0) out += ",\"replaced\":" + std::to_string(replaced);
+  if (!note.empty()) {
+    out += ",\"note\":";
+    writeJsonString(note, &out);
+  }
   if (s.explain) {
     out += std::string(",\"path\":") + (report.conclusion ? "\"conclusion\"" : "\"sentences\"");
     out += ",\"sentences\":[";

@@ -24,7 +24,8 @@ Result failedResult(const Document& doc, const std::string& why, const Summarize
 // The output of a summary: "==> name <==" (with headers) and the summary
 // line, or the JSON object of the summary and what is known about it.
 // `converted` is the summary in the output encoding, `bytes` its GBK length
-// and `replaced` the document's characters GBK could not hold.
+// and `replaced` the document's characters GBK could not hold, and `note` why
+// the summary is empty (empty when it is not).
 // `gbk` is the document as passed to the library and `report` what the
 // library's report told: with --highlight the whole document is written with
 // the summary's pieces marked, with --sentence-lines each piece on a line.
@@ -32,7 +33,7 @@ std::string plainSummary(const Document& doc, const SummarizeSettings& s, const 
                          const std::string& converted, const SummaryReport& report);
 std::string jsonSummary(const Document& doc, const SummarizeSettings& s,
                         const std::string& converted, int32_t bytes, const SummaryReport& report,
-                        size_t replaced);
+                        size_t replaced, const std::string& note);
 
 }  // namespace velmora_cli
 

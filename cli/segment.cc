@@ -1,45 +1,144 @@
 #include "cli/segment.h"
 
 #include <cstdio>
+#include <new>
 #include <vector>
 
 #include "cli/host.h"
 #include "cli/summarize.h"
 #include "cli/tasks.h"
+#include "nlpe/gbk_utf8.h"
 #include "nlpe/nlpe.h"
 
 namespace velmora_cli {
 
-std::vector<std::string> cutLine(const std::string& line) {
-  std::vector<std::string> words;
-  if (line.empty()) return words;
+namespace {
+
+// Cuts one GBK line and calls word(start, end) for each word's byte range,
+// blank words included, as jieba and nlpe-cut give them. False when the
+// segmenter fails.
+template <typename Word>
+bool eachWord(const std::string& line, Word word) {
   int32_t count = static_cast<int32_t>(line.size()) + 1;
   std::vector<int32_t> ends(static_cast<size_t>(count), 0);
   std::vector<uint16_t> tags(static_cast<size_t>(count), nlpe::kTagFill);
-  if (!nlpe::succeeded(nlpe::wordSect(line.c_str(), ends.data(), count, tags.data()))) return words;
+  if (!nlpe::succeeded(nlpe::wordSect(line.c_str(), ends.data(), count, tags.data()))) return false;
   int32_t start = 0;
   for (int32_t i = 0; i < count && ends[static_cast<size_t>(i)] != 0; i++) {
     int32_t end = ends[static_cast<size_t>(i)];
     if (end <= start || end > static_cast<int32_t>(line.size())) break;  // not a valid cut
-    std::string word = line.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
+    word(static_cast<size_t>(start), static_cast<size_t>(end));
     start = end;
-    if (word.find_first_not_of(" \t") == std::string::npos) continue;
-    words.push_back(word);
   }
+  return true;
+}
+
+// Calls cut(line) for each line of `text` without its '\n' and one '\r'
+// before it; a last line without '\n' counts, an empty text has no line.
+template <typename Cut>
+bool eachLine(const std::string& text, Cut cut) {
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    size_t stop = end > start && text[end - 1] == '\r' ? end - 1 : end;
+    if (!cut(text.substr(start, stop - start))) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+// UTF-8 text, cut in GBK and written back as its own UTF-8 bytes: a
+// character GBK lacks (an emoji) is cut as one symbol and passes through.
+bool segmentUtf8(const std::string& utf8, const std::string& delimiter, std::string* out) {
+  std::string gbk;
+  std::vector<int32_t> origin;
+  return eachLine(utf8, [&](const std::string& line) {
+    gbk.clear();
+    origin.clear();
+    nlpe::utf8ToGbk(line.data(), line.size(), &gbk, &origin);
+    bool first = true;
+    bool ok = eachWord(gbk, [&](size_t start, size_t end) {
+      if (!first) *out += delimiter;
+      first = false;
+      out->append(line, static_cast<size_t>(origin[start]),
+                  static_cast<size_t>(origin[end] - origin[start]));
+    });
+    *out += '\n';
+    return ok;
+  });
+}
+
+// GBK text, cut and written in GBK with a GBK delimiter.
+bool segmentGbk(const std::string& gbk, const std::string& delimiter, std::string* out) {
+  return eachLine(gbk, [&](const std::string& line) {
+    bool first = true;
+    bool ok = eachWord(line, [&](size_t start, size_t end) {
+      if (!first) *out += delimiter;
+      first = false;
+      out->append(line, start, end - start);
+    });
+    *out += '\n';
+    return ok;
+  });
+}
+
+// One input's words in the output encoding; false with *error.
+bool segmentInput(const std::string& name, const Options& o, std::string* converted,
+                  std::string* error) {
+  std::string raw, gbk;
+  bool ok = name == "-" ? readStandardInput(&raw, error) : readWholeFile(name, &raw, error);
+  if (!ok && name == "-") *error = "cannot read standard input: " + *error;
+  size_t replaced = 0;
+  Encoding used = Encoding::kAuto;
+  if (!ok || !toGbk(raw, o.inputEncoding, &gbk, &replaced, &used, error)) return false;
+  if (used == Encoding::kUtf8 && o.outputEncoding == Encoding::kUtf8) {
+    std::string().swap(gbk);
+    size_t bom = raw.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    if (!segmentUtf8(raw.substr(bom), o.delimiter, converted)) {
+      *error = "the segmenter failed";
+      return false;
+    }
+    return true;
+  }
+  if (replaced > 0)
+    std::fprintf(stderr,
+                 "velmora: %s: %zu characters that GBK cannot hold were replaced by \"〓\"\n",
+                 name.c_str(), replaced);
+  std::string delimiter, words;
+  size_t ignored = 0;
+  Encoding delimiterUsed;
+  if (!toGbk(o.delimiter, argumentsAreUtf8() ? Encoding::kUtf8 : Encoding::kAuto, &delimiter,
+             &ignored, &delimiterUsed, error)) {
+    *error = "-d: " + *error;
+    return false;
+  }
+  if (!segmentGbk(gbk, delimiter, &words)) {
+    *error = "the segmenter failed";
+    return false;
+  }
+  size_t bad = 0;
+  *converted = fromGbk(words, o.outputEncoding, &bad);
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> cutLine(const std::string& line) {
+  std::vector<std::string> words;
+  if (line.empty()) return words;
+  eachWord(line, [&](size_t start, size_t end) {
+    std::string word = line.substr(start, end - start);
+    if (word.find_first_not_of(" \t") != std::string::npos) words.push_back(word);
+  });
   return words;
 }
 
 std::vector<std::vector<std::string>> cutLines(const std::string& gbk) {
   std::vector<std::vector<std::string>> lines;
-  size_t start = 0;
-  while (start < gbk.size()) {
-    size_t end = gbk.find('\n', start);
-    if (end == std::string::npos) end = gbk.size();
-    std::string line = gbk.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  eachLine(gbk, [&](const std::string& line) {
     lines.push_back(cutLine(line));
-    start = end + 1;
-  }
+    return true;
+  });
   return lines;
 }
 
@@ -55,27 +154,19 @@ int runSegment(const Options& options, OutputState* output) {
   if (inputs.empty()) inputs.push_back("-");
   int status = 0;
   for (const std::string& name : inputs) {
-    std::string raw, error;
-    bool ok = name == "-" ? readStandardInput(&raw, &error) : readWholeFile(name, &raw, &error);
-    std::string gbk;
-    size_t replaced = 0;
-    Encoding used;
-    if (ok) ok = toGbk(raw, options.inputEncoding, &gbk, &replaced, &used, &error);
+    std::string converted;
+    bool ok;
+    try {
+      ok = segmentInput(name, options, &converted, &error);
+    } catch (const std::bad_alloc&) {
+      ok = false;
+      error = "memory ran out reading or cutting this input";
+    }
     if (!ok) {
       std::fprintf(stderr, "velmora: %s: %s\n", name.c_str(), error.c_str());
       status = 1;
       continue;
     }
-    if (replaced > 0)
-      std::fprintf(stderr, "velmora: %s: %zu characters that GBK cannot hold were replaced\n",
-                   name.c_str(), replaced);
-    std::string out;
-    for (const std::vector<std::string>& words : cutLines(gbk)) {
-      for (size_t i = 0; i < words.size(); i++) out += (i > 0 ? " " : "") + words[i];
-      out += "\n";
-    }
-    size_t bad = 0;
-    std::string converted = fromGbk(out, options.outputEncoding, &bad);
     // The output stopped (its reader went away, or a write failed, which
     // the caller reports): nothing more to do.
     if (!writeOutput(converted.data(), converted.size(), false, output)) break;

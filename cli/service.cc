@@ -81,7 +81,7 @@ std::string segmentReply(const std::string& body) {
   std::string error, gbk;
   size_t structReplaced = 0, replaced = 0;
   Encoding used;
-  if (!readDocument(task, Encoding::kUtf8, &doc, &structReplaced, &error) ||
+  if (!readDocument(task, Encoding::kUtf8, "text", &doc, &structReplaced, &error) ||
       !toGbk(doc.raw, doc.encoding, &gbk, &replaced, &used, &error))
     return encodeReply(400, failedResult(doc, error, s).output);
   std::string out = "{\"id\":";

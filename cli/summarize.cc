@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <system_error>
 #include <vector>
 
@@ -47,9 +48,32 @@ int32_t request(const std::string& gbk, const std::vector<GbkStruct>& shared, co
   return n;
 }
 
+// The library's working memory for a request, in bytes per byte of text,
+// with room to spare: the word boundaries and tags take 6, the occurrence
+// lists of the words about as much again (10 per byte measured at peak, the
+// command's own copies included).
+const size_t kWorkBytesPerTextByte = 16;
+
+// Whether an empty summary came from the library running out of working
+// memory. The five exports return 0 for that as for a text with no sentence
+// to pick, so this asks the system whether that much memory can be had now.
+// When the library reports running out of memory itself, its answer goes
+// here instead.
+bool libraryRanOutOfMemory(size_t textBytes) {
+  size_t bytes = textBytes + 1;
+  if (bytes > SIZE_MAX / kWorkBytesPerTextByte) return true;
+  void* probe = std::malloc(bytes * kWorkBytesPerTextByte);
+  if (probe == nullptr) return true;
+  static_cast<volatile char*>(probe)[0] = 0;  // a probe the compiler keeps
+  std::free(probe);
+  return false;
+}
+
 // Why a document got an empty summary, found by asking again without what
-// may have caused it: the summary buffer, then the rounding of -p.
-std::string whyEmpty(const std::string& gbk, const SummarizeSettings& s, const Document& doc) {
+// may have caused it: the summary buffer, then the rounding of -p. Sets
+// *outOfMemory when neither explains it and the library lacked memory.
+std::string whyEmpty(const std::string& gbk, const SummarizeSettings& s, const Document& doc,
+                     bool* outOfMemory) {
   std::string ignored;
   int32_t whole = summaryBufferSize(INT32_MAX, gbk.size());
   if (s.capacity < whole) {
@@ -62,6 +86,11 @@ std::string whyEmpty(const std::string& gbk, const SummarizeSettings& s, const D
   if (s.asPercent && request(gbk, s.structs, doc, whole, 1, false, &ignored, nullptr) > 0)
     return "empty summary: " + std::to_string(s.size) +
            " percent of this document's sentences rounds down to none; give a larger -p, or -n";
+  if (!gbk.empty() && libraryRanOutOfMemory(gbk.size())) {
+    *outOfMemory = true;
+    return "memory ran out: the library could not get its working memory for this document (" +
+           std::to_string(gbk.size()) + " GBK bytes)";
+  }
   return "empty summary (no conclusion section, and no sentence of 41 to 1023 GBK bytes ending "
          "in the document's full stop)";
 }
@@ -110,48 +139,84 @@ int32_t summaryBufferSize(int32_t capacity, size_t textBytes) {
   return textBytes < static_cast<size_t>(capacity) ? static_cast<int32_t>(textBytes) + 1 : capacity;
 }
 
-Result summarizeTask(const Task& task, const SummarizeSettings& s) {
-  Document doc;
+namespace {
+
+Result summarizeDocument(const Task& task, const SummarizeSettings& s, Document* doc) {
   std::string error;
   size_t structReplaced = 0;
-  if (!readDocument(task, s.inputEncoding, &doc, &structReplaced, &error))
-    return failedResult(doc, error, s);
+  if (!readDocument(task, s.inputEncoding, s.field, doc, &structReplaced, &error))
+    return failedResult(*doc, error, s);
   Result result;
   result.size = task.size;
 
   std::string gbk;
   size_t replaced = 0;
   Encoding used;
-  if (!toGbk(doc.raw, doc.encoding, &gbk, &replaced, &used, &error))
-    return failedResult(doc, error, s);
+  if (!toGbk(doc->raw, doc->encoding, &gbk, &replaced, &used, &error))
+    return failedResult(*doc, error, s);
+  std::string().swap(doc->raw);  // the GBK copy is all that is read from here on
   if (replaced > 0)
-    result.message +=
-        replacedNote(doc.name, replaced, "characters that GBK cannot hold were replaced by \"〓\"");
+    result.message += replacedNote(doc->name, replaced,
+                                   "characters that GBK cannot hold were replaced by \"〓\"");
   if (structReplaced > 0)
-    result.message += replacedNote(doc.name, structReplaced,
+    result.message += replacedNote(doc->name, structReplaced,
                                    "characters of its structured data that GBK cannot hold were "
                                    "replaced by \"〓\"");
 
   std::string summary;
   SummaryReport report;
-  int32_t n = request(gbk, s.structs, doc, s.capacity, s.size, s.asPercent, &summary, &report);
-  if (n == VELMORA_OUT_OF_MEMORY)
-    return failedResult(doc, "the library ran out of memory on the document", s);
-  if (n < 0) return failedResult(doc, "the library refused the document (it gave -1)", s);
+  int32_t n = request(gbk, s.structs, *doc, s.capacity, s.size, s.asPercent, &summary, &report);
+  if (n == VELMORA_OUT_OF_MEMORY) {
+    Result failed = failedResult(*doc,
+                                 "memory ran out: the library could not get its working memory "
+                                 "for this document (" + std::to_string(gbk.size()) + " GBK bytes)",
+                                 s);
+    failed.message = result.message + failed.message;
+    return failed;
+  }
+  if (n < 0) return failedResult(*doc, "the library refused the document (it gave -1)", s);
+  std::string note;
+  if (summary.empty()) {
+    bool outOfMemory = false;
+    note = whyEmpty(gbk, s, *doc, &outOfMemory);
+    if (outOfMemory) {
+      Result failed = failedResult(*doc, note, s);
+      failed.message = result.message + failed.message;
+      return failed;
+    }
+    // JSON output carries the note in the document's object.
+    if (!s.json && !s.jsonl) result.message += "velmora: " + doc->name + ": " + note + "\n";
+  }
 
   size_t bad = 0;
   std::string converted = fromGbk(summary, s.outputEncoding, &bad);
   if (bad > 0)
-    result.message += replacedNote(doc.name, bad, "bytes of the summary could not be converted");
+    result.message += replacedNote(doc->name, bad, "bytes of the summary could not be converted");
 
   if (!s.json && !s.jsonl) {
-    result.output = plainSummary(doc, s, gbk, converted, report);
-    if (summary.empty())
-      result.message += "velmora: " + doc.name + ": " + whyEmpty(gbk, s, doc) + "\n";
+    result.output = plainSummary(*doc, s, gbk, converted, report);
     return result;
   }
-  result.output = jsonSummary(doc, s, converted, n, report, replaced);
+  result.output = jsonSummary(*doc, s, converted, n, report, replaced, note);
   return result;
+}
+
+}  // namespace
+
+Result summarizeTask(const Task& task, const SummarizeSettings& s) {
+  Document doc;
+  try {
+    return summarizeDocument(task, s, &doc);
+  } catch (const std::bad_alloc&) {
+    // The document's copies are gone with the stack: what is left is enough
+    // for its error line.
+    std::string().swap(doc.raw);
+    if (doc.name.empty()) doc.name = task.name;
+    return failedResult(doc,
+                        "memory ran out while reading or converting this document (" +
+                            std::to_string(task.size) + " input bytes)",
+                        s);
+  }
 }
 
 }  // namespace velmora_cli

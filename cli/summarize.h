@@ -22,6 +22,7 @@ struct SummarizeSettings {
   Encoding outputEncoding = Encoding::kUtf8;
   bool json = false;               // one JSON object per document
   bool jsonl = false;              // tasks are JSONL lines
+  std::string field = "text";      // the JSONL field holding the text
   bool headers = false;            // plain output: a "==> name <==" line per document
   bool explain = false;            // JSON: the path, every scored sentence, the top words
   bool highlight = false;          // plain: the whole document, the summary's pieces marked
@@ -37,7 +38,7 @@ bool startLibrary(std::string* error, bool warnings = true);
 void stopLibrary();
 
 // Summarizes one task. Never throws; every failure is a failed Result with
-// its message.
+// its message, running out of memory included (it costs this document only).
 Result summarizeTask(const Task& task, const SummarizeSettings& settings);
 
 // The failed Result of a task that never got summarized (its worker died),

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <system_error>
+#include <utility>
 
 #include "cli/host.h"
 
@@ -14,11 +16,14 @@ namespace velmora_cli {
 
 namespace {
 
-bool isTextFile(const fs::path& path) {
+// The files a folder gives: *.txt documents, or *.jsonl shards with --jsonl.
+const char* folderPattern(bool jsonl) { return jsonl ? "*.jsonl" : "*.txt"; }
+
+bool isInputFile(const fs::path& path, bool jsonl) {
   std::string ext = path.extension().u8string();
   std::transform(ext.begin(), ext.end(), ext.begin(),
                  [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-  return ext == ".txt";
+  return ext == (jsonl ? ".jsonl" : ".txt");
 }
 
 Task errorTask(const std::string& name, const std::string& message) {
@@ -51,6 +56,34 @@ std::string whyNotThere(const std::error_code& ec) {
   return ec.message();
 }
 
+// Adds the input files under `folder` to *found, recursively, each with an
+// empty reason, or with why it cannot be read; a subfolder that cannot be
+// listed is reported in the same way, never skipped. Links to folders are
+// not followed. False with *ec when `folder` itself cannot be listed.
+bool listFolder(const fs::path& folder, bool jsonl,
+                std::vector<std::pair<std::string, std::string>>* found, std::error_code* ec) {
+  fs::directory_iterator it(folder, *ec);
+  if (*ec) return false;
+  for (; !*ec && it != fs::directory_iterator(); it.increment(*ec)) {
+    const fs::path& entry = it->path();
+    std::error_code entryEc;
+    if (fs::is_directory(fs::symlink_status(entry, entryEc))) {
+      std::error_code subEc;
+      if (!listFolder(entry, jsonl, found, &subEc))
+        found->push_back({entry.u8string(), "cannot list the directory: " + subEc.message()});
+      continue;
+    }
+    if (!isInputFile(entry, jsonl)) continue;
+    fs::file_status target = fs::status(entry, entryEc);
+    if (!entryEc && fs::is_regular_file(target)) {
+      found->push_back({entry.u8string(), std::string()});
+    } else if (entryEc || !fs::exists(target)) {
+      found->push_back({entry.u8string(), whyNotThere(entryEc)});
+    }
+  }
+  return !*ec;
+}
+
 }  // namespace
 
 TaskSource::TaskSource(const std::vector<std::string>& inputs, bool jsonl,
@@ -78,26 +111,17 @@ TaskSource::TaskSource(const std::vector<std::string>& inputs, bool jsonl,
     }
     if (fs::is_directory(status)) {
       several_ = true;
-      // Each *.txt entry, with why it cannot be read when it is a link
-      // that leads nowhere (dangling, or a loop): reported in its place.
+      // Each input file, with why it cannot be read when it is a link
+      // that leads nowhere (dangling, or a loop) or a folder that cannot be
+      // listed: reported in its place.
       std::vector<std::pair<std::string, std::string>> found;
-      fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec);
-      for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (!isTextFile(it->path())) continue;
-        std::error_code fileEc;
-        fs::file_status target = fs::status(it->path(), fileEc);
-        if (!fileEc && fs::is_regular_file(target)) {
-          found.push_back({it->path().u8string(), std::string()});
-        } else if (fileEc || !fs::exists(target)) {
-          found.push_back({it->path().u8string(), whyNotThere(fileEc)});
-        }
-      }
-      if (ec) {
+      if (!listFolder(path, jsonl, &found, &ec)) {
         planned_.push_back(errorTask(name, "cannot list the directory: " + ec.message()));
         continue;
       }
       if (found.empty()) {
-        planned_.push_back(errorTask(name, "directory holds no *.txt files"));
+        planned_.push_back(
+            errorTask(name, std::string("directory holds no ") + folderPattern(jsonl) + " files"));
         continue;
       }
       std::sort(found.begin(), found.end());
@@ -126,15 +150,30 @@ bool TaskSource::nextLine(Task* task) {
   std::string line;
   size_t size = 0;
   for (;;) {
-    if (!lines_->next(&line, &size)) {
+    bool read;
+    try {
+      read = lines_->next(&line, &size);
+    } catch (const std::bad_alloc&) {
+      // One line too long for memory costs that line only.
+      std::string().swap(line);
+      lines_->skipRest();
+      lineNumber_++;
+      *task = errorTask(linesName_ + ":" + std::to_string(lineNumber_),
+                        "memory ran out reading this line");
+      return true;
+    }
+    if (!read) {
       if (!lines_->failed()) return false;
-      *task = errorTask(linesName_, "cannot read after line " + std::to_string(lineNumber_) + ": " +
-                                        std::strerror(errno));
+      // Standard input closed at start reads as a write-only null device.
+      std::string why = linesAreStdin_ && errno == EBADF ? "it is closed" : std::strerror(errno);
+      *task = errorTask(linesName_,
+                        "cannot read after line " + std::to_string(lineNumber_) + ": " + why);
       return true;
     }
     lineNumber_++;
-    // A byte-order mark some editors put first is no part of the JSON.
-    if (lineNumber_ == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+    // A byte-order mark some editors put first is no part of the JSON; one
+    // on a later line comes from marked shards joined together.
+    if (line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     task->kind = Task::kJsonLine;
@@ -185,8 +224,15 @@ bool TaskSource::next(Task* task) {
     *task = planned;
     if (task->kind == Task::kData) {
       std::string error;
-      if (!readStandardInput(&task->payload, &error))
-        *task = errorTask(task->name, "cannot read standard input: " + error);
+      bool read;
+      try {
+        read = readStandardInput(&task->payload, &error);
+      } catch (const std::bad_alloc&) {
+        std::string().swap(task->payload);
+        read = false;
+        error = "memory ran out";
+      }
+      if (!read) *task = errorTask(task->name, "cannot read standard input: " + error);
       task->size = task->payload.size();
     }
     return true;

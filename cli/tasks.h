@@ -31,10 +31,12 @@ struct Result {
 };
 
 // Turns the command-line inputs into tasks, lazily: files as they are, each
-// directory as its *.txt files (recursively, sorted by path), standard input
-// ("-" or no input) as one document, or with `jsonl` every non-blank line of
-// every input as one task. An input that cannot be opened or a directory
-// without text files becomes a kError task, so the batch goes on.
+// directory as its *.txt files (with `jsonl`, its *.jsonl shards;
+// recursively, sorted by path), standard input ("-" or no input) as one
+// document, or with `jsonl` every non-blank line of every input as one task.
+// An input that cannot be opened or read (a subfolder that cannot be listed,
+// a line too long for memory), or a directory without input files, becomes a
+// kError task, so the batch goes on.
 class TaskSource {
  public:
   // Standard input is named `stdinName`; with `jsonl` its first line is

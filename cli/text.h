@@ -1,5 +1,5 @@
-// Text encodings at the edges of the tool: documents arrive as UTF-8, GBK or
-// GB18030 and the library reads only GBK; summaries leave in the encoding the
+// Text encodings at the edges of the tool: documents arrive as UTF-8, GBK,
+// GB18030 or Big5 and the library reads only GBK; summaries leave in the encoding the
 // user asked for.
 #ifndef VELMORA_CLI_TEXT_H_
 #define VELMORA_CLI_TEXT_H_
@@ -10,9 +10,10 @@
 
 namespace velmora_cli {
 
-enum class Encoding { kAuto, kUtf8, kGbk, kGb18030 };
+enum class Encoding { kAuto, kUtf8, kGbk, kGb18030, kBig5 };
 
-// Parses "auto", "utf-8" (or "utf8"), "gbk" (or "cp936"), "gb18030".
+// Parses "auto", "utf-8" (or "utf8"), "gbk" (or "cp936"), "gb18030", "big5"
+// (or "big5-hkscs", "cp950").
 bool parseEncoding(const std::string& name, Encoding* encoding);
 const char* encodingName(Encoding encoding);
 
@@ -28,15 +29,26 @@ bool isUtf8(const char* data, size_t size, size_t* badOffset);
 // (U+3013). Neither "?" nor "？", which would end the sentence around it.
 extern const char kGbkReplacement[];
 
-// The encoding `auto` settles on for a whole input: UTF-8 when it is valid
-// UTF-8, unless it is valid GBK too and reads as Chinese only in GBK (short
-// GBK texts are often well-formed UTF-8 that decodes to Latin, Cyrillic or
-// Arabic letters); else GBK, else GB18030. kAuto when it is none of them.
-Encoding detectEncoding(const std::string& raw);
+// The encoding `auto` settles on for a whole input. Input that is valid in
+// both UTF-8 and GBK is read both ways, and the reading with fewer unlikely
+// characters wins (UTF-8 on a tie): a letter glued to a letter of another
+// script ("Caf茅"), a control or private-use character, a lone combining
+// mark; in GBK also a character outside GB2312 (UTF-8 Cyrillic read as GBK
+// gives rare ideographs). Else GBK or GB18030, unless the bytes read as
+// common Big5 characters but as rare GBK ones: then Big5. kAuto when it is
+// text in none of them, or when GBK and Big5 are both doubtful and Big5
+// looks likelier; *doubt (may be null) then says so and names the likely
+// encoding.
+Encoding detectEncoding(const std::string& raw, std::string* doubt = nullptr);
+
+// The refusal of input with a NUL byte at `offset`: no text holds one.
+std::string nulRefusal(size_t offset);
 
 // Converts a document (or a structured-data text) to GBK. kAuto decides with
 // detectEncoding on the whole of `raw`; a UTF-8 byte-order mark is dropped.
-// Characters GBK cannot hold become kGbkReplacement, counted in *replaced.
+// Characters GBK cannot hold become kGbkReplacement, counted in *replaced,
+// except in Big5 input, which is refused then (Hong Kong characters would
+// otherwise vanish from traditional text).
 // Fails, with a message in *error, on NUL bytes and on bytes that are not
 // text in the input encoding: the message names the encoding, the offset of
 // the first bad byte and the --encoding to give instead. *used tells the

@@ -1,6 +1,6 @@
 // SummaryEngine: all the state of one document's summary, and the operations
 // that fill and read it. It is a façade over its parts: the word table and
-// occurrence lists (WordStore, its base), the sentence records, the two
+// occurrence lists (WordStore, its base), the sentence records (Sentences), the two
 // top-ten lists (TopWords), scoring (Scoring), the picks (Selection) and
 // the report of the last request (SummaryReport); the passes in words/ and
 // summary/ run them in order.
@@ -26,6 +26,7 @@
 #include "engine/request_hook.h"
 #include "engine/scoring.h"
 #include "engine/selection.h"
+#include "engine/sentences.h"
 #include "engine/summary_report.h"
 #include "engine/top_words.h"
 #include "engine/word_store.h"
@@ -61,19 +62,16 @@ class SummaryEngine : public WordStore {
   ~SummaryEngine() override;
 
   bool usable() const {
-    return heap != nullptr && occurrenceHeads != nullptr && sentences != nullptr;
+    return heap != nullptr && occurrenceHeads != nullptr && sentences.usable();
   }
 
   // --- engine state (engine/) ---
 
   // Empties the word table, counters, lists, records and selection.
   void reset();
-  // Frees every record's word list (the open record's included, all at
-  // once), zeroes the records and sets sentenceCount to 0.
+  // Releases the sentence records and their word lists, and unmarks every
+  // word attached to one.
   void releaseSentences();
-  // A new zero-filled SentenceWord, or null when the heap is exhausted. It
-  // lives until the next releaseSentences.
-  SentenceWord* newSentenceWord();
 
   // --- words (words/) ---
 
@@ -119,14 +117,14 @@ class SummaryEngine : public WordStore {
   void weighSlot(int32_t slot, int32_t length = -1);
   void offerTopWord(int32_t slot, int32_t count, double spread);
 
-  void countListHits() { scoring.countListHits(sentences, sentenceCount, topWords); }
-  void scoreSentences() { scoring.score(sentences, sentenceCount, topWords); }
-  void selectSentences(int32_t n) { selection.select(sentences, sentenceCount, n); }
-  void fillGaps(int32_t n) { selection.fillGaps(sentences, sentenceCount, n); }
+  void countListHits() { scoring.countListHits(sentences.records(), sentences.count(), topWords); }
+  void scoreSentences() { scoring.score(sentences.records(), sentences.count(), topWords); }
+  void selectSentences(int32_t n) { selection.select(sentences.records(), sentences.count(), n); }
+  void fillGaps(int32_t n) { selection.fillGaps(sentences.records(), sentences.count(), n); }
   // A request for `n` sentences picks no more than there are records.
   int32_t pickCount(int32_t n) const {
     int32_t k = clampPicks(n);
-    return sentenceCount < k ? sentenceCount : k;
+    return sentences.count() < k ? sentences.count() : k;
   }
 
   // The request behind Velmora_End: the summary's length in bytes, 0 when a
@@ -143,9 +141,8 @@ class SummaryEngine : public WordStore {
   int32_t assemble(const char* text, char* output, int32_t capacity);
 
   // Fields, in this order.
-  SentenceRecord* sentences;
+  Sentences sentences;
   Selection selection;
-  int32_t sentenceCount;
   int32_t structWordCount;
   int32_t occurrenceSerial;
   TopWords topWords;
@@ -192,7 +189,6 @@ class SummaryEngine : public WordStore {
   // Fills the spread cache of every slot with a list for the running pass,
   // from the counting pass's token slots.
   void sweepSpreads(const TokenSlots& slots);
-  HeapRegion sentenceWordRegion;
 };
 
 }  // namespace velmora

@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "fuzz/fuzz_support.h"
 #include "cli/json.h"
 #include "cli/line_reader.h"
 #include "cli/options.h"
 #include "cli/text.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
@@ -44,13 +44,16 @@ void checkJson(const std::string& line) {
 
 void checkConversion(const std::string& raw) {
   Encoding detected = detectEncoding(raw);
-  for (Encoding e : {Encoding::kAuto, Encoding::kUtf8, Encoding::kGbk, Encoding::kGb18030}) {
+  for (Encoding e :
+       {Encoding::kAuto, Encoding::kUtf8, Encoding::kGbk, Encoding::kGb18030, Encoding::kBig5}) {
     if (!encodingAvailable(e)) continue;
     std::string gbk, error;
     size_t replaced = 0;
     Encoding used = Encoding::kAuto;
     if (!toGbk(raw, e, &gbk, &replaced, &used, &error)) {
-      FUZZ_CHECK(error.find("offset") != std::string::npos);
+      // Every refusal says where, or which --encoding to give.
+      FUZZ_CHECK(error.find("offset") != std::string::npos ||
+                 error.find("--encoding") != std::string::npos);
       continue;
     }
     FUZZ_CHECK(gbk.find('\0') == std::string::npos);

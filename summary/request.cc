@@ -86,7 +86,7 @@ int32_t SummaryEngine::summarize(char* text, char* output, int32_t capacity, int
   TokenSlots slots;
   slots.entries = reinterpret_cast<int32_t*>(tagBuffer);
   slots.capacity = entryCount / 2;
-  report.firstRecord = sentenceCount;
+  report.firstRecord = sentences.count();
   // When segmentation fails the boundaries stay 0 and the passes find no
   // token; the request goes on.
   segmentAndCount(text, entryCount, boundaries, tagBuffer, 1, &slots);
@@ -94,11 +94,11 @@ int32_t SummaryEngine::summarize(char* text, char* output, int32_t capacity, int
   if (hook != nullptr)
     hook->documentReady(text, static_cast<int32_t>(std::strlen(text)), boundaries, entryCount);
   scoreSentences();
-  report.recordEnd = sentenceCount;
+  report.recordEnd = sentences.count();
 
   int32_t n = summarySize;
   if (asPercent != 0) {
-    n = percentOfRecords(sentenceCount, summarySize);
+    n = percentOfRecords(sentences.count(), summarySize);
   }
   selectSentences(n);
   fillGaps(n);
@@ -159,8 +159,8 @@ void SummaryEngine::beginReport() {
   report.outOfMemory = false;
   report.textLength = 0;
   report.extractStart = 0;
-  report.firstRecord = sentenceCount;
-  report.recordEnd = sentenceCount;
+  report.firstRecord = sentences.count();
+  report.recordEnd = sentences.count();
   report.pickCount = 0;
   report.countWordTotal = 0;
   report.spreadWordTotal = 0;

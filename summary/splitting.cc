@@ -75,7 +75,7 @@ void SummaryEngine::splitAndWeigh(const char* text, int32_t entryCount, const in
                                   const TokenSlots* slots) {
   // Records from an earlier request may have filled the array (no reset in
   // between); then there is no open record to fill.
-  if (sentenceCount < 0 || sentenceCount >= kMaxSentences) return;
+  if (!sentences.hasOpen()) return;
   int32_t style = detectFullStop(text);
   if (style < 0) return;
   int32_t expected = kFullStops[style].delimiterIndex;
@@ -129,13 +129,7 @@ void SummaryEngine::splitAndWeigh(const char* text, int32_t entryCount, const in
     int32_t fragmentLength = sentenceEnd - sentenceStart;
     if (fragmentLength >= kMinSentenceLength && fragmentLength <= kMaxSentenceLength &&
         delimiter == expected) {
-      SentenceRecord& record = sentences[sentenceCount];
-      record.start = sentenceStart;
-      record.end = sentenceEnd;
-      record.ordinal = sentenceCount;
-      record.score = 0.0;
-      sentenceCount++;
-      if (sentenceCount == kMaxSentences) return;
+      if (sentences.close(sentenceStart, sentenceEnd)) return;
     }
     // Kept for compatibility: in the "。" style a "." (a decimal point, an
     // abbreviation) does not move the start, and the fragment goes on.

@@ -86,31 +86,32 @@ void SummaryEngine::sweepSpreads(const TokenSlots& slots) {
 }
 
 void SummaryEngine::weighWord(const char* token) {
-  if (sentenceCount < 0 || sentenceCount >= kMaxSentences) return;
+  if (!sentences.hasOpen()) return;
   weighSlot(findWord(token));
 }
 
 void SummaryEngine::weighSlot(int32_t slot, int32_t wordLength) {
-  if (sentenceCount < 0 || sentenceCount >= kMaxSentences) return;
+  if (!sentences.hasOpen()) return;
   if (slot < 0) return;
-  SentenceRecord& open = sentences[sentenceCount];
+  SentenceRecord& open = sentences.open();
+  const int32_t openMark = sentences.count() + 1;
   // The mark says whether the word is on the open record's list already;
   // the weight is needed only when it is not.
   SlotWork& work = slotWork[slot];
-  if (work.attachedRecord != sentenceCount + 1) {
+  if (work.attachedRecord != openMark) {
     int32_t count = wordTable[slot].count;
     size_t length =
         wordLength >= 0 ? static_cast<size_t>(wordLength) : std::strlen(wordTable[slot].text);
     double weight = wordWeight(count, logOfLength[length]);
     double spread = wordSpread(slot);
-    SentenceWord* node = newSentenceWord();
+    SentenceWord* node = sentences.newWord();
     // With the heap exhausted the word goes unlisted; its token still counts.
     if (node != nullptr) {
       node->slot = slot;
       node->weight = weight;
       node->next = open.words;
       open.words = node;
-      work.attachedRecord = sentenceCount + 1;
+      work.attachedRecord = openMark;
     }
     offerTopWord(slot, count, spread);
   }

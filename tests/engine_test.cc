@@ -17,7 +17,7 @@ void expectEmptyDocumentState(const SummaryEngine& engine) {
     ASSERT_EQ('\0', engine.wordTable[slot].text[0]) << slot;
     ASSERT_EQ(nullptr, engine.occurrenceHeads[slot]) << slot;
   }
-  EXPECT_EQ(0, engine.sentenceCount);
+  EXPECT_EQ(0, engine.sentences.count());
   EXPECT_EQ(0, engine.structWordCount);
   EXPECT_EQ(0, engine.occurrenceSerial);
   SentenceRecord zero;
@@ -54,7 +54,7 @@ TEST(Engine, ConstructionWithoutMemoryIsReportedNotHalfUsed) {
   std::unique_ptr<SummaryEngine> noSentences(new SummaryEngine(kHeapNoLimit, 1));
   EXPECT_FALSE(noSentences->usable());
   EXPECT_NE(nullptr, noSentences->occurrenceHeads);
-  EXPECT_EQ(nullptr, noSentences->sentences);
+  EXPECT_FALSE(noSentences->sentences.usable());
   // A byte cap below the heads' size.
   std::unique_ptr<SummaryEngine> tiny(new SummaryEngine(1024, kHeapNoLimit));
   EXPECT_FALSE(tiny->usable());
@@ -68,12 +68,13 @@ TEST(Engine, ResetClearsEveryTableAndFreesWordLists) {
   engine->structWordCount = 7;
   engine->occurrenceSerial = 9;
   // Records with word lists, the open record beyond the last one included.
-  engine->sentenceCount = 2;
+  engine->sentences.close(0, 50);
+  engine->sentences.close(0, 50);
   for (int32_t r = 0; r <= 2; r++) {
     engine->sentences[r].end = 50;
     engine->sentences[r].score = 1.5;
     for (int w = 0; w < 3; w++) {
-      SentenceWord* word = engine->newSentenceWord();
+      SentenceWord* word = engine->sentences.newWord();
       ASSERT_NE(nullptr, word);
       word->slot = slot;
       word->next = engine->sentences[r].words;
@@ -100,7 +101,7 @@ TEST(Engine, NodesComeZeroedFromTheHeapOrNull) {
   EXPECT_EQ(-42, occurrence->serial);
   EXPECT_EQ(nullptr, occurrence->next);
   engine->linkOccurrence(5, occurrence);
-  SentenceWord* word = engine->newSentenceWord();
+  SentenceWord* word = engine->sentences.newWord();
   ASSERT_NE(nullptr, word);
   EXPECT_EQ(0, word->slot);
   EXPECT_EQ(0.0, word->weight);
@@ -109,7 +110,7 @@ TEST(Engine, NodesComeZeroedFromTheHeapOrNull) {
 
   heapSetLimits(engine->heap, kHeapNoLimit, 0);
   EXPECT_EQ(nullptr, engine->newOccurrence(1));
-  EXPECT_EQ(nullptr, engine->newSentenceWord());
+  EXPECT_EQ(nullptr, engine->sentences.newWord());
   heapSetLimits(engine->heap, kHeapNoLimit, kHeapNoLimit);
 
   engine->releaseOccurrences();
@@ -133,7 +134,7 @@ TEST(Engine, ResetAfterAHugeDocumentGivesMemoryBeyondABoundBack) {
     engine->linkOccurrence(serial % kWordTableSize, node);
   }
   for (int32_t i = 0; i < 3 * 1024 * 1024; i++) {  // 72 MB of word-list nodes
-    SentenceWord* word = engine->newSentenceWord();
+    SentenceWord* word = engine->sentences.newWord();
     ASSERT_NE(nullptr, word);
     word->next = engine->sentences[0].words;
     engine->sentences[0].words = word;

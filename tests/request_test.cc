@@ -101,7 +101,7 @@ TEST(SummaryRequest, ConclusionShortcutAnswersAloneAfterLineBreakRemoval) {
   EXPECT_EQ(0, r.segmenter.calls);
   EXPECT_EQ(5, r.engine->wordTable[slot].count);
   EXPECT_EQ(0, r.engine->occurrenceSerial);
-  EXPECT_EQ(0, r.engine->sentenceCount);
+  EXPECT_EQ(0, r.engine->sentences.count());
   EXPECT_EQ(0.0, r.engine->topWords.byCount().positions[0].value);
 }
 
@@ -200,11 +200,8 @@ TEST(SummaryRequest, SentencesOf1024BytesOrMoreAreSkipped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.firstLength);
     Request r;
-    r.engine->sentenceCount = 2;
-    r.engine->sentences[0].end = c.firstLength;
-    r.engine->sentences[1].ordinal = 1;
-    r.engine->sentences[1].start = c.firstLength;
-    r.engine->sentences[1].end = c.firstLength + 50;
+    r.engine->sentences.close(0, c.firstLength);
+    r.engine->sentences.close(c.firstLength, c.firstLength + 50);
     r.text.clear();
     for (int i = 0; i < 1200; i++) r.text += static_cast<char>('a' + i % 26);  // no full stop
     r.segmenter.ends = {1200};
@@ -259,7 +256,7 @@ TEST(SummaryRequest, NoSegmentationOrNoFullStopStyleGivesAnEmptySummary) {
   noStyle.setTokens(sentences({41}));  // a single 。: no style
   EXPECT_EQ(0, noStyle.run(100, 2));
   EXPECT_EQ("", noStyle.output());
-  EXPECT_EQ(0, noStyle.engine->sentenceCount);
+  EXPECT_EQ(0, noStyle.engine->sentences.count());
 }
 
 // Without room for the working arrays the request gives 0, counts nothing
@@ -314,7 +311,7 @@ TEST(SummaryRequest, RecordsOfAnEarlierRequestWithoutResetStayInBounds) {
   EXPECT_EQ(82, r.run(1000, 5));
   EXPECT_EQ(text, r.output());
 
-  ASSERT_EQ(5, r.engine->sentenceCount);
+  ASSERT_EQ(5, r.engine->sentences.count());
   std::vector<int32_t> ordinals;
   for (int32_t p = 0; p < 5; p++) ordinals.push_back(r.engine->selection.pick(p).ordinal);
   EXPECT_EQ((std::vector<int32_t>{0, 1, 2, 3, 4}), ordinals);

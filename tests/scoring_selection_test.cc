@@ -20,13 +20,18 @@ typedef std::vector<std::pair<int32_t, double>> Words;  // (slot, weight)
 // Puts the words on record `r`'s list, the first given ending up newest.
 void giveWords(SummaryEngine& engine, int32_t r, const Words& words) {
   for (auto it = words.rbegin(); it != words.rend(); ++it) {
-    SentenceWord* node = engine.newSentenceWord();
+    SentenceWord* node = engine.sentences.newWord();
     ASSERT_NE(nullptr, node);
     node->slot = it->first;
     node->weight = it->second;
     node->next = engine.sentences[r].words;
     engine.sentences[r].words = node;
   }
+}
+
+// Closes `n` empty records.
+void closeRecords(SummaryEngine& engine, int32_t n) {
+  for (int32_t i = 0; i < n; i++) engine.sentences.close(0, 0);
 }
 
 // Lists the slots, each with a value below the one before.
@@ -44,7 +49,7 @@ void setSpreadList(TopWords& top, const std::vector<int32_t>& slots) {
 // (3 + 1 + 1/5) x weightSum.
 TEST(SentenceScoring, FactorGrowsByOnePerCountWordAndAShareForSpreadWords) {
   auto engine = newEngine();
-  engine->sentenceCount = 4;
+  closeRecords(*engine, 4);
   setCountList(engine->topWords, {1, 2, 3});
   setSpreadList(engine->topWords, {2, 4, 5});
   giveWords(*engine, 0, {{1, 1.0}, {2, 2.0}, {3, 3.0}});
@@ -53,7 +58,7 @@ TEST(SentenceScoring, FactorGrowsByOnePerCountWordAndAShareForSpreadWords) {
   // record 3 has no words
   engine->scoreSentences();
 
-  const SentenceRecord* s = engine->sentences;
+  const SentenceRecord* s = engine->sentences.records();
   EXPECT_EQ(3, s[0].countTopHits);
   EXPECT_EQ(1, s[0].spreadTopHits);
   EXPECT_DOUBLE_EQ(6.0, s[0].weightSum);
@@ -65,7 +70,7 @@ TEST(SentenceScoring, FactorGrowsByOnePerCountWordAndAShareForSpreadWords) {
 
 TEST(SentenceScoring, WithoutSpreadHitsTheFactorIsCountHitsPlusOne) {
   auto engine = newEngine();
-  engine->sentenceCount = 2;
+  closeRecords(*engine, 2);
   setCountList(engine->topWords, {7, 8});
   giveWords(*engine, 0, {{7, 0.5}, {8, 0.25}, {9, 1.0}});
   giveWords(*engine, 1, {{9, 1.0}});
@@ -86,7 +91,7 @@ TEST(SentenceScoring, ListPositionsMatchOnlyAboveTheThreshold) {
     SCOPED_TRACE(c.value);
     for (int list = 0; list < 2; list++) {
       auto engine = newEngine();
-      engine->sentenceCount = 1;
+      closeRecords(*engine, 1);
       if (list == 0) {
         engine->topWords.offerByCount(0, c.value);
       } else {
@@ -103,10 +108,10 @@ TEST(SentenceScoring, ListPositionsMatchOnlyAboveTheThreshold) {
 }
 
 // weightSum is added to, not cleared; hit counts are overwritten. Records
-// from sentenceCount on, the open one included, are not scored.
+// from the open one on, the open one included, are not scored.
 TEST(SentenceScoring, WeightSumAccumulatesAndOnlyMadeRecordsAreScored) {
   auto engine = newEngine();
-  engine->sentenceCount = 1;
+  closeRecords(*engine, 1);
   setCountList(engine->topWords, {5});
   engine->sentences[0].weightSum = 1.5;
   engine->sentences[0].countTopHits = 9;
@@ -123,12 +128,9 @@ TEST(SentenceScoring, WeightSumAccumulatesAndOnlyMadeRecordsAreScored) {
 // Records 0 .. scores.size()-1 with the given scores and token counts.
 void setRecords(SummaryEngine& engine, const std::vector<double>& scores,
                 const std::vector<int32_t>& tokenCounts = {}) {
-  engine.sentenceCount = static_cast<int32_t>(scores.size());
-  for (int32_t i = 0; i < engine.sentenceCount; i++) {
+  for (int32_t i = 0; i < static_cast<int32_t>(scores.size()); i++) {
+    engine.sentences.close(i * 100, i * 100 + 50);
     SentenceRecord& r = engine.sentences[i];
-    r.ordinal = i;
-    r.start = i * 100;
-    r.end = i * 100 + 50;
     r.score = scores[static_cast<size_t>(i)];
     r.tokenCount = tokenCounts.empty() ? 0 : tokenCounts[static_cast<size_t>(i)];
   }
@@ -179,7 +181,7 @@ TEST(SentenceSelection, PicksTheBestByScorePerTokenInDocumentOrder) {
     engine->selectSentences(c.n);
     EXPECT_EQ(c.expected, selectedOrdinals(*engine, static_cast<int32_t>(c.expected.size())));
     int32_t flagged = 0;
-    for (int32_t i = 0; i < engine->sentenceCount; i++)
+    for (int32_t i = 0; i < engine->sentences.count(); i++)
       flagged += engine->sentences[i].selectedFlag;
     EXPECT_EQ(static_cast<int32_t>(c.expected.size()), flagged);
     // Entries beyond the picks are not touched.
@@ -291,7 +293,7 @@ TEST(SentenceScoring, HandCheckedDocumentThroughWeighingScoringAndSelection) {
   auto engine = newEngine();
   testing::runPass(*engine, doc.text, doc.ends);
   engine->scoreSentences();
-  ASSERT_EQ(3, engine->sentenceCount);
+  ASSERT_EQ(3, engine->sentences.count());
 
   // Counts A 3, B 1, C 1; weights count x log10 4. A's serials 1, 3, 4 have
   // mean 8/3 and spread 42/9; B and C, met once, have none. Count list:

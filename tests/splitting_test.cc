@@ -30,7 +30,7 @@ typedef std::vector<std::pair<int32_t, int32_t>> Spans;
 // record must hold.
 Spans recordSpans(const SummaryEngine& engine) {
   Spans spans;
-  for (int32_t i = 0; i < engine.sentenceCount; i++) {
+  for (int32_t i = 0; i < engine.sentences.count(); i++) {
     EXPECT_EQ(i, engine.sentences[i].ordinal);
     EXPECT_EQ(0.0, engine.sentences[i].score);
     spans.emplace_back(engine.sentences[i].start, engine.sentences[i].end);
@@ -228,7 +228,7 @@ TEST(SentenceSplitting, RecordLimitEndsThePassAndLaterRequestsAddNothing) {
   doc.add(kWordB).add(longToken).add(kStop);  // would be the 5013th
   runPass(*engine, doc);
 
-  ASSERT_EQ(kMaxSentences, engine->sentenceCount);
+  ASSERT_EQ(kMaxSentences, engine->sentences.count());
   const SentenceRecord& last = engine->sentences[kMaxSentences - 1];
   EXPECT_EQ((kMaxSentences - 1) * 66, last.start);
   EXPECT_EQ(kMaxSentences * 66 + 4, last.end);
@@ -241,7 +241,7 @@ TEST(SentenceSplitting, RecordLimitEndsThePassAndLaterRequestsAddNothing) {
   again.add(kWordB).add(longToken).add(kStop).add(longToken).add(kStop);
   runPass(*engine, again);
   engine->weighWord(kWordB);
-  EXPECT_EQ(kMaxSentences, engine->sentenceCount);
+  EXPECT_EQ(kMaxSentences, engine->sentences.count());
   EXPECT_EQ(a, engine->topWords.byCount().positions[0].slot);
   EXPECT_EQ(0.0, engine->topWords.byCount().positions[1].value);
 }
@@ -251,7 +251,7 @@ TEST(SentenceSplitting, NoStyleMeansNoRecordsAndNoWordsWeighed) {
   Tokens doc;
   doc.add(kWordA).fill(45).add(kWideBang).add(kWordA).fill(45).add(kWideBang).fill(41).add(kStop);
   runPass(*engine, doc);
-  EXPECT_EQ(0, engine->sentenceCount);
+  EXPECT_EQ(0, engine->sentences.count());
   EXPECT_EQ(0, engine->sentences[0].tokenCount);
   EXPECT_EQ(nullptr, engine->sentences[0].words);
   EXPECT_EQ(0.0, engine->topWords.byCount().positions[0].value);

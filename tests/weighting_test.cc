@@ -110,7 +110,7 @@ TEST(WordWeighting, WeightIsCountTimesLog10OfByteLength) {
     doc.add(c.word, c.occurrences).fill(41).add(kStop).add(kStop);
     runPass(*engine, doc);
     int32_t slot = engine->findWord(c.word.c_str());
-    ASSERT_EQ(1, engine->sentenceCount);
+    ASSERT_EQ(1, engine->sentences.count());
     Listing words = recordWords(engine->sentences[0]);
     ASSERT_EQ(1u, words.size());
     EXPECT_EQ(slot, words[0].first);
@@ -126,7 +126,7 @@ TEST(WordWeighting, OneNodePerWordPerRecordAndEveryWordTokenCounts) {
   doc.add(kWordA).add(kFiller).add(kWordB).add(kWordA).add("x").add(kWordA).fill(25).add(kStop);
   doc.add(kWordA).fill(37).add(kStop);  // the same word again in the next record
   runPass(*engine, doc);
-  ASSERT_EQ(2, engine->sentenceCount);
+  ASSERT_EQ(2, engine->sentences.count());
   int32_t a = engine->findWord(kWordA);
   int32_t b = engine->findWord(kWordB);
   // A occurs four times in all: count 4; B once.
@@ -214,7 +214,7 @@ TEST(WordWeighting, AttachMarksDoNotLeakAcrossResetsOrRequests) {
   Tokens second;
   second.add(kWordA).fill(37).add(kStop).add(kStop);
   runPass(*engine, second);
-  ASSERT_EQ(2, engine->sentenceCount);
+  ASSERT_EQ(2, engine->sentences.count());
   EXPECT_EQ(1u, recordWords(engine->sentences[1]).size());
   EXPECT_EQ(2, engine->sentences[1].tokenCount);
 }
@@ -365,9 +365,9 @@ TEST(WordWeighting, CountingPassSlotsGiveWhatLookupsGive) {
     }
     const SummaryEngine& withSlots = *engines[0];
     const SummaryEngine& plain = *engines[1];
-    ASSERT_EQ(plain.sentenceCount, withSlots.sentenceCount);
-    ASSERT_GT(plain.sentenceCount, 0);
-    for (int32_t r = 0; r <= plain.sentenceCount && r < kMaxSentences; r++) {
+    ASSERT_EQ(plain.sentences.count(), withSlots.sentences.count());
+    ASSERT_GT(plain.sentences.count(), 0);
+    for (int32_t r = 0; r <= plain.sentences.count() && r < kMaxSentences; r++) {
       const SentenceRecord& a = withSlots.sentences[r];
       const SentenceRecord& b = plain.sentences[r];
       EXPECT_EQ(b.start, a.start) << r;

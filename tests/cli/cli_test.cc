@@ -16,6 +16,7 @@
 #if defined(_WIN32)
 #include "cli/windows_strings.h"
 #endif
+#include "cli/convert.h"
 #include "cli/json.h"
 #include "cli/line_reader.h"
 #include "cli/options.h"
@@ -36,6 +37,15 @@ const char kExtB[] = "\xF0\xA0\x80\x80";         // U+20000, not in GBK
 const char kGb18030ExtB[] = "\x95\x32\x82\x36";  // U+20000 in GB18030
 
 const char kGbkValidUtf8[] = "\xC4\xBF\xC7\xB0\xCF\xB5\xCD\xB3";  // 目前系统
+
+// Big5 bytes of UTF-8 text, made here by the system's converter; empty when
+// it has no Big5 form for every character (code page 950 lacks HKSCS).
+std::string big5(const std::string& utf8) {
+  std::string out;
+  size_t missing = 0;
+  if (!encodeCodePage(utf8, CodePage::kBig5, "", &out, &missing) || missing > 0) return "";
+  return out;
+}
 
 // 900 bytes of UTF-8 Chinese text.
 std::string longUtf8() {
@@ -87,8 +97,32 @@ TEST(ToGbkTest, ConvertsReplacesAndRefuses) {
       {"late bad utf8", longUtf8() + "\xFF" + kUtf8Text, Encoding::kAuto, false, "", 0,
        "not valid UTF-8 (bad byte at offset 900), nor GBK"},
       {"cut gbk", "\xD6\xD0\xCE", Encoding::kGbk, false, "", 0, "offset 2"},
+      // UTF-8 that is valid GBK too is read both ways; the likelier wins.
+      {"latin utf8", "Caf\xC3\xA9 cr\xC3\xA8me", Encoding::kAuto, true, "Caf\xA8\xA6 cr\xA8\xA8me",
+       0, ""},  // not "Caf茅 cr猫me"
+      {"cyrillic utf8", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", Encoding::kAuto, true,
+       "\xA7\xB1\xA7\xE2\xA7\xDA\xA7\xD3\xA7\xD6\xA7\xE4", 0, ""},  // Привет
+      {"emoji utf8", std::string("ok ") + kEmoji, Encoding::kAuto, true, "ok \xA1\xFE", 1, ""},
+      // 涓滴归公 in GBK reads as UTF-8 "丵ι鹫": a Greek letter between ideographs.
+      {"short gbk read as utf8", "\xE4\xB8\xB5\xCE\xB9\xE9\xB9\xAB", Encoding::kAuto, true,
+       "\xE4\xB8\xB5\xCE\xB9\xE9\xB9\xAB", 0, ""},
+      // Big5, given or found; 繁體中文。 has a GBK form.
+      {"big5", big5("\xE7\xB9\x81\xE9\xAB\x94\xE4\xB8\xAD\xE6\x96\x87\xE3\x80\x82"),
+       Encoding::kBig5, true, "\xB7\xB1\xF3\x77\xD6\xD0\xCE\xC4\xA1\xA3", 0, ""},
+      {"auto big5", big5("\xE7\xB9\x81\xE9\xAB\x94\xE4\xB8\xAD\xE6\x96\x87\xE3\x80\x82"),
+       Encoding::kAuto, true, "\xB7\xB1\xF3\x77\xD6\xD0\xCE\xC4\xA1\xA3", 0, ""},
+      // U+20779, a Hong Kong character, has no GBK form: refused, not marked.
+      {"big5 without gbk", big5("\xE9\xA6\x99\xF0\xA0\x9D\xB9"), Encoding::kBig5, false, "", 0,
+       "1 characters of this Big5 text have no GBK form"},
+      // 深水埗鴉患可傳播病毒 in Big5 is also GBK of rare characters: too close
+      // to call, so auto stops and names the likelier.
+      {"doubtful big5",
+       big5("\xE6\xB7\xB1\xE6\xB0\xB4\xE5\x9F\x97\xE9\xB4\x89\xE6\x82\xA3\xE5\x8F\xAF"
+            "\xE5\x82\xB3\xE6\x92\xAD\xE7\x97\x85\xE6\xAF\x92"),
+       Encoding::kAuto, false, "", 0, "looks likelier Big5"},
   };
   for (const ToGbkCase& c : cases) {
+    if (c.input.empty()) continue;  // no Big5 form here for the row's text
     bool gb18030 =
         c.encoding == Encoding::kGb18030 || c.input.find(kGb18030ExtB) != std::string::npos;
     if (gb18030 && !encodingAvailable(Encoding::kGb18030)) continue;  // not under Wine
@@ -215,6 +249,13 @@ TEST(OptionsTest, ShortLongAndAttachedValuesAndRefusals) {
       {{"summarize", "--json=1"}, Command::kNone, "option --json takes no value"},
       {{"summarize", "--capacity"}, Command::kNone, "option --capacity needs a value"},
       {{"summarize", "-x"}, Command::kNone, "unknown option '-x'"},
+      {{"summarize", "--json", "--jsonl"}, Command::kNone, "--json and --jsonl are two output"},
+      {{"summarize", "--jsonl", "--field", "article"}, Command::kSummarize, nullptr},
+      {{"summarize", "--field=article"}, Command::kNone, "give --jsonl too"},
+      {{"summarize", "--jsonl", "--field="}, Command::kNone, "--field needs a field name"},
+      {{"segment", "-d", "/"}, Command::kSegment, nullptr},
+      {{"summarize", "-d/"}, Command::kNone, "option -d applies only to 'segment'"},
+      {{"summarize", "--encoding", "big5-hkscs"}, Command::kSummarize, nullptr},
       {{"summarize", "--first-line", "0"}, Command::kNone, "invalid first line '0'"},
       {{"summarize", "--fail="}, Command::kNone, "--fail needs a reason"},
       {{"segment", "--stdin-name", "a"}, Command::kNone, "applies only to 'summarize'"},
@@ -255,6 +296,9 @@ TEST(OptionsTest, WorkersGetTheSettingsBackFromTheTable) {
   EXPECT_EQ(o.json, w.json);
   ASSERT_EQ(1u, w.structs.size());
   EXPECT_EQ(2, w.structs[0].weight);
+  // The JSONL text field reaches the workers too.
+  o = parse({"summarize", "--jsonl", "--field", "article", "-j", "2"}, &error);
+  EXPECT_EQ(std::vector<std::string>({"--jsonl", "--field=article"}), o.workerArguments);
 }
 
 TEST(OptionsTest, HelpListsEveryOptionOfItsCommand) {
@@ -363,6 +407,15 @@ TEST(WeightTest, OneParserForEveryWeight) {
   ASSERT_TRUE(parseStructArgument("a:b:7", &arg, &error));
   EXPECT_EQ(arg.text, "a:b");
   EXPECT_EQ(arg.weight, 7);
+  // Lines end in LF, CR LF or a lone CR: three entries each time.
+  for (const char* body : {"a\t1\nb\t2\nc\n", "a\t1\r\nb\t2\r\nc", "a\t1\rb\t2\r\rc\r"}) {
+    std::vector<StructText> lines;
+    ASSERT_TRUE(parseStructFile("f", body, &lines, &error)) << error;
+    ASSERT_EQ(lines.size(), 3u) << body;
+    EXPECT_EQ(lines[1].text, "b");
+    EXPECT_EQ(lines[1].weight, 2);
+    EXPECT_EQ(lines[2].text, "c");
+  }
 }
 
 TEST(LineReaderTest, EveryByteInItsOwnLine) {

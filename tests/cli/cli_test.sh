@@ -145,14 +145,16 @@ cmp -s "$work/out" "$work/seq" || fail "files: -j 3 changes the output"
 # Input that is no text, or not in the encoding given.
 printf '\377\376\375' >"$work/binary.txt"
 run "not gbk" 1 summarize "$work/binary.txt"
-expect_err "not gbk" "not valid UTF-8 (bad byte at offset 0), nor GBK or GB18030: repair it, or give its encoding with --encoding gbk or --encoding gb18030"
+expect_err "not gbk" "not valid UTF-8 (bad byte at offset 0), nor GBK or GB18030 or Big5: repair it, or give its encoding with --encoding gbk or --encoding gb18030 or --encoding big5"
 run "not utf8" 1 summarize --encoding utf-8 "$samples/gbk/tea.txt"
 expect_err "not utf8" "not valid UTF-8 (bad byte at offset"
 
 # Invalid command lines.
 for args in "summarize -n 0" "summarize -n 21" "summarize -p 101" "summarize --capacity x" \
   "summarize --encoding latin1" "summarize --jobs -1" "summarize --frob" "frob" \
-  "segment --json" "summarize --json --output-encoding gbk" "summarize -n"; do
+  "segment --json" "summarize --json --output-encoding gbk" "summarize -n" \
+  "summarize --json --jsonl" "summarize --field article" "summarize --jsonl --field=" \
+  "segment --field text" "summarize -d /"; do
   # shellcheck disable=SC2086
   run "usage: $args" 2 $args "$samples/utf8/tea.txt"
   expect_err "usage: $args" "velmora: "
@@ -204,6 +206,70 @@ grep -q "\"source\":\"$work/hostile.jsonl:2\",\"error\":\"invalid JSON" "$work/o
 expect_err "hostile jsonl" 'hostile.jsonl:4: "text" holds a NUL character (\\u0000) at byte 1'
 expect_err "hostile jsonl" 'hostile.jsonl:5: 1 characters of its structured data that GBK cannot hold'
 
+# A byte-order mark on a later line (marked shards joined) is skipped too;
+# --field names the text field; --jsonl on a folder reads its *.jsonl shards.
+printf '\357\273\277{"id":1,"article":"\347\224\262\343\200\202"}\n' >"$work/shard.jsonl"
+cat "$work/shard.jsonl" "$work/shard.jsonl" >"$work/joined.jsonl"
+run "bom on a later line" 0 summarize --jsonl --field article "$work/joined.jsonl"
+[ "$(grep -c '^{"id":1,"summary":' "$work/out")" = 2 ] || fail "bom on a later line: $(cat "$work/out")"
+run "field missing" 1 summarize --jsonl "$work/shard.jsonl"
+expect_out "field missing" '"error":"no \\"text\\" string"'
+mkdir -p "$work/shards/more"
+cp "$work/shard.jsonl" "$work/shards/a.jsonl"
+cp "$work/joined.jsonl" "$work/shards/more/b.jsonl"
+cp "$samples/utf8/tea.txt" "$work/shards/not-a-shard.txt"
+run "jsonl folder" 0 summarize --jsonl --field article "$work/shards"
+[ "$(grep -c '^{"id":1,"summary":' "$work/out")" = 3 ] || fail "jsonl folder: $(cat "$work/out")"
+
+# A folder that cannot be listed is reported in its place, never skipped
+# (not checkable where permissions do not bind, as for root).
+mkdir -p "$work/locked/closed"
+cp "$samples/utf8/tea.txt" "$work/locked/a.txt"
+cp "$samples/utf8/tea.txt" "$work/locked/closed/b.txt"
+chmod 000 "$work/locked/closed"
+if ! ls "$work/locked/closed" >/dev/null 2>&1; then
+  run "unreadable subfolder" 1 summarize "$work/locked"
+  expect_err "unreadable subfolder" "closed: cannot list the directory"
+  expect_out "unreadable subfolder" "==> $work/locked/a.txt <=="
+fi
+chmod 755 "$work/locked/closed"
+
+# Standard input closed at start is an error, not an empty document.
+for args in summarize "summarize --jsonl" segment; do
+  # shellcheck disable=SC2086
+  "$velmora" $args <&- >"$work/out" 2>"$work/err"
+  status=$?
+  [ $status = 1 ] || fail "$args <&-: exit status $status, want 1"
+  expect_err "$args <&-" "it is closed"
+done
+
+# Out of memory costs one document, never the batch, and is never silent: a
+# 40 MB document among eleven small ones under a 200 MB address-space limit
+# (where one can be set: not under AddressSanitizer).
+if (ulimit -v 200000 && "$velmora" --version) >/dev/null 2>&1; then
+  python3 -c '
+import json, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+big = text * (40 * 1024 * 1024 // len(text.encode("utf-8")))
+for i in range(12):
+    print(json.dumps({"id": i, "text": big if i == 5 else text}, ensure_ascii=False))
+open(sys.argv[2], "w", encoding="utf-8").write(big)
+' "$samples/utf8/tea.txt" "$work/big.txt" >"$work/big.jsonl"
+  for args in "summarize --jsonl $work/big.jsonl" \
+    "summarize --json $samples/utf8/tea.txt $work/big.txt $samples/utf8/news.txt"; do
+    # shellcheck disable=SC2086
+    (ulimit -v 200000 && exec "$velmora" $args) >"$work/out" 2>"$work/err"
+    status=$?
+    [ $status = 1 ] || fail "$args out of memory: exit status $status, want 1"
+    expect_err "$args out of memory" "memory ran out"
+    grep -q '"error":"memory ran out' "$work/out" || fail "$args out of memory: no error line"
+    lines=$(grep -c '"summary"' "$work/out")
+    want=$(case $args in *--jsonl*) echo 11 ;; *) echo 2 ;; esac)
+    [ "$lines" = "$want" ] || fail "$args out of memory: $lines summaries, want $want"
+  done
+  rm -f "$work/big.txt" "$work/big.jsonl"
+fi
+
 # Structured-data weights: one parser for --struct and struct files.
 for weight in +3 3.0 99999999999 " 3" ""; do
   run "struct weight '$weight'" 2 summarize --struct "公交:$weight" "$samples/utf8/tea.txt"
@@ -226,6 +292,63 @@ run "struct gbk" 0 summarize -n 1 --struct-file "$work/s-gbk.tsv" "$samples/utf8
 cmp -s "$work/out" "$work/struct-utf8" || fail "struct gbk: another summary than from UTF-8"
 [ -s "$work/err" ] && fail "struct gbk: $(cat "$work/err")"
 
+# A struct file with CR-only line ends is read as lines.
+printf 'x\t1\n同时\t9\n' >"$work/s-lf.tsv"
+printf 'x\t1\r同时\t9\r' >"$work/s-cr.tsv"
+run "struct lf" 0 summarize -n 1 --struct-file "$work/s-lf.tsv" "$samples/utf8/transit.txt"
+cp "$work/out" "$work/struct-lf"
+run "struct cr" 0 summarize -n 1 --struct-file "$work/s-cr.tsv" "$samples/utf8/transit.txt"
+cmp -s "$work/out" "$work/struct-lf" || fail "struct cr: another summary than with LF"
+
+# --encoding auto never turns UTF-8 into mojibake (Latin, Cyrillic, emoji),
+# in documents, segment and struct files; short GBK (涓滴归公) still reads as
+# GBK.
+for text in "Café crème brûlée" "Привет, мир" "emoji 😀 ok"; do
+  printf '%s\n' "$text" >"$work/auto.txt"
+  run "auto segment '$text'" 0 segment "$work/auto.txt"
+  [ "$(tr -d ' ' <"$work/out")" = "$(printf '%s' "$text" | tr -d ' ')" ] ||
+    fail "auto segment '$text': $(cat "$work/out")"
+  sed "s/，/，$text，/" "$samples/utf8/tea.txt" >"$work/auto.txt"
+  run "auto summarize '$text'" 0 summarize -n 20 "$work/auto.txt"
+  expect_out "auto summarize '$text'" "，${text%% *} "
+  printf '%s\t5\n' "$text" >"$work/auto.tsv"
+  run "auto struct '$text'" 0 summarize --struct-file "$work/auto.tsv" "$samples/utf8/tea.txt"
+  grep -q "茅\|Ð\|冒" "$work/err" && fail "auto struct '$text': $(cat "$work/err")"
+done
+printf '\344\270\265\316\271\351\271\253\n' >"$work/short-gbk.txt"
+run "short gbk" 0 segment "$work/short-gbk.txt"
+[ "$(tr -d ' ' <"$work/out")" = "涓滴归公" ] || fail "short gbk: $(cat "$work/out")"
+
+# Big5: a traditional document summarizes exactly as its UTF-8 copy, found
+# by auto or given; a Big5 character GBK lacks is refused, not replaced.
+if command -v opencc >/dev/null && iconv -f UTF-8 -t BIG5-HKSCS </dev/null >/dev/null 2>&1; then
+  for doc in news tea report transit; do
+    opencc -c s2tw.json -i "$samples/utf8/$doc.txt" -o "$work/trad.txt"
+    iconv -f UTF-8 -t BIG5-HKSCS "$work/trad.txt" >"$work/trad.big5"
+    run "big5 $doc utf8" 0 summarize --json "$work/trad.txt"
+    cp "$work/out" "$work/trad-summary"
+    for enc in auto big5; do
+      run "big5 $doc $enc" 0 summarize --json --encoding $enc "$work/trad.big5"
+      sed 's/"file":"[^"]*"//' "$work/out" >"$work/a"
+      sed 's/"file":"[^"]*"//' "$work/trad-summary" >"$work/b"
+      cmp -s "$work/a" "$work/b" || fail "big5 $doc $enc: another summary than from UTF-8"
+      [ -s "$work/err" ] && fail "big5 $doc $enc: $(cat "$work/err")"
+    done
+  done
+  run "big5 in utf-8 out" 0 summarize "$work/trad.big5"
+  cp "$work/out" "$work/trad-plain"
+  run "big5 out" 0 summarize --output-encoding big5 "$work/trad.big5"
+  iconv -f BIG5-HKSCS -t UTF-8 "$work/out" | cmp -s - "$work/trad-plain" ||
+    fail "big5 out: not the UTF-8 summary in Big5"
+  printf '香港\360\240\235\271。\n' | iconv -f UTF-8 -t BIG5-HKSCS >"$work/hkscs.big5"
+  run "big5 without gbk form" 1 summarize --encoding big5 "$work/hkscs.big5"
+  expect_err "big5 without gbk form" "have no GBK form"
+  # Too short to tell from GBK: stopped with the likely encoding named.
+  printf '深水埗鴉患可傳播病毒\n' | iconv -f UTF-8 -t BIG5-HKSCS >"$work/doubt.big5"
+  run "big5 doubt" 1 summarize "$work/doubt.big5"
+  expect_err "big5 doubt" "likelier Big5.*give --encoding big5"
+fi
+
 # A bad byte late in a UTF-8 file is named as UTF-8, at its offset.
 { cat "$samples/utf8/report.txt"; printf '\377'; } >"$work/late.txt"
 run "late bad byte" 1 summarize "$work/late.txt"
@@ -244,6 +367,25 @@ run "capacity too small" 0 summarize --capacity 10 "$samples/utf8/tea.txt"
 expect_err "capacity too small" "its first sentence does not fit --capacity 10"
 run "percent rounds down" 0 summarize -p 1 "$samples/utf8/tea.txt"
 expect_err "percent rounds down" "1 percent of this document's sentences rounds down to none"
+
+# With JSON output the note rides in the document's object.
+for args in "--json $samples/utf8/tea.txt" "--jsonl $work/in.jsonl"; do
+  # shellcheck disable=SC2086
+  "$velmora" summarize --capacity 10 $args >"$work/out" 2>"$work/err"
+  expect_out "capacity note $args" '"note":"empty summary: its first sentence does not fit --capacity 10'
+done
+
+# segment writes nlpe-cut's line format: blank words kept, a character GBK
+# lacks passed through; -d sets the delimiter.
+printf 'Caf\303\251 \360\237\230\200好的  天气。\n\n我们 去\r\nend' >"$work/seg.txt"
+run "segment format" 0 segment "$work/seg.txt"
+nlpe_cut="$(dirname "$velmora")/nlpe-cut"
+if [ -x "$nlpe_cut" ]; then
+  "$nlpe_cut" "$work/seg.txt" | cmp -s - "$work/out" || fail "segment: another line format than nlpe-cut"
+fi
+run "segment -d" 0 segment -d / "$work/seg.txt"
+expect_out "segment -d" "/😀/好/的/ / /天气/。$"
+expect_out "segment -d" "^我们/ /去$"
 
 # A loop of symbolic links is not a missing file.
 ln -s "$work/loop.txt" "$work/loop.txt"
