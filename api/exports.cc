@@ -65,4 +65,12 @@ VELMORA_API int32_t Velmora_EndReport(char* text, char* output, int32_t capacity
 
 VELMORA_API void Velmora_FreeReport(VelmoraReport* report) { velmora::freeReport(report); }
 
+VELMORA_API int32_t Velmora_SetReportKeywords(int32_t count) {
+  try {
+    return theHost.SetReportKeywords(count);
+  } catch (...) {
+    return -1;
+  }
+}
+
 }  // extern "C"

@@ -33,7 +33,8 @@ int32_t copyWords(const SummaryEngine& engine, const ReportWord* words, int32_t 
 
 }  // namespace
 
-VelmoraReport* buildReport(const SummaryEngine& engine, int32_t summaryLength) {
+VelmoraReport* buildReport(const SummaryEngine& engine, int32_t summaryLength,
+                           const ReportKeywords& keywords) {
   const SummaryReport& report = engine.report;
   const LineBreaks& breaks = report.breaks;
   const int32_t records = report.path == kSentencePath ? report.recordEnd - report.firstRecord : 0;
@@ -43,7 +44,11 @@ VelmoraReport* buildReport(const SummaryEngine& engine, int32_t summaryLength) {
   const size_t sentencesAt = aligned(wordsAt + sizeof(VelmoraWord) * static_cast<size_t>(words));
   const size_t charsAt =
       aligned(sentencesAt + sizeof(VelmoraSentence) * static_cast<size_t>(records));
-  const size_t total = charsAt + static_cast<size_t>(words) * kWordTextSize;
+  const int32_t keywordCount = keywords.state == kKeywordsMade ? keywords.count : 0;
+  const size_t keywordsAt = aligned(charsAt + static_cast<size_t>(words) * kWordTextSize);
+  const size_t keywordCharsAt =
+      keywordsAt + sizeof(VelmoraKeyword) * static_cast<size_t>(keywordCount);
+  const size_t total = keywordCharsAt + static_cast<size_t>(keywordCount) * (kMaxWordLength + 1);
   char* block = static_cast<char*>(std::malloc(total));
   if (block == nullptr) return nullptr;
   std::memset(block, 0, total);
@@ -87,8 +92,21 @@ VelmoraReport* buildReport(const SummaryEngine& engine, int32_t summaryLength) {
   out->spreadWordCount =
       copyWords(engine, report.spreadWords, report.spreadWordTotal, spreadList, &chars);
   out->spreadWords = out->spreadWordCount > 0 ? spreadList : nullptr;
-  out->keywordCount = 0;
-  out->keywords = nullptr;
+  VelmoraKeyword* keywordList = reinterpret_cast<VelmoraKeyword*>(block + keywordsAt);
+  char* keywordChars = block + keywordCharsAt;
+  for (int32_t i = 0; i < keywordCount; i++) {
+    const int32_t length = keywords.lengths[i];
+    std::memcpy(keywordChars, keywords.words[i], static_cast<size_t>(length) + 1);
+    keywordList[i].word = keywordChars;
+    keywordList[i].length = length;
+    keywordList[i].weight = keywords.weights[i];
+    keywordChars += length + 1;
+  }
+  out->keywordCount = keywordCount;
+  out->keywords = keywordCount > 0 ? keywordList : nullptr;
+  out->keywordState = keywords.state == kKeywordsMade          ? VELMORA_KEYWORDS_MADE
+                      : keywords.state == kKeywordsUnavailable ? VELMORA_KEYWORDS_UNAVAILABLE
+                                                               : VELMORA_KEYWORDS_NOT_ASKED;
   return out;
 }
 

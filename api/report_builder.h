@@ -5,14 +5,17 @@
 
 #include <cstdint>
 
+#include "api/report_keywords.h"
 #include "engine/summary_engine.h"
 #include "velmora.h"
 
 namespace velmora {
 
 // A new report of the engine's last request, which was detailed and gave
-// `summaryLength`; null when the memory cannot be had.
-VelmoraReport* buildReport(const SummaryEngine& engine, int32_t summaryLength);
+// `summaryLength`, with the `keywords` it made; null when the memory cannot
+// be had.
+VelmoraReport* buildReport(const SummaryEngine& engine, int32_t summaryLength,
+                           const ReportKeywords& keywords);
 
 // Releases a report from buildReport; null is ignored.
 void freeReport(VelmoraReport* report);

@@ -32,11 +32,13 @@ int32_t SummarizerHost::Initialize() {
   char path[kPathBufferSize] = {0};
   if (!findDictionaryDirectory(path, sizeof(path), executablePathSource, environmentPathSource))
     return -1;
+  keywords.attach(engine, path);
   return loadDictionary(path) ? 0 : -1;
 }
 
 int32_t SummarizerHost::ShutDown() {
   if (engine != nullptr) {
+    keywords.detach();
     delete engine;
     engine = nullptr;
   }
@@ -46,12 +48,14 @@ int32_t SummarizerHost::ShutDown() {
 int32_t SummarizerHost::Begin() {
   if (engine == nullptr) return -1;
   engine->reset();
+  keywords.beginDocument();
   return 0;
 }
 
 int32_t SummarizerHost::AddStruData(const char* text, int32_t weight) {
   if (engine == nullptr) return -1;
   engine->addStructuredWords(text, weight);
+  keywords.addStructured(text, weight);
   return 0;
 }
 
@@ -65,14 +69,25 @@ int32_t SummarizerHost::EndReport(char* text, char* output, int32_t capacity, in
                                   unsigned char asPercent, VelmoraReport** report) {
   if (report != nullptr) *report = nullptr;
   if (engine == nullptr) return -1;
-  int32_t result =
-      engine->summarize(text, output, capacity, summarySize, asPercent, report != nullptr);
+  // Keywords cost a request only when a report asks for them.
+  bool withKeywords = report != nullptr && keywords.wanted > 0;
+  keywords.state = kKeywordsNotAsked;
+  keywords.count = 0;
+  if (withKeywords) keywords.beginRequest();
+  int32_t result = engine->summarize(text, output, capacity, summarySize, asPercent,
+                                     report != nullptr, withKeywords ? &keywords : nullptr);
   if (engine->report.outOfMemory) return VELMORA_OUT_OF_MEMORY;
   if (result < 0 || report == nullptr) return result;
-  VelmoraReport* made = buildReport(*engine, result);
+  VelmoraReport* made = buildReport(*engine, result, keywords);
   if (made == nullptr) return VELMORA_OUT_OF_MEMORY;
   *report = made;
   return result;
+}
+
+int32_t SummarizerHost::SetReportKeywords(int32_t count) {
+  if (count < 0) return -1;
+  keywords.wanted = count < kMaxReportKeywords ? count : kMaxReportKeywords;
+  return 0;
 }
 
 }  // namespace velmora

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "api/report_keywords.h"
 #include "engine/summary_engine.h"
 #include "platform/dictionary_folder.h"
 #include "velmora.h"
@@ -38,8 +39,12 @@ class SummarizerHost {
   // `report` is not null (null there otherwise).
   virtual int32_t EndReport(char* text, char* output, int32_t capacity, int32_t summarySize,
                             unsigned char asPercent, VelmoraReport** report);
+  // Sets the keywords later reports carry (0 to kMaxReportKeywords; more is
+  // taken as the most). 0, or -1 for a negative count, which changes nothing.
+  virtual int32_t SetReportKeywords(int32_t count);
 
   SummaryEngine* engine;
+  ReportKeywords keywords;
 
   // Test seams, fixed for the library's own host object: where the
   // executable path and the environment come from, and a cap on a new

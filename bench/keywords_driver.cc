@@ -108,7 +108,7 @@ int runSpeed(const char* corpusPath, int documents, int rounds, const IdfTable& 
   Keyword keywords[10];
   Cut cut;
   typedef std::chrono::steady_clock Clock;
-  double best[3] = {1e300, 1e300, 1e300};
+  double best[5] = {1e300, 1e300, 1e300, 1e300, 1e300};
   volatile int64_t sink = 0;
   for (int round = 0; round < rounds; round++) {
     Clock::time_point t0 = Clock::now();
@@ -130,8 +130,25 @@ int runSpeed(const char* corpusPath, int documents, int rounds, const IdfTable& 
       sink = sink + extractKeywords(&source, 1, idf, work, keywords, 10);
     }
     Clock::time_point t3 = Clock::now();
-    const Clock::time_point marks[4] = {t0, t1, t2, t3};
-    for (int j = 0; j < 3; j++) {
+    Clock::time_point t4 = t3;
+    Clock::time_point t5 = t3;
+    // The library's report request, without and with 10 keywords.
+    for (int32_t wanted : {0, 10}) {
+      Velmora_SetReportKeywords(wanted);
+      for (const std::string& text : texts) {
+        buffer.assign(text.begin(), text.end());
+        buffer.push_back('\0');
+        VelmoraReport* report = nullptr;
+        Velmora_Begin();
+        sink = sink + Velmora_EndReport(buffer.data(), output, sizeof output, 5, 0, &report);
+        if (report != nullptr) sink = sink + report->keywordCount;
+        Velmora_FreeReport(report);
+      }
+      (wanted == 0 ? t4 : t5) = Clock::now();
+    }
+    Velmora_SetReportKeywords(0);
+    const Clock::time_point marks[6] = {t0, t1, t2, t3, t4, t5};
+    for (int j = 0; j < 5; j++) {
       double us =
           std::chrono::duration<double, std::micro>(marks[j + 1] - marks[j]).count() / documents;
       if (us < best[j]) best[j] = us;
@@ -145,6 +162,10 @@ int runSpeed(const char* corpusPath, int documents, int rounds, const IdfTable& 
               best[1] / best[0]);
   std::printf("  keywords given the segmentation   %8.1f us  ratio %.2f\n", best[2],
               best[2] / best[0]);
+  std::printf("  report (EndReport)                %8.1f us  ratio %.2f\n", best[3],
+              best[3] / best[0]);
+  std::printf("  report with 10 keywords           %8.1f us  ratio %.2f\n", best[4],
+              best[4] / best[0]);
   return 0;
 }
 

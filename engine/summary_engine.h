@@ -23,6 +23,7 @@
 #include <cstdint>
 
 #include "engine/records.h"
+#include "engine/request_hook.h"
 #include "engine/scoring.h"
 #include "engine/selection.h"
 #include "engine/sentences.h"
@@ -131,9 +132,10 @@ class SummaryEngine : public WordStore {
   // below 1 (nothing is touched then). Fills `report` in every case; a
   // `detailed` request also keeps the removed line breaks' positions and
   // the top words' figures there, and a line-break array that cannot be
-  // had counts as memory running out.
+  // had counts as memory running out. A `hook` sees the document and its
+  // cut before the summary is written.
   int32_t summarize(char* text, char* output, int32_t capacity, int32_t summarySize,
-                    unsigned char asPercent, bool detailed = false);
+                    unsigned char asPercent, bool detailed = false, RequestHook* hook = nullptr);
   // Copies the report's picks from `text` to `output` while they fit, as
   // the summary; marks the picks copied and returns the length.
   int32_t assemble(const char* text, char* output, int32_t capacity);

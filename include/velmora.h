@@ -4,7 +4,8 @@
  * document Velmora_Begin, any number of Velmora_AddStruData, then one
  * Velmora_End; Velmora_ShutDown before unloading. Calls must come one at a
  * time (the library takes no locks). All text is GBK, NUL-terminated.
- * Velmora_EndReport and Velmora_FreeReport, at the end, are an extension.
+ * Velmora_EndReport, Velmora_FreeReport and Velmora_SetReportKeywords, at
+ * the end, are an extension.
  */
 #ifndef VELMORA_H_
 #define VELMORA_H_
@@ -99,7 +100,12 @@ typedef struct VelmoraWord {
   double spread;    /* sum of squared distances of its occurrences from their mean */
 } VelmoraWord;
 
-/* One keyword and its weight. */
+/* VelmoraReport.keywordState */
+#define VELMORA_KEYWORDS_NOT_ASKED 0   /* no keywords were asked for */
+#define VELMORA_KEYWORDS_MADE 1        /* keywords holds them, best first */
+#define VELMORA_KEYWORDS_UNAVAILABLE 2 /* asked, but the keyword table or its memory is missing */
+
+/* One keyword and its weight (TF-IDF over merged words: docs/keywords.md). */
 typedef struct VelmoraKeyword {
   const char* word; /* GBK, NUL-terminated */
   int32_t length;
@@ -127,6 +133,7 @@ typedef struct VelmoraReport {
   int32_t keywordCount; /* 0: keywords are not made yet */
   const VelmoraWord* spreadWords;
   const VelmoraKeyword* keywords;
+  int32_t keywordState; /* VELMORA_KEYWORDS_*; keywordCount may be 0 when made */
 } VelmoraReport;
 
 /* Velmora_End with a report: the same arguments, the same summary, the same
@@ -140,6 +147,19 @@ VELMORA_API int32_t Velmora_EndReport(char* text, char* output, int32_t capacity
 
 /* Releases a report from Velmora_EndReport; null is ignored. */
 VELMORA_API void Velmora_FreeReport(VelmoraReport* report);
+
+/* Sets how many keywords later reports carry: 0 (the default) for none, at
+ * most 100 (more is taken as 100). Returns 0, or -1 for a negative count,
+ * which changes nothing. The setting outlives Velmora_ShutDown.
+ *
+ * Keywords come from the request's own cut of the document and from the
+ * structured data added since Velmora_Begin, so set the count before
+ * Velmora_AddStruData. Only Velmora_EndReport with a report makes them;
+ * Velmora_End never pays for them. The keyword table is read from the
+ * dictionary folder on the first request that wants it; when it is missing
+ * or damaged, reports say VELMORA_KEYWORDS_UNAVAILABLE. So does a request
+ * on the conclusion path whose output overlaps its text. */
+VELMORA_API int32_t Velmora_SetReportKeywords(int32_t count);
 
 #ifdef __cplusplus
 }

@@ -22,7 +22,7 @@ bool overlaps(const char* output, int32_t capacity, const char* text, size_t len
 }  // namespace
 
 int32_t SummaryEngine::summarize(char* text, char* output, int32_t capacity, int32_t summarySize,
-                                 unsigned char asPercent, bool detailed) {
+                                 unsigned char asPercent, bool detailed, RequestHook* hook) {
   beginReport();
   // Nothing can be read from a null text, and without room for the NUL
   // nothing can be written.
@@ -58,6 +58,10 @@ int32_t SummaryEngine::summarize(char* text, char* output, int32_t capacity, int
     report.path = kConclusionPath;
     report.textLength = static_cast<int32_t>(std::strlen(text));
     report.extractStart = report.textLength - extract;
+    // An output over the text has overwritten it: the hook is not called.
+    if (hook != nullptr &&
+        !overlaps(output, capacity, text, static_cast<size_t>(report.textLength) + 1))
+      hook->documentReady(text, report.textLength, nullptr, 0);
     return extract;
   }
 
@@ -87,6 +91,8 @@ int32_t SummaryEngine::summarize(char* text, char* output, int32_t capacity, int
   // token; the request goes on.
   segmentAndCount(text, entryCount, boundaries, tagBuffer, 1, &slots);
   splitAndWeigh(text, entryCount, boundaries, &slots);
+  if (hook != nullptr)
+    hook->documentReady(text, static_cast<int32_t>(std::strlen(text)), boundaries, entryCount);
   scoreSentences();
   report.recordEnd = sentences.count();
 

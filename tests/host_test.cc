@@ -7,7 +7,9 @@
 #endif
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "api/report_builder.h"
 #include "api/summarizer_host.h"
 #include "platform/dictionary_folder.h"
 #include "platform/exe_path.h"
@@ -86,6 +88,62 @@ TEST_F(HostTest, RepeatedInitializeKeepsTheEngineAndItsCounts) {
   EXPECT_EQ(0, host.ShutDown());
   EXPECT_EQ(nullptr, host.engine);
   EXPECT_EQ(-1, host.Begin());
+}
+
+// Keywords come only when asked, from the real table; a folder without the
+// table gives reports that say so, with the same summary, until the folder
+// that has it is named again.
+TEST_F(HostTest, ReportKeywordsWhenAskedAndUnavailableWithoutTheirTable) {
+  ASSERT_EQ(0, host.Initialize());
+  const std::string document =
+      "Farmers dug channels. The valley got water from the channels. Channels last.";
+  struct Run {
+    int32_t result;
+    int32_t state;
+    std::vector<std::string> words;
+  };
+  auto run = [&](const char* title) {
+    std::string text = document;
+    std::string output(256, '#');
+    VelmoraReport* report = nullptr;
+    EXPECT_EQ(0, host.Begin());
+    if (title != nullptr) {
+      EXPECT_EQ(0, host.AddStruData(title, 3));
+    }
+    Run out{host.EndReport(&text[0], &output[0], 256, 1, 0, &report), -1, {}};
+    if (report == nullptr) return out;
+    out.state = report->keywordState;
+    for (int32_t i = 0; i < report->keywordCount; i++)
+      out.words.push_back(std::string(report->keywords[i].word, report->keywords[i].length));
+    freeReport(report);
+    return out;
+  };
+  const Run plain = run(nullptr);
+  EXPECT_EQ(VELMORA_KEYWORDS_NOT_ASKED, plain.state);
+  EXPECT_EQ(-1, host.SetReportKeywords(-3));
+  EXPECT_EQ(0, host.SetReportKeywords(1000));
+  EXPECT_EQ(kMaxReportKeywords, host.keywords.wanted);
+  EXPECT_EQ(0, host.SetReportKeywords(2));
+
+  const Run asked = run(nullptr);
+  EXPECT_EQ(plain.result, asked.result);
+  EXPECT_EQ(VELMORA_KEYWORDS_MADE, asked.state);
+  EXPECT_EQ((std::vector<std::string>{"channels", "Farmers"}), asked.words);  // ties: first seen
+  // The title's word leads; structured data was kept because keywords were asked.
+  EXPECT_EQ("valley", run("valley").words.at(0));
+
+  TempFolder empty("velmora-host-keywords");
+  ASSERT_FALSE(empty.path().empty());
+  g_fakeLookup = kPathFound;
+  g_fakeVariable = empty.path().string();
+  EXPECT_EQ(-1, host.Initialize());  // no segmentation dictionary either
+  const Run missing = run(nullptr);
+  EXPECT_EQ(VELMORA_KEYWORDS_UNAVAILABLE, missing.state);
+  EXPECT_TRUE(missing.words.empty());
+
+  g_fakeLookup = kPathAbsent;
+  ASSERT_EQ(0, host.Initialize());
+  EXPECT_EQ(VELMORA_KEYWORDS_MADE, run(nullptr).state);
 }
 
 TEST_F(HostTest, FailedDictionaryLoadKeepsAUsableEngine) {

@@ -145,6 +145,60 @@ static void checkConclusionReport(void) {
   Velmora_FreeReport(report);
 }
 
+/* Keywords: only asked for, from the document and its structured data. */
+static void checkKeywords(void) {
+  char text[sizeof(kDocument)];
+  char plain[sizeof(kDocument)];
+  char summary[512];
+  char expected[512];
+  VelmoraReport* report = NULL;
+  int32_t result;
+  int32_t i;
+
+  memcpy(plain, kDocument, sizeof(kDocument));
+  CHECK(Velmora_Begin() == 0);
+  result = Velmora_End(plain, expected, sizeof(expected), 2, 0);
+
+  CHECK(Velmora_SetReportKeywords(-1) == -1);
+  CHECK(Velmora_SetReportKeywords(5) == 0);
+  memcpy(text, kDocument, sizeof(kDocument));
+  CHECK(Velmora_Begin() == 0);
+  CHECK(Velmora_AddStruData("Channels for the fields", 3) == 0);
+  CHECK(Velmora_EndReport(text, summary, sizeof(summary), 2, 0, &report) == result);
+  /* The summary, the text and the plain call are untouched by keywords. */
+  CHECK(strcmp(summary, expected) == 0);
+  CHECK(strcmp(text, plain) == 0);
+  memcpy(text, kDocument, sizeof(kDocument));
+  CHECK(Velmora_Begin() == 0);
+  CHECK(Velmora_End(text, summary, sizeof(summary), 2, 0) == result);
+  CHECK(report != NULL);
+  if (report == NULL) return;
+  CHECK(report->keywordState == VELMORA_KEYWORDS_MADE);
+  CHECK(report->keywordCount == 5 && report->keywords != NULL);
+  for (i = 0; i < report->keywordCount; i++) {
+    const VelmoraKeyword* k = &report->keywords[i];
+    CHECK((int32_t)strlen(k->word) == k->length && k->length > 0);
+    CHECK(strstr(plain, k->word) != NULL || strstr("Channels for the fields", k->word) != NULL);
+    CHECK(k->weight > 0.0);
+    CHECK(i == 0 || report->keywords[i - 1].weight >= k->weight);
+  }
+  /* The title's weight lifts "fields" (twice in the text) over the words
+   * the text has three times. */
+  CHECK(strcmp(report->keywords[0].word, "fields") == 0);
+  Velmora_FreeReport(report);
+
+  /* Back to none: a report says they were not asked for. */
+  CHECK(Velmora_SetReportKeywords(0) == 0);
+  memcpy(text, kDocument, sizeof(kDocument));
+  CHECK(Velmora_Begin() == 0);
+  CHECK(Velmora_EndReport(text, summary, sizeof(summary), 2, 0, &report) == result);
+  CHECK(report != NULL);
+  if (report == NULL) return;
+  CHECK(report->keywordState == VELMORA_KEYWORDS_NOT_ASKED);
+  CHECK(report->keywordCount == 0 && report->keywords == NULL);
+  Velmora_FreeReport(report);
+}
+
 static void checkRefusals(void) {
   char text[] = "abc";
   char summary[16] = "untouched";
@@ -172,6 +226,7 @@ int main(void) {
   }
   checkSentenceReport();
   checkConclusionReport();
+  checkKeywords();
   checkRefusals();
   CHECK(Velmora_ShutDown() == 0);
   if (failures != 0) fprintf(stderr, "%d checks failed\n", failures);

@@ -171,5 +171,62 @@ TEST(SummaryReport, OutOfMemoryIsToldApartFromARefusalAndAnEmptySummary) {
   EXPECT_EQ(3, r.report().breaks.originalOffset(3) - 2);
 }
 
+// What a request hook was shown.
+struct RecordingHook : RequestHook {
+  int32_t calls = 0;
+  std::string text;
+  std::vector<int32_t> ends;  // the cut's token ends; empty when not given
+  bool cut = false;
+  void documentReady(const char* shown, int32_t length, const int32_t* boundaries,
+                     int32_t entryCount) override {
+    calls++;
+    text.assign(shown, static_cast<size_t>(length));
+    cut = boundaries != nullptr;
+    ends.clear();
+    for (int32_t i = 0; cut && i < entryCount && boundaries[i] > 0; i++)
+      ends.push_back(boundaries[i]);
+  }
+};
+
+// The hook sees the text after line-break removal, with the request's own
+// cut on the sentence path and none on the conclusion path; an output over
+// the text has been overwritten by then, so it is not shown.
+TEST(SummaryReport, HookSeesTheShortenedTextAndTheRequestsOwnCut) {
+  Request r;
+  r.setSentences({41, 41});
+  const std::string plain = r.text;
+  const std::vector<int32_t> cut = r.segmenter.ends;
+  r.text.insert(3, "\r\n");
+  RecordingHook hook;
+  std::string output(1000, '#');
+  EXPECT_EQ(41, r.engine->summarize(&r.text[0], &output[0], 1000, 1, 0, false, &hook));
+  EXPECT_EQ(1, hook.calls);
+  EXPECT_EQ(plain, hook.text);
+  EXPECT_TRUE(hook.cut);
+  EXPECT_EQ(cut, std::vector<int32_t>(hook.ends.begin(), hook.ends.begin() + cut.size()));
+
+  const std::string conclusion =
+      "Intro" + std::string(kStop) + "\xBD\xE1\xCA\xF8\xD3\xEF" + "Tail";  // 结束语
+  struct Case {
+    bool inPlace;
+    int32_t calls;
+  };
+  for (const Case& c : {Case{false, 1}, Case{true, 0}}) {
+    SCOPED_TRACE(c.inPlace);
+    RecordingHook seen;
+    r.engine->reset();
+    r.text = conclusion;
+    output.assign(100, '#');
+    char* out = c.inPlace ? &r.text[0] : &output[0];
+    int32_t capacity = c.inPlace ? static_cast<int32_t>(r.text.size()) + 1 : 100;
+    EXPECT_EQ(4, r.engine->summarize(&r.text[0], out, capacity, 3, 0, false, &seen));
+    EXPECT_EQ(c.calls, seen.calls);
+    if (c.calls == 1) {
+      EXPECT_EQ(conclusion, seen.text);
+      EXPECT_FALSE(seen.cut);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velmora

@@ -5,6 +5,7 @@
     >>> velmora.summarize(gbk_bytes, percent=10)     # GBK bytes in, bytes out
     >>> velmora.summarize(text, struct={"茶山": 5})   # structured data, weighted
     >>> velmora.segment("今天天气很好")                # the segmenter's words
+    >>> velmora.keywords(text, k=5)                  # [(word, weight)], best first
     >>> velmora.add_word("智慧公交")                  # the user's own words
     >>> velmora.load_userdict("user.dict")           # jieba's format
 
@@ -40,6 +41,7 @@ __all__ = [
     "add_word",
     "clear_words",
     "explain",
+    "keywords",
     "load_userdict",
     "segment",
     "summarize",
@@ -246,6 +248,42 @@ def explain(
 ) -> Report:
     """The engine's Report on `text`: summarize(text, ..., details=True)."""
     return Summarizer(sentences, percent, struct, capacity, hmm).explain(text)
+
+
+MAX_KEYWORDS = 100
+
+
+@overload
+def keywords(
+    text: str, k: int = 10, struct: Optional[Struct] = None, hmm: Optional[bool] = None
+) -> List[Tuple[str, float]]: ...
+@overload
+def keywords(
+    text: Union[bytes, bytearray, memoryview],
+    k: int = 10,
+    struct: Optional[Struct] = None,
+    hmm: Optional[bool] = None,
+) -> List[Tuple[bytes, float]]: ...
+
+
+def keywords(text, k=10, struct=None, hmm=None):
+    """The best `k` keywords of `text` (0 to 100), best first, as (word,
+    weight) tuples like jieba.analyse.extract_tags(text, topK=k,
+    withWeight=True): str words for str, GBK bytes for bytes. The engine
+    draws them from its own segmentation of the document (TF-IDF over
+    merged words, docs/keywords.md); `struct` (a title, say, as for
+    summarize) counts its texts' words with their weights. Raises
+    VelmoraError when the library's keyword table is missing."""
+    k = _integer("k", k, 0, MAX_KEYWORDS)
+    hmm = _switch("hmm", hmm)
+    structs = _struct_items(struct) if struct is not None else []
+    data, as_str = _to_gbk(text, "text")
+    if len(data) > _TEXT_LIMIT:
+        raise ValueError("text too long: %d bytes (at most %d)" % (len(data), _TEXT_LIMIT))
+    if k == 0:
+        return []
+    found = ENGINE.keywords(data, structs, k, hmm)
+    return [(_gbk.decode(w), weight) for w, weight in found] if as_str else found
 
 
 @overload

@@ -39,6 +39,11 @@ class _WordStruct(ctypes.Structure):
                 ("spread", ctypes.c_double)]
 
 
+class _KeywordStruct(ctypes.Structure):
+    _fields_ = [("word", ctypes.c_char_p), ("length", ctypes.c_int32),
+                ("reserved", ctypes.c_int32), ("weight", ctypes.c_double)]
+
+
 class _ReportStruct(ctypes.Structure):
     _fields_ = [("size", ctypes.c_int32), ("path", ctypes.c_int32),
                 ("summaryLength", ctypes.c_int32), ("textLength", ctypes.c_int32),
@@ -48,7 +53,11 @@ class _ReportStruct(ctypes.Structure):
                 ("countWords", ctypes.POINTER(_WordStruct)),
                 ("spreadWordCount", ctypes.c_int32), ("keywordCount", ctypes.c_int32),
                 ("spreadWords", ctypes.POINTER(_WordStruct)),
-                ("keywords", ctypes.c_void_p)]
+                ("keywords", ctypes.POINTER(_KeywordStruct)),
+                ("keywordState", ctypes.c_int32)]
+
+# VelmoraReport.keywordState
+_KEYWORDS_MADE = 1
 
 
 def _words(pointer, count):
@@ -288,6 +297,48 @@ class Engine:
             if n < 0:
                 raise _errors.VelmoraError("the library refused the document (it gave -1)")
             return ctypes.string_at(output, n)
+
+    def keywords(self, text, structs, k, hmm=None):
+        """[(GBK bytes, weight)] of the best `k` keywords of GBK `text`, from
+        the report of a one-sentence request."""
+        buffer = ctypes.create_string_buffer(text)
+        capacity = len(text) + 1
+        output = ctypes.create_string_buffer(capacity)
+        handle = ctypes.POINTER(_ReportStruct)()
+        with self.lock, self._hmm(hmm):
+            velmora = self._start()[0]
+            if not _has_report(velmora) or not hasattr(velmora, "Velmora_SetReportKeywords"):
+                raise _errors.VelmoraError(
+                    "this library has no keywords (Velmora_SetReportKeywords is not exported)"
+                )
+            velmora.Velmora_SetReportKeywords.argtypes = [ctypes.c_int32]
+            velmora.Velmora_SetReportKeywords.restype = ctypes.c_int32
+            # Set before the structured data, which keywords then keep; the
+            # library's other callers get plain reports again afterwards.
+            velmora.Velmora_SetReportKeywords(k)
+            try:
+                if velmora.Velmora_Begin() != 0:
+                    raise _errors.VelmoraError("the library has no engine")
+                for item, weight in structs:
+                    velmora.Velmora_AddStruData(item, weight)
+                n = velmora.Velmora_EndReport(buffer, output, capacity, 1, 0, ctypes.byref(handle))
+            finally:
+                velmora.Velmora_SetReportKeywords(0)
+            try:
+                if n == _OUT_OF_MEMORY:
+                    raise MemoryError("the library could not get the request's memory")
+                if n < 0 or not handle:
+                    raise _errors.VelmoraError("the library refused the document (it gave %d)" % n)
+                r = handle.contents
+                if r.size < ctypes.sizeof(_ReportStruct) or r.keywordState != _KEYWORDS_MADE:
+                    raise _errors.VelmoraError(
+                        "keywords are unavailable: the keyword table (keywords.idf) is missing "
+                        "or damaged in %s" % self.dictionary
+                    )
+                return [(ctypes.string_at(w.word, w.length), w.weight)
+                        for w in (r.keywords[i] for i in range(r.keywordCount))]
+            finally:
+                velmora.Velmora_FreeReport(handle)
 
     def report(self, text, structs, size, as_percent, capacity, hmm=None):
         """(summary bytes, report) for GBK `text`: the report as a ctypes

@@ -182,6 +182,41 @@ class ReportTest(unittest.TestCase):
         self.assertIsInstance(report.count_words[0].word, bytes)
 
 
+class KeywordsTest(unittest.TestCase):
+    def test_keywords_are_runs_of_the_documents_tokens_best_first(self):
+        for name in support.NAMES:
+            text = support.sample(name).decode("utf-8")
+            flat = text.replace("\r", "").replace("\n", "")
+            tokens = velmora.segment(flat)
+            runs = {"".join(tokens[i:j]) for i in range(len(tokens))
+                    for j in range(i + 1, min(i + 4, len(tokens) + 1))}
+            with self.subTest(name=name):
+                found = velmora.keywords(text, k=8)
+                self.assertTrue(0 < len(found) <= 8)
+                weights = [w for _, w in found]
+                self.assertEqual(weights, sorted(weights, reverse=True))
+                for word, weight in found:
+                    self.assertIsInstance(word, str)
+                    self.assertIn(word, runs)
+                    self.assertGreater(weight, 0.0)
+                # Bytes give the same keywords in GBK; fewer asked, the first of them.
+                gbk = velmora.keywords(text.encode("gbk"), k=8)
+                self.assertEqual(gbk, [(w.encode("gbk"), x) for w, x in found])
+                self.assertEqual(velmora.keywords(text, k=3), found[:3])
+
+    def test_struct_counts_its_words_and_reports_stay_plain(self):
+        text = support.sample(support.NAMES[0]).decode("utf-8")
+        last = velmora.keywords(text, k=10)[-1][0]
+        self.assertEqual(velmora.keywords(text, k=1, struct={last: 50})[0][0], last)
+        self.assertEqual(velmora.keywords(text, k=0), [])
+        # Keyword calls leave the library's other reports without keywords.
+        report = velmora.explain(text)
+        self.assertEqual(report.summary, velmora.summarize(text))
+        for k, error in ((-1, ValueError), (101, ValueError), (2.0, TypeError), (True, TypeError)):
+            with self.assertRaises(error):
+                velmora.keywords(text, k=k)
+
+
 class UserWordsTest(unittest.TestCase):
     CUT = "他来到了网易杭研大厦"
 

@@ -25,7 +25,8 @@ class Report(ctypes.Structure):
                 ("sentenceCount", ctypes.c_int32), ("countWordCount", ctypes.c_int32),
                 ("sentences", ctypes.POINTER(Sentence)), ("countWords", ctypes.POINTER(Word)),
                 ("spreadWordCount", ctypes.c_int32), ("keywordCount", ctypes.c_int32),
-                ("spreadWords", ctypes.POINTER(Word)), ("keywords", ctypes.POINTER(Keyword))]
+                ("spreadWords", ctypes.POINTER(Word)), ("keywords", ctypes.POINTER(Keyword)),
+                ("keywordState", ctypes.c_int32)]
 
 
 PATH_CONCLUSION, PATH_SENTENCES = 1, 2

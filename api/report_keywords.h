@@ -1,0 +1,83 @@
+// ReportKeywords: the keywords a report request asks for, drawn from the
+// request's own cut of the document and from its structured-data texts,
+// which are short and cut again here.
+//
+// The keyword table is loaded from the dictionary folder on the first
+// request that wants keywords, into the engine's heap; a table that is
+// missing or damaged makes keywords unavailable, and is not tried again
+// until the engine or its folder changes.
+#ifndef VELMORA_API_REPORT_KEYWORDS_H_
+#define VELMORA_API_REPORT_KEYWORDS_H_
+
+#include <cstdint>
+
+#include "engine/request_hook.h"
+#include "engine/summary_engine.h"
+#include "platform/exe_path.h"
+#include "words/idf_table.h"
+#include "words/keywords.h"
+
+namespace velmora {
+
+// The most keywords a report carries.
+inline constexpr int32_t kMaxReportKeywords = 100;
+// Structured-data texts kept for keywords after this many are left out.
+inline constexpr int32_t kMaxKeywordTexts = 32;
+
+enum KeywordState {
+  kKeywordsNotAsked = 0,
+  kKeywordsMade = 1,
+  kKeywordsUnavailable = 2,
+};
+
+class ReportKeywords : public RequestHook {
+ public:
+  ReportKeywords();
+  ~ReportKeywords() override;
+  ReportKeywords(const ReportKeywords&) = delete;
+  ReportKeywords& operator=(const ReportKeywords&) = delete;
+
+  // The keywords later report requests ask for, 0 for none.
+  int32_t wanted;
+
+  // The engine the keywords are drawn with, and its dictionary folder; a
+  // new engine or folder drops the table, which is then looked for again.
+  void attach(SummaryEngine* engine, const char* folder);
+  void detach();
+
+  // Forgets the structured texts of the last document.
+  void beginDocument();
+  // Keeps a copy of a structured-data text (when keywords are wanted).
+  void addStructured(const char* text, int32_t weight);
+  // Starts a request: no keywords yet.
+  void beginRequest() {
+    state = kKeywordsUnavailable;
+    count = 0;
+  }
+
+  void documentReady(const char* text, int32_t length, const int32_t* boundaries,
+                     int32_t entryCount) override;
+
+  // What the last request made.
+  KeywordState state;
+  int32_t count;
+  char words[kMaxReportKeywords][kMaxWordLength + 1];
+  int32_t lengths[kMaxReportKeywords];
+  double weights[kMaxReportKeywords];
+
+ private:
+  bool tableReady();
+
+  SummaryEngine* engine;
+  char folder[kPathBufferSize];
+  IdfTable table;
+  bool tableTried;
+  KeywordWork* work;
+  int32_t textCount;
+  char* texts[kMaxKeywordTexts];
+  int32_t textWeights[kMaxKeywordTexts];
+};
+
+}  // namespace velmora
+
+#endif  // VELMORA_API_REPORT_KEYWORDS_H_
