@@ -96,6 +96,7 @@ bool makeSettings(const Options& o, bool notes, SummarizeSettings* s) {
   s->highlight = o.highlight;
   s->color = o.color;
   s->sentenceLines = o.sentenceLines;
+  s->keywords = o.command == Command::kKeywords ? o.keywords : 0;
   return loadStructs(o, notes, &s->structs);
 }
 
@@ -115,7 +116,7 @@ std::string workOn(const std::string& bytes, const SummarizeSettings& s) {
 // What a worker started afresh needs: the headers choice, then the command
 // and the options the option table marks for workers.
 std::string workerSetup(bool headers, const Options& o) {
-  std::vector<std::string> arguments(1, "summarize");
+  std::vector<std::string> arguments(1, o.command == Command::kKeywords ? "keywords" : "summarize");
   arguments.insert(arguments.end(), o.workerArguments.begin(), o.workerArguments.end());
   return encodeSetup(headers, arguments);
 }
@@ -313,6 +314,7 @@ int run(int argc, char** argv, OutputState* output) {
     case Command::kSegment:
       return runSegment(options, output);
     case Command::kSummarize:
+    case Command::kKeywords:
       return runSummarize(options, output);
     case Command::kServe:
       return runServe(options, VELMORA_VERSION);

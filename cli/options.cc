@@ -28,8 +28,12 @@ const unsigned kForSummarize = 1u << 0;
 const unsigned kForSegment = 1u << 1;
 const unsigned kForProgram = 1u << 2;  // before or without a command
 const unsigned kForServe = 1u << 3;
+const unsigned kForKeywords = 1u << 4;
+// The options of the document path summarize and keywords share.
+const unsigned kForDocuments = kForSummarize | kForKeywords;
 
 enum class OptionId {
+  kKeywordCount,
   kSentences,
   kPercent,
   kStruct,
@@ -87,33 +91,35 @@ struct OptionRow {
 };
 
 const OptionRow kOptions[] = {
+    {OptionId::kKeywordCount, "-k", "--keywords", ValueKind::kInteger, "N", 1, 100, kForKeywords,
+     true, "the N best keywords, 1..100 (default 10)", "invalid keyword count '%s': give 1 to 100"},
     {OptionId::kSentences, "-n", "--sentences", ValueKind::kInteger, "N", 1, 20, kForSummarize,
      true, "summary of N sentences, 1..20 (default 5)",
      "invalid sentence count '%s': give 1 to 20 (a summary holds at most 20 sentences)"},
     {OptionId::kPercent, "-p", "--percent", ValueKind::kInteger, "P", 1, 100, kForSummarize, true,
      "summary of P percent of the sentences, 1..100", "invalid percentage '%s': give 1 to 100"},
-    {OptionId::kStruct, nullptr, "--struct", ValueKind::kText, "TEXT[:W]", 0, 0, kForSummarize,
+    {OptionId::kStruct, nullptr, "--struct", ValueKind::kText, "TEXT[:W]", 0, 0, kForDocuments,
      true,
      "structured data for every document (title,\nkeywords...), weight W (default 1); repeatable",
      nullptr},
-    {OptionId::kStructFile, nullptr, "--struct-file", ValueKind::kText, "FILE", 0, 0, kForSummarize,
+    {OptionId::kStructFile, nullptr, "--struct-file", ValueKind::kText, "FILE", 0, 0, kForDocuments,
      true, "structured data, one TEXT<TAB>WEIGHT a line", nullptr},
     {OptionId::kCapacity, nullptr, "--capacity", ValueKind::kInteger, "BYTES", 2, 1 << 30,
      kForSummarize, true, "summary buffer in GBK bytes (default 32768)",
      "invalid capacity '%s': give a byte count from 2 to 1073741824"},
     {OptionId::kEncoding, nullptr, "--encoding", ValueKind::kEncoding, "ENC", 0, 0,
-     kForSummarize | kForSegment, true,
+     kForDocuments | kForSegment, true,
      "input: auto (default), utf-8, gbk, gb18030, big5;\nauto compares the readings and stops "
      "when\nit cannot tell",
      nullptr},
     {OptionId::kOutputEncoding, nullptr, "--output-encoding", ValueKind::kEncoding, "ENC", 0, 0,
-     kForSummarize | kForSegment, true, "utf-8 (default), gbk, gb18030, big5", nullptr},
-    {OptionId::kJson, nullptr, "--json", ValueKind::kNone, nullptr, 0, 0, kForSummarize, true,
+     kForDocuments | kForSegment, true, "utf-8 (default), gbk, gb18030, big5", nullptr},
+    {OptionId::kJson, nullptr, "--json", ValueKind::kNone, nullptr, 0, 0, kForDocuments, true,
      "one JSON object per document", nullptr},
-    {OptionId::kJsonl, nullptr, "--jsonl", ValueKind::kNone, nullptr, 0, 0, kForSummarize, true,
+    {OptionId::kJsonl, nullptr, "--jsonl", ValueKind::kNone, nullptr, 0, 0, kForDocuments, true,
      "input lines {\"id\",\"text\",\"struct\":[[TEXT,W]..]},\none JSON result line per input line",
      nullptr},
-    {OptionId::kField, nullptr, "--field", ValueKind::kText, "NAME", 0, 0, kForSummarize, true,
+    {OptionId::kField, nullptr, "--field", ValueKind::kText, "NAME", 0, 0, kForDocuments, true,
      "with --jsonl: the field holding the text\n(default text)", nullptr},
     {OptionId::kDelimiter, "-d", "--delimiter", ValueKind::kText, "STR", 0, 0, kForSegment, false,
      "put STR between words (default one space)", nullptr},
@@ -126,20 +132,20 @@ const OptionRow kOptions[] = {
      "--highlight in terminal colours, wherever the\noutput goes", nullptr},
     {OptionId::kSentenceLines, nullptr, "--sentence-lines", ValueKind::kNone, nullptr, 0, 0,
      kForSummarize, true, "one summary sentence a line", nullptr},
-    {OptionId::kJobs, "-j", "--jobs", ValueKind::kInteger, "N", 0, 256, kForSummarize | kForServe,
+    {OptionId::kJobs, "-j", "--jobs", ValueKind::kInteger, "N", 0, 256, kForDocuments | kForServe,
      false,
      "N worker processes, output in input order\n(0: one per processor; default 1; serve:\n"
      "default one per processor)",
      "invalid job count '%s': give 0 (one per processor) to 256"},
     {OptionId::kNoProgress, nullptr, "--no-progress", ValueKind::kNone, nullptr, 0, 0,
-     kForSummarize | kForSegment, false, "no progress bar, even on a terminal", nullptr},
+     kForDocuments | kForSegment, false, "no progress bar, even on a terminal", nullptr},
     {OptionId::kUserDict, nullptr, "--user-dict", ValueKind::kText, "FILE", 0, 0,
-     kForSummarize | kForSegment, true,
+     kForDocuments | kForSegment, true,
      "add the words of FILE (jieba's format, UTF-8 or\nGBK); repeatable", nullptr},
-    {OptionId::kHmm, nullptr, "--hmm", ValueKind::kNone, nullptr, 0, 0, kForSummarize | kForSegment,
+    {OptionId::kHmm, nullptr, "--hmm", ValueKind::kNone, nullptr, 0, 0, kForDocuments | kForSegment,
      true, "join unknown words with the character HMM", nullptr},
     {OptionId::kNoHmm, nullptr, "--no-hmm", ValueKind::kNone, nullptr, 0, 0,
-     kForSummarize | kForSegment, true, "no character HMM (the default)", nullptr},
+     kForDocuments | kForSegment, true, "no character HMM (the default)", nullptr},
     {OptionId::kHost, nullptr, "--host", ValueKind::kText, "ADDRESS", 0, 0, kForServe, false,
      "address to listen on (default 127.0.0.1: this\nmachine only)", nullptr},
     {OptionId::kPort, nullptr, "--port", ValueKind::kInteger, "PORT", 0, 65535, kForServe, false,
@@ -155,18 +161,18 @@ const OptionRow kOptions[] = {
      "invalid timeout '%s': give 1 to 3600 seconds"},
     {OptionId::kAccessLog, nullptr, "--access-log", ValueKind::kNone, nullptr, 0, 0, kForServe,
      false, "one line per request on standard error", nullptr},
-    {OptionId::kStdinName, nullptr, "--stdin-name", ValueKind::kText, "NAME", 0, 0, kForSummarize,
+    {OptionId::kStdinName, nullptr, "--stdin-name", ValueKind::kText, "NAME", 0, 0, kForDocuments,
      false, "name standard input NAME in results and messages", nullptr},
     {OptionId::kFirstLine, nullptr, "--first-line", ValueKind::kInteger, "N", 1, (1LL << 53) - 1,
-     kForSummarize, false, "with --jsonl: standard input's first line is\nline N (default 1)",
+     kForDocuments, false, "with --jsonl: standard input's first line is\nline N (default 1)",
      "invalid first line '%s': give a line number from 1"},
-    {OptionId::kFail, nullptr, "--fail", ValueKind::kText, "REASON", 0, 0, kForSummarize, false,
+    {OptionId::kFail, nullptr, "--fail", ValueKind::kText, "REASON", 0, 0, kForDocuments, false,
      "summarize nothing: every document or record\nfails with REASON (for a host that lost them)",
      nullptr},
     {OptionId::kHelp, "-h", "--help", ValueKind::kNone, nullptr, 0, 0,
-     kForProgram | kForSummarize | kForSegment | kForServe, false, "this help", nullptr},
+     kForProgram | kForDocuments | kForSegment | kForServe, false, "this help", nullptr},
     {OptionId::kVersion, "-V", "--version", ValueKind::kNone, nullptr, 0, 0,
-     kForProgram | kForSummarize | kForSegment | kForServe, false, "version", nullptr},
+     kForProgram | kForDocuments | kForSegment | kForServe, false, "version", nullptr},
 };
 
 const OptionRow* findOption(const std::string& name) {
@@ -177,10 +183,11 @@ const OptionRow* findOption(const std::string& name) {
 }
 
 unsigned commandBit(Command command) {
-  return command == Command::kSummarize ? kForSummarize
-         : command == Command::kSegment ? kForSegment
-         : command == Command::kServe   ? kForServe
-                                        : kForProgram;
+  return command == Command::kSummarize  ? kForSummarize
+         : command == Command::kKeywords ? kForKeywords
+         : command == Command::kSegment  ? kForSegment
+         : command == Command::kServe    ? kForServe
+                                         : kForProgram;
 }
 
 // Checks `value` against the row and stores it in *o.
@@ -193,6 +200,9 @@ bool apply(const OptionRow& row, const std::string& value, Options* o, std::stri
     return false;
   }
   switch (row.id) {
+    case OptionId::kKeywordCount:
+      o->keywords = static_cast<int32_t>(v);
+      break;
     case OptionId::kSentences:
     case OptionId::kPercent:
       o->size = static_cast<int32_t>(v);
@@ -405,6 +415,8 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::string*
       if (o->command == Command::kNone) {
         if (arg == "summarize") {
           o->command = Command::kSummarize;
+        } else if (arg == "keywords") {
+          o->command = Command::kKeywords;
         } else if (arg == "segment") {
           o->command = Command::kSegment;
         } else if (arg == "serve") {
@@ -413,11 +425,12 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::string*
         } else if (arg == "help") {
           o->command = Command::kHelp;
         } else {
-          *error = "unknown command '" + arg + "': give summarize, segment or serve";
+          *error = "unknown command '" + arg + "': give summarize, keywords, segment or serve";
           return false;
         }
       } else if (o->command == Command::kHelp) {
         if (arg == "summarize") o->helpFor = Command::kSummarize;
+        if (arg == "keywords") o->helpFor = Command::kKeywords;
         if (arg == "segment") o->helpFor = Command::kSegment;
         if (arg == "serve") o->helpFor = Command::kServe;
       } else {
@@ -453,9 +466,10 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::string*
       *error = o->command == Command::kNone
                    ? misplaced(arg)
                    : "option " + name + " applies only to '" +
-                         ((row->commands & kForSummarize) != 0 ? "summarize"
-                          : (row->commands & kForSegment) != 0 ? "segment"
-                                                               : "serve") +
+                         ((row->commands & kForSummarize) != 0  ? "summarize"
+                          : (row->commands & kForKeywords) != 0 ? "keywords"
+                          : (row->commands & kForSegment) != 0  ? "segment"
+                                                                : "serve") +
                          "'";
       return false;
     }
@@ -476,7 +490,7 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::string*
     if (row->id == OptionId::kHelp || row->id == OptionId::kVersion) return true;
   }
   if (o->command == Command::kNone) {
-    *error = "no command: give summarize, segment or serve";
+    *error = "no command: give summarize, keywords, segment or serve";
     return false;
   }
   if (o->command == Command::kServe && !o->inputs.empty()) {
@@ -520,6 +534,12 @@ std::string usageText(Command command) {
         "Writes an extractive summary of each Chinese document. With no FILE, or\n"
         "FILE '-', reads standard input; a DIR is searched recursively for *.txt.\n"
         "\n";
+  } else if (command == Command::kKeywords) {
+    out =
+        "Usage: velmora keywords [OPTION...] [FILE|DIR|-]...\n"
+        "Writes the keywords of each Chinese document, best first: TF-IDF over\n"
+        "the summarizer's own cut, titles (--struct) counted. Inputs as summarize.\n"
+        "\n";
   } else if (command == Command::kSegment) {
     out =
         "Usage: velmora segment [OPTION...] [FILE|-]...\n"
@@ -529,8 +549,9 @@ std::string usageText(Command command) {
   } else if (command == Command::kServe) {
     out =
         "Usage: velmora serve [OPTION...]\n"
-        "Serves summaries over HTTP: POST /v1/summarize and /v1/segment take the\n"
-        "JSON objects of --jsonl input; GET / is a page to try them.\n"
+        "Serves summaries over HTTP: POST /v1/summarize, /v1/keywords and\n"
+        "/v1/segment take the JSON objects of --jsonl input; GET / is a page to\n"
+        "try them.\n"
         "\n";
   } else {
     out =
@@ -539,6 +560,7 @@ std::string usageText(Command command) {
         "\n"
         "Commands:\n"
         "  summarize   summarize documents (velmora summarize --help)\n"
+        "  keywords    the keywords of documents (velmora keywords --help)\n"
         "  segment     cut text into words (velmora segment --help)\n"
         "  serve       an HTTP service and page (velmora serve --help)\n"
         "\n";
@@ -551,6 +573,12 @@ std::string usageText(Command command) {
         "\n"
         "Exit status: 0 all documents summarized, 1 some document failed,\n"
         "2 invalid command line, 3 the library or its dictionary did not load.\n";
+  } else if (command == Command::kKeywords) {
+    out +=
+        "\n"
+        "Exit status: 0 keywords for all documents, 1 some document failed or\n"
+        "the keyword table is missing, 2 invalid command line, 3 the library or\n"
+        "its dictionary did not load.\n";
   } else if (bit == kForProgram) {
     out +=
         "\n"

@@ -11,7 +11,7 @@
 
 namespace velmora_cli {
 
-enum class Command { kNone, kSummarize, kSegment, kServe, kHelp, kVersion };
+enum class Command { kNone, kSummarize, kKeywords, kSegment, kServe, kHelp, kVersion };
 
 // A structured-data text as given (encoding not yet known) with its weight.
 struct StructText {
@@ -24,6 +24,7 @@ struct Options {
   Command command = Command::kNone;
   Command helpFor = Command::kNone;  // with kHelp: the command asked about
   int32_t size = 5;                  // sentences, or a percentage
+  int32_t keywords = 10;             // `keywords`: how many, best first
   bool asPercent = false;
   std::vector<StructText> structs;
   std::vector<std::string> structFiles;

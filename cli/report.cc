@@ -1,5 +1,7 @@
 #include "cli/report.h"
 
+#include <cstddef>
+
 namespace velmora_cli {
 
 namespace {
@@ -72,6 +74,16 @@ SummaryReport readReport(const VelmoraReport& report, const std::string& gbk) {
   }
   r.words = readWords(report.countWords, report.countWordCount);
   r.widest = readWords(report.spreadWords, report.spreadWordCount);
+  // A library older than the header has no keyword fields.
+  if (static_cast<size_t>(report.size) < offsetof(VelmoraReport, keywordState) + sizeof(int32_t))
+    return r;
+  r.keywordState = report.keywordState;
+  for (int32_t i = 0; report.keywords != nullptr && i < report.keywordCount; i++) {
+    Keyword k;
+    k.word.assign(report.keywords[i].word, static_cast<size_t>(report.keywords[i].length));
+    k.weight = report.keywords[i].weight;
+    r.keywords.push_back(k);
+  }
   return r;
 }
 

@@ -34,6 +34,11 @@ struct TopWord {
   double spread = 0;
 };
 
+struct Keyword {
+  std::string word;  // GBK
+  double weight = 0;
+};
+
 struct SummaryReport {
   bool conclusion = false;
   // The summary's pieces in document order: the conclusion section's
@@ -42,6 +47,8 @@ struct SummaryReport {
   std::vector<ScoredSentence> sentences;  // every scored one, in document order
   std::vector<TopWord> words;             // the most frequent, first first
   std::vector<TopWord> widest;            // the most widely spread, widest first
+  int32_t keywordState = VELMORA_KEYWORDS_NOT_ASKED;
+  std::vector<Keyword> keywords;  // best first
 };
 
 // Reads `report` of a request on `gbk`, the GBK text as passed to the

@@ -110,19 +110,55 @@ void writeWords(const std::vector<TopWord>& words, std::string* out) {
 
 }  // namespace
 
+namespace {
+
+// "id" (JSONL, or any document that has one) or "file": how a result object
+// opens.
+void openObject(const Document& doc, const SummarizeSettings& s, std::string* out) {
+  *out = "{";
+  if (doc.hasId) {
+    *out += "\"id\":";
+    writeJson(doc.id, out);
+  } else if (!s.jsonl) {
+    *out += "\"file\":";
+    writeJsonString(doc.name, out);
+  } else {
+    *out += "\"id\":null";
+  }
+}
+
+}  // namespace
+
+std::string keywordsOutput(const Document& doc, const SummarizeSettings& s,
+                           const SummaryReport& report, size_t replaced) {
+  std::string out;
+  size_t bad = 0;
+  if (!s.json && !s.jsonl) {
+    if (s.headers) out = "==> " + doc.name + " <==\n";
+    for (const Keyword& k : report.keywords) out += fromGbk(k.word, s.outputEncoding, &bad) + "\n";
+    return out;
+  }
+  openObject(doc, s, &out);
+  out += ",\"keywords\":[";
+  for (size_t i = 0; i < report.keywords.size(); i++) {
+    if (i > 0) out += ',';
+    out += "{\"word\":";
+    writeJsonString(fromGbk(report.keywords[i].word, Encoding::kUtf8, &bad), &out);
+    out += ",\"weight\":";
+    writeNumber(report.keywords[i].weight, &out);
+    out += '}';
+  }
+  out += ']';
+  if (replaced > 0) out += ",\"replaced\":" + std::to_string(replaced);
+  closeObject(&out);
+  return out;
+}
+
 std::string jsonSummary(const Document& doc, const SummarizeSettings& s,
                         const std::string& converted, int32_t bytes, const SummaryReport& report,
                         size_t replaced, const std::string& note) {
-  std::string out = "{";
-  if (doc.hasId) {
-    out += "\"id\":";
-    writeJson(doc.id, &out);
-  } else if (!s.jsonl) {
-    out += "\"file\":";
-    writeJsonString(doc.name, &out);
-  } else {
-    out += "\"id\":null";
-  }
+  std::string out;
+  openObject(doc, s, &out);
   out += ",\"summary\":";
   writeJsonString(converted, &out);
   out += ",\"bytes\":" + std::to_string(bytes);

@@ -35,6 +35,12 @@ std::string jsonSummary(const Document& doc, const SummarizeSettings& s,
                         const std::string& converted, int32_t bytes, const SummaryReport& report,
                         size_t replaced, const std::string& note);
 
+// The output of a document's keywords (report.keywords): one a line after
+// "==> name <==" (with headers), or {"file"|"id", "keywords":[{"word",
+// "weight"}..], "version"} with JSON output.
+std::string keywordsOutput(const Document& doc, const SummarizeSettings& s,
+                           const SummaryReport& report, size_t replaced);
+
 }  // namespace velmora_cli
 
 #endif  // VELMORA_CLI_RESULT_OUTPUT_H_

@@ -148,6 +148,7 @@ int runServe(const Options& o, const char* version) {
     res.set_content(versionBody, kJson);
   });
   server.Post("/v1/summarize", endpoint(Endpoint::kSummarize, executor.get()));
+  server.Post("/v1/keywords", endpoint(Endpoint::kKeywords, executor.get()));
   server.Post("/v1/segment", endpoint(Endpoint::kSegment, executor.get()));
 
   int port = o.port;

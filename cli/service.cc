@@ -20,12 +20,23 @@ namespace {
 // The name a request's document goes by in messages ("source" in errors).
 const char kRequestName[] = "request";
 
-const char* endpointName(Endpoint e) { return e == Endpoint::kSegment ? "segment" : "summarize"; }
+const char* endpointName(Endpoint e) {
+  return e == Endpoint::kSegment ? "segment" : e == Endpoint::kKeywords ? "keywords" : "summarize";
+}
 
 // The body's options as the command line's, so they are checked by the
 // same rules and refused with the same words.
-bool readOptions(const JsonValue& body, Options* o, std::string* error) {
-  std::vector<std::string> args = {"velmora", "summarize", "--jsonl"};
+bool readOptions(Endpoint endpoint, const JsonValue& body, Options* o, std::string* error) {
+  std::vector<std::string> args = {"velmora", endpointName(endpoint), "--jsonl"};
+  if (endpoint == Endpoint::kKeywords) {
+    const JsonValue* k = body.find("k");
+    if (k != nullptr && k->type != JsonValue::kNumber) {
+      *error = "\"k\" is not a number";
+      return false;
+    }
+    if (k != nullptr) args.push_back("--keywords=" + k->text);
+    return parseOptions(args, o, error);
+  }
   const JsonValue* sentences = body.find("sentences");
   const JsonValue* percent = body.find("percent");
   if (sentences != nullptr && percent != nullptr) {
@@ -52,7 +63,8 @@ bool readOptions(const JsonValue& body, Options* o, std::string* error) {
   return parseOptions(args, o, error);
 }
 
-bool readBody(const std::string& body, JsonValue* value, Options* o, std::string* error) {
+bool readBody(Endpoint endpoint, const std::string& body, JsonValue* value, Options* o,
+              std::string* error) {
   if (!parseJson(body, value, error)) {
     *error = "invalid JSON: " + *error;
     return false;
@@ -61,7 +73,7 @@ bool readBody(const std::string& body, JsonValue* value, Options* o, std::string
     *error = "the body is not a JSON object";
     return false;
   }
-  return readOptions(*value, o, error);
+  return readOptions(endpoint, *value, o, error);
 }
 
 std::string encodeReply(int status, const std::string& body) {
@@ -124,7 +136,7 @@ bool makeServiceTask(Endpoint endpoint, const std::string& body, std::string* ta
   JsonValue value;
   Options o;
   std::string error;
-  if (!readBody(body, &value, &o, &error)) {
+  if (!readBody(endpoint, body, &value, &o, &error)) {
     *refusal = errorReply(400, error);
     return false;
   }
@@ -154,19 +166,24 @@ std::string ServiceWorker::run(const std::string& bytes) {
   }
   if (task.name == endpointName(Endpoint::kSegment)) return segmentReply(task.payload);
 
+  Endpoint endpoint =
+      task.name == endpointName(Endpoint::kKeywords) ? Endpoint::kKeywords : Endpoint::kSummarize;
   JsonValue body;
   Options o;
   std::string error;
-  if (!readBody(task.payload, &body, &o, &error))
+  if (!readBody(endpoint, task.payload, &body, &o, &error))
     return encodeReply(400, errorReply(400, error).body);
   SummarizeSettings s;
+  s.keywords = endpoint == Endpoint::kKeywords ? o.keywords : 0;
   s.size = o.size;
   s.asPercent = o.asPercent;
   s.jsonl = true;
   s.explain = o.explain;
   task.name = kRequestName;
   Result r = summarizeTask(task, s);
-  return encodeReply(r.failed ? 400 : 200, r.output);
+  // A missing keyword table is the service's fault, not the request's.
+  bool ours = r.failed && r.message.find(kKeywordTableMissing) != std::string::npos;
+  return encodeReply(!r.failed ? 200 : ours ? 500 : 400, r.output);
 }
 
 Reply serviceReply(bool ok, const std::string& result) {

@@ -9,7 +9,7 @@
 
 namespace velmora_cli {
 
-enum class Endpoint { kSummarize, kSegment };
+enum class Endpoint { kSummarize, kKeywords, kSegment };
 
 struct Reply {
   int status = 200;
@@ -22,7 +22,8 @@ Reply errorReply(int status, const std::string& message);
 // Checks a body's options and makes the task for a worker. The body is a
 // JSON object (UTF-8) with the fields of a JSONL input line ("id", "text",
 // "struct") and optionally "sentences" or "percent" (integers, in the ranges
-// of -n and -p) and "explain" (boolean). False with a 400 reply when the body
+// of -n and -p) and "explain" (boolean); for keywords, "k" (as -k) instead.
+// False with a 400 reply when the body
 // is no such object; the document fields are checked by the worker, which
 // reads them as the command reads a line.
 bool makeServiceTask(Endpoint endpoint, const std::string& body, std::string* task, Reply* refusal);

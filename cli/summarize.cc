@@ -25,11 +25,14 @@ namespace {
 // One request through the exports: Begin, every structured text, then End
 // (or its report extension, when `report` is given) on a copy of the GBK
 // document. The summary buffer is no larger than the document can fill.
-// Returns End's result.
+// The report carries `keywords` keywords. Returns End's result.
 int32_t request(const std::string& gbk, const std::vector<GbkStruct>& shared, const Document& doc,
                 int32_t capacity, int32_t size, bool percent, std::string* summary,
-                SummaryReport* report) {
+                SummaryReport* report, int32_t keywords = 0) {
   summary->clear();
+  // Set on every request: a service answers both kinds with one library,
+  // and a summary must not pay for keywords.
+  Velmora_SetReportKeywords(report != nullptr ? keywords : 0);
   if (Velmora_Begin() != 0) return -1;
   for (const GbkStruct& item : shared) Velmora_AddStruData(item.text.c_str(), item.weight);
   for (const GbkStruct& item : doc.structs) Velmora_AddStruData(item.text.c_str(), item.weight);
@@ -103,6 +106,10 @@ std::string replacedNote(const std::string& name, size_t count, const char* what
 
 }  // namespace
 
+const char kKeywordTableMissing[] =
+    "the keyword table (keywords.idf in the dictionary folder) is missing or damaged: "
+    "reinstall velmora";
+
 bool startLibrary(std::string* error, bool warnings) {
   std::string dictionary = dictionaryDirectory();
   if (dictionary.empty()) {
@@ -172,16 +179,27 @@ Result summarizeDocument(const Task& task, const SummarizeSettings& s, Document*
 
   std::string summary;
   SummaryReport report;
-  int32_t n = request(gbk, s.structs, *doc, s.capacity, s.size, s.asPercent, &summary, &report);
+  int32_t n =
+      request(gbk, s.structs, *doc, s.capacity, s.size, s.asPercent, &summary, &report, s.keywords);
   if (n == VELMORA_OUT_OF_MEMORY) {
     Result failed = failedResult(*doc,
                                  "memory ran out: the library could not get its working memory "
-                                 "for this document (" + std::to_string(gbk.size()) + " GBK bytes)",
+                                 "for this document (" +
+                                     std::to_string(gbk.size()) + " GBK bytes)",
                                  s);
     failed.message = result.message + failed.message;
     return failed;
   }
   if (n < 0) return failedResult(*doc, "the library refused the document (it gave -1)", s);
+  if (s.keywords > 0) {
+    if (report.keywordState != VELMORA_KEYWORDS_MADE) {
+      Result failed = failedResult(*doc, kKeywordTableMissing, s);
+      failed.message = result.message + failed.message;
+      return failed;
+    }
+    result.output = keywordsOutput(*doc, s, report, replaced);
+    return result;
+  }
   std::string note;
   if (summary.empty()) {
     bool outOfMemory = false;

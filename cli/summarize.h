@@ -29,7 +29,13 @@ struct SummarizeSettings {
   bool color = false;              // highlight with terminal colours, not brackets
   bool sentenceLines = false;      // plain: one summary sentence a line
   std::vector<GbkStruct> structs;  // for every document
+  // Not 0: each document's keywords (this many, best first) are the result
+  // instead of its summary.
+  int32_t keywords = 0;
 };
+
+// Why a document has no keywords when the library could not make them.
+extern const char kKeywordTableMissing[];
 
 // Calls Velmora_Initialize after checking that the dictionary folder exists.
 // On failure returns false with a message naming the folder. `warnings`:
