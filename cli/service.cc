@@ -27,7 +27,9 @@ const char* endpointName(Endpoint e) {
 // The body's options as the command line's, so they are checked by the
 // same rules and refused with the same words.
 bool readOptions(Endpoint endpoint, const JsonValue& body, Options* o, std::string* error) {
-  std::vector<std::string> args = {"velmora", endpointName(endpoint), "--jsonl"};
+  // A segment request's body is read as a summary's.
+  std::vector<std::string> args = {
+      "velmora", endpoint == Endpoint::kKeywords ? "keywords" : "summarize", "--jsonl"};
   if (endpoint == Endpoint::kKeywords) {
     const JsonValue* k = body.find("k");
     if (k != nullptr && k->type != JsonValue::kNumber) {

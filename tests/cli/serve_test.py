@@ -88,6 +88,17 @@ class ServeTest(unittest.TestCase):
                 assert kind == "application/json"
                 assert body == command(*args, data=line + b"\n"), (name, options)
 
+    def test_keywords_match_the_command_byte_for_byte(self):
+        cases = [{}, {"k": 3}, {"id": "a", "struct": [["量子计算", 3]], "k": 100}]
+        for name, text in sample_texts().items():
+            for options in cases:
+                line = json.dumps(dict(options, text=text), ensure_ascii=False).encode()
+                args = ["keywords", "--jsonl"] + (["-k", str(options["k"])] if "k" in options else [])
+                status, kind, body = self.request("POST", "/v1/keywords", line)
+                assert (name, options, status) == (name, options, 200), body
+                assert kind == "application/json"
+                assert body == command(*args, data=line + b"\n"), (name, options)
+
     def test_segment_gives_the_command_s_words(self):
         text = sample_texts()["news.txt"]
         status, _, body = self.request(
@@ -116,6 +127,10 @@ class ServeTest(unittest.TestCase):
              b'{"text": "x", "sentences": 2, "percent": 5}', "application/json", 400, "not both"),
             ("explain not a boolean", "POST", "/v1/summarize", b'{"text": "x", "explain": 1}',
              "application/json", 400, "\"explain\""),
+            ("k as a string", "POST", "/v1/keywords", b'{"text": "x", "k": "3"}',
+             "application/json", 400, "\"k\""),
+            ("k out of range", "POST", "/v1/keywords", b'{"text": "x", "k": 0}',
+             "application/json", 400, "1 to 100"),
             ("bad struct", "POST", "/v1/segment", b'{"text": "x", "struct": 3}',
              "application/json", 400, "struct"),
             ("NUL in text", "POST", "/v1/summarize", b'{"text": "a\\u0000b"}', "application/json",
