@@ -14,6 +14,7 @@
 #include "cli/process.h"
 #include "cli/progress.h"
 #include "cli/segment.h"
+#include "cli/segmenter.h"
 #include "cli/serve.h"
 #include "cli/summarize.h"
 #include "cli/tasks.h"
@@ -134,6 +135,10 @@ bool readWorkerSetup(const std::string& setup, SummarizeSettings* s) {
     return false;
   }
   if (!makeSettings(o, false, s)) return false;
+  if (!setUpSegmenter(o, false, &error)) {  // the parent named skipped lines
+    reportError("worker: " + error);
+    return false;
+  }
   s->headers = headers;
   return true;
 }
@@ -174,7 +179,7 @@ int runSummarize(const Options& o, OutputState* output) {
     }
     return kExitFailed;
   }
-  if (!startLibrary(&error)) {
+  if (!setUpSegmenter(o, true, &error) || !startLibrary(&error)) {
     reportError(error);
     return kExitSetup;
   }

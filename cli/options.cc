@@ -47,6 +47,9 @@ enum class OptionId {
   kSentenceLines,
   kJobs,
   kNoProgress,
+  kUserDict,
+  kHmm,
+  kNoHmm,
   kHost,
   kPort,
   kBodyLimit,
@@ -130,6 +133,13 @@ const OptionRow kOptions[] = {
      "invalid job count '%s': give 0 (one per processor) to 256"},
     {OptionId::kNoProgress, nullptr, "--no-progress", ValueKind::kNone, nullptr, 0, 0,
      kForSummarize | kForSegment, false, "no progress bar, even on a terminal", nullptr},
+    {OptionId::kUserDict, nullptr, "--user-dict", ValueKind::kText, "FILE", 0, 0,
+     kForSummarize | kForSegment, true,
+     "add the words of FILE (jieba's format, UTF-8 or\nGBK); repeatable", nullptr},
+    {OptionId::kHmm, nullptr, "--hmm", ValueKind::kNone, nullptr, 0, 0, kForSummarize | kForSegment,
+     true, "join unknown words with the character HMM", nullptr},
+    {OptionId::kNoHmm, nullptr, "--no-hmm", ValueKind::kNone, nullptr, 0, 0,
+     kForSummarize | kForSegment, true, "no character HMM (the default)", nullptr},
     {OptionId::kHost, nullptr, "--host", ValueKind::kText, "ADDRESS", 0, 0, kForServe, false,
      "address to listen on (default 127.0.0.1: this\nmachine only)", nullptr},
     {OptionId::kPort, nullptr, "--port", ValueKind::kInteger, "PORT", 0, 65535, kForServe, false,
@@ -251,6 +261,17 @@ bool apply(const OptionRow& row, const std::string& value, Options* o, std::stri
       break;
     case OptionId::kNoProgress:
       o->progress = false;
+      break;
+    case OptionId::kUserDict:
+      if (value.empty()) {
+        *error = "--user-dict needs a file";
+        return false;
+      }
+      o->userDicts.push_back(value);
+      break;
+    case OptionId::kHmm:
+    case OptionId::kNoHmm:
+      o->hmm = row.id == OptionId::kHmm;
       break;
     case OptionId::kHost:
       o->host = value;

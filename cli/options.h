@@ -42,6 +42,9 @@ struct Options {
   bool sentenceLines = false;
   int jobs = 1;  // 0: one per processor
   bool progress = true;
+  // The segmenter's: its character HMM, and user dictionaries in order.
+  bool hmm = false;
+  std::vector<std::string> userDicts;
   // Standard input's name in results and messages, and with --jsonl the
   // number of its first line: a host that pipes in a block of a bigger file
   // gets that file's names and line numbers back.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/host.h"
+#include "cli/segmenter.h"
 #include "cli/summarize.h"
 #include "cli/tasks.h"
 #include "nlpe/gbk_utf8.h"
@@ -146,7 +147,7 @@ int runSegment(const Options& options, OutputState* output) {
   // The library loads the segmenter's dictionary by its own rules (the
   // variable, Windows short names); the engine it builds goes unused.
   std::string error;
-  if (!startLibrary(&error)) {
+  if (!setUpSegmenter(options, true, &error) || !startLibrary(&error)) {
     std::fprintf(stderr, "velmora: %s\n", error.c_str());
     return 3;
   }

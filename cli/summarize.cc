@@ -13,7 +13,9 @@
 #include "cli/options.h"
 #include "cli/report.h"
 #include "cli/result_output.h"
+#include "cli/segmenter.h"
 #include "nlpe/dictionary_check.h"
+#include "nlpe/nlpe.h"
 #include "velmora.h"
 
 namespace velmora_cli {
@@ -109,10 +111,15 @@ bool startLibrary(std::string* error, bool warnings) {
         "'system' must be";
     return false;
   }
+  // A worker's load must not repeat the skipped lines the parent named.
+  if (!warnings) stopLineReports();
   if (Velmora_Initialize() != 0) {
-    *error = nlpe::describeDictionaryProblem(nlpe::diagnoseDictionary(dictionary), dictionary) +
-             " (the dictionary folder is VELMORA_DICT_DIR when set, else 'system' beside the "
-             "executable; rebuild or reinstall)";
+    nlpe::DictionaryProblem problem = nlpe::diagnoseFailedLoad(dictionary, NLPE_LastError());
+    *error = nlpe::describeDictionaryProblem(problem, dictionary);
+    if (problem != nlpe::kOutOfMemory)
+      *error +=
+          " (the dictionary folder is VELMORA_DICT_DIR when set, else 'system' beside the "
+          "executable; rebuild or reinstall)";
     Velmora_ShutDown();  // a failed load keeps the engine: nothing must outlive the command
     return false;
   }

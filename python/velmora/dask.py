@@ -15,12 +15,13 @@ import io
 import os
 import stat
 import subprocess
+import warnings
 from typing import Any, BinaryIO, Dict, Iterable, List, Optional, TextIO, Tuple, Union
 
 import dask
 import dask.bag
 
-from . import Summarizer, VelmoraError, _command
+from . import Summarizer, UserDictWarning, VelmoraError, VelmoraWarning, _command
 
 DEFAULT_PARTITION_BYTES = 1 << 20
 
@@ -46,9 +47,9 @@ def summarize_bag(bag: "dask.bag.Bag", **options: Any) -> "dask.bag.Bag":
 def _command_arguments(options: Dict[str, Any]) -> List[str]:
     """The command's options for velmora.summarize's keyword arguments."""
     Summarizer(**options)  # refuses what the library would refuse
-    if options.get("hmm") is not None:
-        raise TypeError("summarize_jsonl runs the velmora command, which has no HMM option")
     args = []
+    if options.get("hmm") is not None:
+        args.append("--hmm" if options["hmm"] else "--no-hmm")
     if options.get("percent") is not None:
         args.append("--percent=%d" % options["percent"])
     elif "sentences" in options:
@@ -154,6 +155,36 @@ def _plan(paths, partition_bytes: int, args: List[str]) -> list:
     return plan
 
 
+def _user_dict_arguments(user_dict) -> List[str]:
+    """--user-dict for each file, at its absolute path (the workers read them
+    there), after the command read them once, here: a file it cannot use
+    fails now, and each line it skips is a VelmoraWarning once, not once per
+    block."""
+    if user_dict is None:
+        return []
+    if isinstance(user_dict, (str, bytes, os.PathLike)):
+        user_dict = [user_dict]
+    args = ["--user-dict=" + os.path.abspath(os.fsdecode(path)) for path in user_dict]
+    if not args:
+        return args
+    r = subprocess.run([_command.find(), "segment", "--no-progress", *args], input=b"",
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    messages = r.stderr.decode("utf-8", "replace").splitlines()
+    if r.returncode != 0:
+        raise VelmoraError("; ".join(m.replace("velmora: ", "", 1) for m in messages)
+                           or "velmora segment failed with status %d" % r.returncode)
+    for message in messages:
+        # "velmora: warning: FILE:LINE: line skipped: REASON", said the way
+        # velmora.load_userdict says it.
+        where, skipped, reason = message.replace("velmora: warning: ", "", 1).partition(
+            ": line skipped: ")
+        if skipped:
+            warnings.warn("%s: %s (line skipped)" % (where, reason), UserDictWarning, stacklevel=3)
+        else:
+            warnings.warn(where, VelmoraWarning, stacklevel=3)
+    return args
+
+
 def _unopened(name: str, args: List[str]) -> bytes:
     """The command's failure line for a shard it cannot open."""
     command = [_command.find(), "summarize", "--jsonl", "--no-progress", *args, "--", name]
@@ -245,6 +276,7 @@ def summarize_jsonl(
     scheduler: Any = None,
     partition_bytes: int = DEFAULT_PARTITION_BYTES,
     timeout: Optional[float] = None,
+    user_dict: Union[PathLike, Iterable[PathLike], None] = None,
     **options: Any,
 ) -> Dict[str, int]:
     """Summarizes JSON Lines shards with `velmora summarize --jsonl`, each
@@ -260,7 +292,10 @@ def summarize_jsonl(
     client, `timeout` bounds the wait for each block, in seconds. A block
     whose workers keep dying (KilledWorker) gets an error line for each of
     its records and the batch goes on. `options` are those of
-    velmora.summarize. Returns {"documents": lines written, "errors": lines
+    velmora.summarize; `hmm` becomes --hmm or --no-hmm. `user_dict`: a user
+    dictionary file or several, given to the command as --user-dict (the
+    workers must see them at the same path); a line the command skips is a
+    VelmoraWarning. Returns {"documents": lines written, "errors": lines
     that failed}.
     """
     args = _command_arguments(options)
@@ -274,6 +309,7 @@ def summarize_jsonl(
         _check_workers(client, timeout)
     else:
         _probe()
+    args += _user_dict_arguments(user_dict)
     plan = _plan(paths, partition_bytes, args)
     stream, owned = _writer(output)
     documents = errors = 0

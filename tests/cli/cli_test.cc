@@ -259,6 +259,11 @@ TEST(OptionsTest, ShortLongAndAttachedValuesAndRefusals) {
       {{"summarize", "--first-line", "0"}, Command::kNone, "invalid first line '0'"},
       {{"summarize", "--fail="}, Command::kNone, "--fail needs a reason"},
       {{"segment", "--stdin-name", "a"}, Command::kNone, "applies only to 'summarize'"},
+      {{"segment", "--user-dict", "a", "--user-dict=b", "--hmm"}, Command::kSegment, nullptr},
+      {{"summarize", "--user-dict="}, Command::kNone, "--user-dict needs a file"},
+      {{"segment", "--user-dict"}, Command::kNone, "option --user-dict needs a value"},
+      {{"segment", "--no-hmm=1"}, Command::kNone, "option --no-hmm takes no value"},
+      {{"--hmm", "segment"}, Command::kNone, "option --hmm before the command"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -278,15 +283,21 @@ TEST(OptionsTest, ShortLongAndAttachedValuesAndRefusals) {
   EXPECT_EQ("a.jsonl", o.stdinName);
   EXPECT_EQ(9007199254740991LL, o.firstLine);
   EXPECT_TRUE(o.workerArguments == std::vector<std::string>{"--jsonl"});
+  o = parse({"segment", "--user-dict", "a", "--hmm", "--user-dict=b", "--no-hmm"}, &error);
+  EXPECT_EQ((std::vector<std::string>{"a", "b"}), o.userDicts);
+  EXPECT_FALSE(o.hmm);  // the last switch counts
+  EXPECT_TRUE(parse({"summarize", "--no-hmm", "--hmm"}, &error).hmm);
 }
 
 TEST(OptionsTest, WorkersGetTheSettingsBackFromTheTable) {
   std::string error;
-  Options o = parse({"summarize", "-n", "3", "--struct", "a:2", "--jobs", "4", "--json",
-                     "--no-progress", "--capacity=99", "file.txt"},
-                    &error);
+  Options o =
+      parse({"summarize", "-n", "3", "--struct", "a:2", "--jobs", "4", "--json", "--no-progress",
+             "--capacity=99", "--user-dict", "u.dict", "--hmm", "file.txt"},
+            &error);
   ASSERT_EQ(Command::kSummarize, o.command) << error;
-  std::vector<std::string> expected = {"--sentences=3", "--struct=a:2", "--json", "--capacity=99"};
+  std::vector<std::string> expected = {"--sentences=3", "--struct=a:2",       "--json",
+                                       "--capacity=99", "--user-dict=u.dict", "--hmm"};
   EXPECT_EQ(expected, o.workerArguments);
   std::vector<std::string> again(1, "summarize");
   again.insert(again.end(), o.workerArguments.begin(), o.workerArguments.end());
@@ -294,6 +305,8 @@ TEST(OptionsTest, WorkersGetTheSettingsBackFromTheTable) {
   EXPECT_EQ(o.size, w.size);
   EXPECT_EQ(o.capacity, w.capacity);
   EXPECT_EQ(o.json, w.json);
+  EXPECT_EQ(o.userDicts, w.userDicts);
+  EXPECT_TRUE(w.hmm);
   ASSERT_EQ(1u, w.structs.size());
   EXPECT_EQ(2, w.structs[0].weight);
   // The JSONL text field reaches the workers too.

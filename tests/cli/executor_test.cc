@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -70,7 +71,9 @@ class Answers {
 };
 
 std::string echoOrCrash(const std::string& task) {
-  if (task == "crash") *static_cast<volatile int*>(nullptr) = 1;
+  // SIGKILL rather than a bad write: a sanitizer's SEGV handler would turn
+  // the crash into an ordinary exit.
+  if (task == "crash") std::raise(SIGKILL);
   if (task == "exit") _exit(3);
   return "did " + task;
 }

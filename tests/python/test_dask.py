@@ -135,6 +135,24 @@ class DaskTest(unittest.TestCase):
                                      "--capacity", "400", self.paths[1])
         self.assertEqual(self.summarize(self.paths[1:2], **options)[0], expected)
 
+    def test_hmm_and_user_words_reach_the_command(self):
+        user = os.path.join(self.tmp.name, "user.dict")
+        with open(user, "w", encoding="utf-8", newline="\n") as f:
+            f.write("节水型 9\nabc\n公交站 5 n\n")
+        expected, _, _ = support.cli("summarize", "--jsonl", "--no-progress", "--hmm",
+                                     "--user-dict", user, self.paths[1])
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            got, _ = self.summarize(self.paths[1:2], partition_bytes=64 << 10, hmm=True,
+                                    user_dict=user)
+        self.assertEqual(got, expected)
+        # The bad line is named once, not once per block.
+        messages = [str(w.message) for w in caught if w.category is velmora.UserDictWarning]
+        self.assertEqual(len(messages), 1, messages)
+        self.assertTrue(messages[0].startswith(user + ":2: "), messages)
+        with self.assertRaisesRegex(velmora.VelmoraError, "cannot use user dictionary .*not found"):
+            self.summarize(self.paths[1:2], user_dict=[user, user + ".absent"])
+
     def test_a_block_that_kills_every_worker_loses_nothing_else(self):
         poison = os.path.join(self.tmp.name, POISON + ".jsonl")
         with open(self.paths[1], "rb") as f, open(poison, "wb") as out:
