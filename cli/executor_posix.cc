@@ -1,7 +1,6 @@
 // The service's worker processes: one thread per worker slot hands that
 // worker one task at a time over a pipe pair and waits for its answer, so a
 // crash loses only the task in hand.
-#include <errno.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 
 #include "cli/executor.h"
 #include "cli/pipe.h"
+#include "cli/worker_process_posix.h"
 
 namespace velmora_cli {
 
@@ -25,74 +25,7 @@ namespace {
 const size_t kAhead = 2;
 const size_t kAheadBytes = 32 << 10;
 
-struct Worker {
-  pid_t pid = -1;
-  int toChild = -1;
-  int fromChild = -1;
-};
-
-// Closes every descriptor above standard error but `a` and `b`.
-void closeAllBut(int a, int b) {
-  int low = a < b ? a : b, high = a < b ? b : a;
-  unsigned ranges[3][2] = {{3, static_cast<unsigned>(low) - 1},
-                           {static_cast<unsigned>(low) + 1, static_cast<unsigned>(high) - 1},
-                           {static_cast<unsigned>(high) + 1, ~0u}};
-  for (auto& r : ranges) {
-    if (r[0] > r[1]) continue;
-#ifdef __linux__
-    if (close_range(r[0], r[1], 0) == 0) continue;
-#endif
-    long most = sysconf(_SC_OPEN_MAX);
-    unsigned last = most > 0 && static_cast<unsigned long>(most) - 1 < r[1]
-                        ? static_cast<unsigned>(most - 1)
-                        : r[1];
-    for (unsigned fd = r[0]; fd <= last; fd++) close(static_cast<int>(fd));
-  }
-}
-
-// Forks a worker serving frames with `work`. The first workers are forked
-// before the host has threads; a replacement is forked from a slot thread,
-// and its child then runs only the frame loop and the library, which need
-// nothing another thread may have held at the fork but the allocator, and
-// glibc keeps that usable in the child.
-bool spawn(const Work& work, Worker* w, std::string* error) {
-  int down[2], up[2];
-  if (pipe(down) != 0) {
-    *error = std::string("cannot create a pipe: ") + std::strerror(errno);
-    return false;
-  }
-  if (pipe(up) != 0) {
-    *error = std::string("cannot create a pipe: ") + std::strerror(errno);
-    close(down[0]);
-    close(down[1]);
-    return false;
-  }
-  pid_t pid = fork();
-  if (pid < 0) {
-    *error = std::string("cannot start a worker process: ") + std::strerror(errno);
-    for (int fd : {down[0], down[1], up[0], up[1]}) close(fd);
-    return false;
-  }
-  if (pid == 0) {
-    // The host blocks its stop signals for a signal thread; a worker takes
-    // them as usual, and ends when the host closes its pipe.
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    // Nothing of the host's stays open in a worker: not the other workers'
-    // pipes, not a client's socket, not the listening one.
-    int in = down[0], out = up[1];
-    closeAllBut(in, out);
-    serveTasks(in, out, work);
-    _exit(0);
-  }
-  close(down[0]);
-  close(up[1]);
-  w->pid = pid;
-  w->toChild = down[1];
-  w->fromChild = up[0];
-  return true;
-}
+using Worker = WorkerProcess;
 
 std::string reap(Worker* w) {
   if (w->toChild >= 0) close(w->toChild);
@@ -116,7 +49,7 @@ class ProcessExecutor : public Executor {
   bool start(int jobs, std::string* error) {
     workers_.resize(static_cast<size_t>(jobs));
     for (Worker& w : workers_) {
-      if (!spawn(work_, &w, error)) {
+      if (!startWorkerProcess(work_, &w, error)) {
         for (Worker& started : workers_) {
           if (started.pid > 0) reap(&started);
         }
@@ -219,7 +152,7 @@ class ProcessExecutor : public Executor {
 
   bool respawn(size_t slot, std::string* why) {
     std::string error;
-    if (spawn(work_, &workers_[slot], &error)) return true;
+    if (startWorkerProcess(work_, &workers_[slot], &error)) return true;
     *why += "; " + error;
     return false;
   }

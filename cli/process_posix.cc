@@ -19,9 +19,11 @@
 #include <memory>
 #include <vector>
 
+#include "cli/batch_pool.h"
 #include "cli/pipe.h"
 #include "cli/pool.h"
 #include "cli/process.h"
+#include "cli/worker_process_posix.h"
 
 namespace velmora_cli {
 
@@ -94,42 +96,14 @@ class ForkedWorkers : public WorkerLink {
   ForkedWorkers(size_t slots, const Work& work) : slots_(slots), work_(work) {}
 
   bool start(int slot, std::string* error) override {
-    int down[2], up[2];
-    if (pipe(down) != 0) {
-      *error = std::string("cannot create a pipe: ") + std::strerror(errno);
-      return false;
-    }
-    if (pipe(up) != 0) {
-      *error = std::string("cannot create a pipe: ") + std::strerror(errno);
-      close(down[0]);
-      close(down[1]);
-      return false;
-    }
-    pid_t pid = fork();
-    if (pid < 0) {
-      *error = std::string("cannot start a worker process: ") + std::strerror(errno);
-      for (int fd : {down[0], down[1], up[0], up[1]}) close(fd);
-      return false;
-    }
-    if (pid == 0) {
-      // Only its own pipes: a worker's death must close them for good.
-      for (const Slot& other : slots_) {
-        if (other.toChild >= 0) close(other.toChild);
-        if (other.fromChild >= 0) close(other.fromChild);
-      }
-      close(down[1]);
-      close(up[0]);
-      serveTasks(down[0], up[1], work_);
-      _exit(0);  // no exit handlers, no flushing of the parent's buffers
-    }
-    close(down[0]);
-    close(up[1]);
-    fcntl(down[1], F_SETFL, fcntl(down[1], F_GETFL) | O_NONBLOCK);
+    WorkerProcess started;
+    if (!startWorkerProcess(work_, &started, error)) return false;
+    fcntl(started.toChild, F_SETFL, fcntl(started.toChild, F_GETFL) | O_NONBLOCK);
     Slot& s = slots_[static_cast<size_t>(slot)];
     s = Slot();
-    s.pid = pid;
-    s.toChild = down[1];
-    s.fromChild = up[0];
+    s.pid = started.pid;
+    s.toChild = started.toChild;
+    s.fromChild = started.fromChild;
     return true;
   }
 
@@ -206,15 +180,8 @@ class ForkedWorkers : public WorkerLink {
 void drive(const WorkerPlan& plan, const TaskInput& input, const Work& work, const Emit& emit,
            const Lost& lost, const Note& note) {
   ForkedWorkers link(static_cast<size_t>(plan.jobs), work);
-  InOrder order(emit);
-  PoolPlan poolPlan;
-  poolPlan.workers = plan.jobs;
-  poolPlan.tasksPerWorker = plan.tasksPerWorker;
-  poolPlan.startLimit = plan.startLimit;
-  Pool pool(
-      poolPlan, &link, [&](uint64_t id, std::string result) { order.put(id, std::move(result)); },
-      lost, work, note);
-  pool.start();
+  BatchPool batch(plan, &link, emit, lost, work, note);
+  Pool& pool = batch.pool();
   bool more = true;
   std::vector<pollfd> polls;
   std::vector<int> slots;  // of each poll entry; -1: standard input

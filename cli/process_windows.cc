@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/batch_pool.h"
 #include "cli/pipe.h"
 #include "cli/pool.h"
 #include "cli/process.h"
@@ -377,15 +378,8 @@ void runInWorkers(const WorkerPlan& plan, const TaskInput& input, const Work& wo
                   const Emit& emit, const Lost& lost, const Note& note) {
   EventQueue events;
   SpawnedWorkers link(static_cast<size_t>(plan.jobs), plan.setup, &events);
-  InOrder order(emit);
-  PoolPlan poolPlan;
-  poolPlan.workers = plan.jobs;
-  poolPlan.tasksPerWorker = plan.tasksPerWorker;
-  poolPlan.startLimit = plan.startLimit;
-  Pool pool(
-      poolPlan, &link, [&](uint64_t id, std::string result) { order.put(id, std::move(result)); },
-      lost, work, note);
-  pool.start();
+  BatchPool batch(plan, &link, emit, lost, work, note);
+  Pool& pool = batch.pool();
   {
     InputThread reader(input.next, &events);
     bool more = true, asked = false;

@@ -53,32 +53,11 @@ int32_t request(const std::string& gbk, const std::vector<GbkStruct>& shared, co
   return n;
 }
 
-// The library's working memory for a request, in bytes per byte of text,
-// with room to spare: the word boundaries and tags take 6, the occurrence
-// lists of the words about as much again (10 per byte measured at peak, the
-// command's own copies included).
-const size_t kWorkBytesPerTextByte = 16;
-
-// Whether an empty summary came from the library running out of working
-// memory. The five exports return 0 for that as for a text with no sentence
-// to pick, so this asks the system whether that much memory can be had now.
-// When the library reports running out of memory itself, its answer goes
-// here instead.
-bool libraryRanOutOfMemory(size_t textBytes) {
-  size_t bytes = textBytes + 1;
-  if (bytes > SIZE_MAX / kWorkBytesPerTextByte) return true;
-  void* probe = std::malloc(bytes * kWorkBytesPerTextByte);
-  if (probe == nullptr) return true;
-  static_cast<volatile char*>(probe)[0] = 0;  // a probe the compiler keeps
-  std::free(probe);
-  return false;
-}
-
 // Why a document got an empty summary, found by asking again without what
-// may have caused it: the summary buffer, then the rounding of -p. Sets
-// *outOfMemory when neither explains it and the library lacked memory.
-std::string whyEmpty(const std::string& gbk, const SummarizeSettings& s, const Document& doc,
-                     bool* outOfMemory) {
+// may have caused it: the summary buffer, then the rounding of -p. The
+// request itself says when the library ran out of memory, so that is never
+// guessed here.
+std::string whyEmpty(const std::string& gbk, const SummarizeSettings& s, const Document& doc) {
   std::string ignored;
   int32_t whole = summaryBufferSize(INT32_MAX, gbk.size());
   if (s.capacity < whole) {
@@ -91,11 +70,6 @@ std::string whyEmpty(const std::string& gbk, const SummarizeSettings& s, const D
   if (s.asPercent && request(gbk, s.structs, doc, whole, 1, false, &ignored, nullptr) > 0)
     return "empty summary: " + std::to_string(s.size) +
            " percent of this document's sentences rounds down to none; give a larger -p, or -n";
-  if (!gbk.empty() && libraryRanOutOfMemory(gbk.size())) {
-    *outOfMemory = true;
-    return "memory ran out: the library could not get its working memory for this document (" +
-           std::to_string(gbk.size()) + " GBK bytes)";
-  }
   return "empty summary (no conclusion section, and no sentence of 41 to 1023 GBK bytes ending "
          "in the document's full stop)";
 }
@@ -202,13 +176,7 @@ Result summarizeDocument(const Task& task, const SummarizeSettings& s, Document*
   }
   std::string note;
   if (summary.empty()) {
-    bool outOfMemory = false;
-    note = whyEmpty(gbk, s, *doc, &outOfMemory);
-    if (outOfMemory) {
-      Result failed = failedResult(*doc, note, s);
-      failed.message = result.message + failed.message;
-      return failed;
-    }
+    note = whyEmpty(gbk, s, *doc);
     // JSON output carries the note in the document's object.
     if (!s.json && !s.jsonl) result.message += "velmora: " + doc->name + ": " + note + "\n";
   }

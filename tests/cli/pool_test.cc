@@ -2,27 +2,31 @@
 // wire format, and one run with real worker processes that crash and are
 // killed. Built natively and with MinGW; on Windows the test program is also
 // the workers' program (see main).
-#include "cli/host.h"
-#include "cli/json.h"
 #include "cli/pool.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/host.h"
+#include "cli/json.h"
 #include "cli/process.h"
 #include "cli/wire.h"
 
-#include <fstream>
-#include <sstream>
-
 #ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "cli/pipe.h"
+#include "cli/worker_process_posix.h"
 #else
 #include <process.h>
 #endif
@@ -475,6 +479,49 @@ TEST(WorkersTest, KilledAndCrashingWorkersLoseOnlyTheCrashingDocument) {
 }
 
 #ifndef _WIN32
+// A worker answers over its own two pipes and holds nothing else of this
+// process's: a descriptor open here, or an earlier worker's pipe end, would
+// keep that pipe from ending when its owner closes it.
+TEST(WorkerProcessTest, AnswersOverItsPipesAndHoldsNothingElse) {
+  int spare[2];
+  ASSERT_EQ(pipe(spare), 0);
+  Work openDescriptors = [](const std::string& task) {
+    std::string open;
+    for (int fd = 3; fd < 1024; fd++) {
+      if (fcntl(fd, F_GETFD) != -1) open += " " + std::to_string(fd);
+    }
+    return task + ":" + open;
+  };
+  WorkerProcess workers[2];
+  std::string error;
+  for (WorkerProcess& w : workers)
+    ASSERT_TRUE(startWorkerProcess(openDescriptors, &w, &error)) << error;
+  for (WorkerProcess& w : workers) {
+    ASSERT_TRUE(writeFrame(w.toChild, FrameKind::kTask, "t"));
+    FrameKind kind;
+    std::string body;
+    ASSERT_TRUE(readFrame(w.fromChild, &kind, &body));
+    EXPECT_EQ(kind, FrameKind::kTaken);
+    ASSERT_TRUE(readFrame(w.fromChild, &kind, &body));
+    EXPECT_EQ(kind, FrameKind::kResult);
+    ASSERT_EQ(body.compare(0, 3, "t: "), 0) << body;
+    EXPECT_EQ(std::count(body.begin(), body.end(), ' '), 2) << "open in the worker:" << body;
+  }
+  // The first worker ends on its input's end while the second still runs.
+  for (WorkerProcess& w : workers) {
+    close(w.toChild);
+    FrameKind kind;
+    std::string body;
+    EXPECT_FALSE(readFrame(w.fromChild, &kind, &body));
+    close(w.fromChild);
+    int status = -1;
+    ASSERT_EQ(waitpid(w.pid, &status, 0), w.pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  close(spare[0]);
+  close(spare[1]);
+}
+
 // The velmora command with its standard input and output as pipes held by
 // this test.
 class Command {

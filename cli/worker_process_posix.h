@@ -1,0 +1,32 @@
+// Starting one worker process on POSIX: the pipe pair, the fork and the
+// child's side. The batch pool and the service's executor both start their
+// workers here, and each drives the pipes its own way.
+#ifndef VELMORA_CLI_WORKER_PROCESS_POSIX_H_
+#define VELMORA_CLI_WORKER_PROCESS_POSIX_H_
+
+#include <sys/types.h>
+
+#include <string>
+
+#include "cli/process.h"
+
+namespace velmora_cli {
+
+struct WorkerProcess {
+  pid_t pid = -1;
+  int toChild = -1;    // the parent writes task frames here
+  int fromChild = -1;  // and reads the worker's frames here
+};
+
+// Forks a worker that serves task frames with `work` (cli/pipe.h) until its
+// input ends, then exits without running exit handlers. The child takes
+// signals with an empty mask and keeps, besides the standard streams, only
+// its own two pipe ends: a worker's death closes them for good, and no
+// other worker's pipe, socket or file stays open in it. The parent's ends
+// are blocking. False, with `error` set and nothing left open, when a pipe
+// or the process cannot be made.
+bool startWorkerProcess(const Work& work, WorkerProcess* worker, std::string* error);
+
+}  // namespace velmora_cli
+
+#endif  // VELMORA_CLI_WORKER_PROCESS_POSIX_H_
