@@ -9,7 +9,7 @@ if [ "$1" = --version ]; then
   exec "$velmora" --version
 fi
 "$velmora" --help || exit 1
-for pair in summarize:Summarize segment:Segment; do
+for pair in summarize:Summarize keywords:Keywords segment:Segment; do
   echo
   echo "${pair#*:}:"
   "$velmora" "${pair%%:*}" --help | sed 's/^Usage: /  /' || exit 1
