@@ -108,6 +108,16 @@ class PageTest(unittest.TestCase):
                 bars = self.browser.find_elements(By.CSS_SELECTOR, "#document .bar")
                 chips = self.browser.find_elements(By.CSS_SELECTOR, "#words .chip")
                 assert bars and chips, path
+            # The keyword chips are the command's keywords, and one lights
+            # its occurrences in the document.
+            keywords = json.loads(subprocess.run([VELMORA, "keywords", "--json", path],
+                                                 capture_output=True, check=True).stdout)
+            chips = self.browser.find_elements(By.CSS_SELECTOR, "#keywords .chip")
+            assert [c.text for c in chips] == [k["word"] for k in keywords["keywords"]], path
+            first = chips[0].text
+            chips[0].click()  # the page is drawn again, with the word lit
+            marks = self.browser.find_elements(By.CSS_SELECTOR, "#document mark")
+            assert marks and all(m.text == first for m in marks), path
         shot = os.environ.get("VELMORA_PAGE_SCREENSHOT")
         if shot:
             with open(paths[-1], encoding="utf-8") as f:
