@@ -138,28 +138,39 @@ inline bool isPlainChinese(const unsigned char* p) {
 }
 
 // Finds the end of the run of Chinese characters at p[start] (one there)
-// and writes the run's character codes, folded when the dictionary folds,
-// into ws->codes. Returns the end; *count is the number of characters and
-// *folded whether folding changed one.
+// and writes the run's character codes, folded when kFold, into ws->codes.
+// Returns the end; *count is the number of characters and *folded whether
+// folding changed one.
+template <bool kFold>
 int32_t scanChineseRun(const Dictionary& d, const unsigned char* p, int32_t start, Workspace* ws,
                        int* count, bool* folded) {
-  const uint16_t* fold = d.folding ? d.fold.data() : nullptr;
+  const uint16_t* fold = d.fold.data();
+  uint16_t* codes = ws->codes.data();
+  size_t room = ws->codes.size();
   bool changed = false;
-  int n = 0;
+  size_t n = 0;
   int32_t end = start;
   for (;;) {
     if (!isPlainChinese(p + end)) {
       int len;
       if (p[end] == 0 || classify(p + end, &len) != kClassChinese) break;
     }
-    if (size_t(n) == ws->codes.size()) ws->codes.resize(n < 64 ? 64 : 2 * size_t(n));
+    if (n == room) {
+      ws->codes.resize(n < 64 ? 64 : 2 * n);
+      codes = ws->codes.data();
+      room = ws->codes.size();
+    }
     const uint16_t c = static_cast<uint16_t>(charIndex(p[end], p[end + 1]));
-    const uint16_t code = fold != nullptr ? fold[c] : c;
-    changed |= code != c;
-    ws->codes[n++] = code;
+    if (kFold) {
+      codes[n] = fold[c];
+      changed |= codes[n] != c;
+    } else {
+      codes[n] = c;
+    }
+    n++;
     end += 2;
   }
-  *count = n;
+  *count = static_cast<int>(n);
   *folded = changed;
   return end;
 }
@@ -379,7 +390,8 @@ static int32_t segmentText(const char* text, int32_t* boundaries, int32_t entryC
       case kClassChinese: {
         int n;
         bool folded;
-        end = scanChineseRun(*d, p, pos, ws, &n, &folded);
+        end = d->folding ? scanChineseRun<true>(*d, p, pos, ws, &n, &folded)
+                         : scanChineseRun<false>(*d, p, pos, ws, &n, &folded);
         cutChineseRun(*d, pos, n, folded, afterNumber, ws, &out);
         afterNumber = false;
         break;
