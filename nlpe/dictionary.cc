@@ -157,23 +157,43 @@ bool readUserDictionary(const std::string& path, std::string* text) {
 
 void indexChildren(Trie* t) {
   t->rootNodes.assign(kCharCount, Node{0, 0, 0, kNonWord});
+  std::vector<bool> indexed(t->nodes.size());
   for (int c = 0; c < kCharCount; c++) {
-    if (t->root[c] != 0) t->rootNodes[c] = t->nodes[t->root[c]];
+    if (t->root[c] == 0) continue;
+    t->rootNodes[c] = t->nodes[t->root[c]];
+    indexed[t->root[c]] = true;
   }
   size_t entries = 0;
-  for (const Node& nd : t->nodes) {
-    if (nd.childCount > kScannedChildren) entries += nd.childCount;
+  for (size_t i = 0; i < t->nodes.size(); i++) {
+    const Node& nd = t->nodes[i];
+    if (nd.childCount > kScannedChildren) indexed[i] = true;
+    if (indexed[i]) entries += nd.childCount;
   }
-  uint32_t size = 1;
-  while (size < 2 * entries) size <<= 1;  // at most half full
-  t->childMask = size - 1;
-  t->childIndex.assign(size, ChildSlot{Node{0, 0, 0, kNonWord}, 0});
-  for (const Node& nd : t->nodes) {
-    if (nd.childCount <= kScannedChildren) continue;
+  // Two slots in four used on average: few buckets overflow.
+  uint32_t buckets = 1;
+  while (buckets * kSlotsPerBucket < 2 * entries) buckets <<= 1;
+  t->bucketMask = buckets - 1;
+  t->childIndex.assign(buckets, ChildBucket{});
+  for (size_t i = 0; i < t->nodes.size(); i++) {
+    if (!indexed[i]) continue;
+    const Node& nd = t->nodes[i];
     for (uint32_t c = nd.firstChild; c < nd.firstChild + nd.childCount; c++) {
-      uint32_t h = childHash(nd.firstChild, t->nodes[c].code, t->childMask);
-      while (t->childIndex[h].parentFirst != 0) h = (h + 1) & t->childMask;
-      t->childIndex[h] = ChildSlot{t->nodes[c], nd.firstChild};
+      const Node& child = t->nodes[c];
+      for (uint32_t h = childHash(nd.firstChild, child.code, t->bucketMask);;
+           h = (h + 1) & t->bucketMask) {
+        ChildBucket& b = t->childIndex[h];
+        uint32_t k = 0;
+        while (k < kSlotsPerBucket && (b.parentFirst[k] & ~kOverflowed) != 0) k++;
+        if (k < kSlotsPerBucket) {
+          b.parentFirst[k] |= nd.firstChild;
+          b.code[k] = child.code;
+          b.childCount[k] = child.childCount;
+          b.firstChild[k] = child.firstChild;
+          b.logp[k] = child.logp;
+          break;
+        }
+        b.parentFirst[0] |= kOverflowed;
+      }
     }
   }
 }

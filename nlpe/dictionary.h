@@ -47,34 +47,45 @@ constexpr float kDeleted = 2.0f;  // user trie: a word the user removed (frequen
 constexpr uint32_t kFileVersion = 2;
 constexpr size_t kHeaderSize = 64;
 
-// A node with more children than this finds them through the child
-// index; fewer are scanned, as they share a cache line or two.
+// A node below the first character with more children than this finds
+// them through the child index; fewer are scanned, as they share a cache
+// line or two. The first character's children are always indexed: that
+// step is taken at every position of a run.
 constexpr uint32_t kScannedChildren = 4;
 
-// One entry of the child index: a copy of the child, so that a step down
-// reads one slot and not the node too, keyed by its parent's firstChild.
-struct ChildSlot {
-  Node node;
-  uint32_t parentFirst;  // 0: empty
+// The child index is a hash table of buckets of four children, one cache
+// line each, keyed by (parent's firstChild, code). A bucket holds copies of
+// its children's fields, side by side by kind, so that a step down reads
+// one line and compares its four keys at once. A child whose bucket is full
+// goes to the next bucket with room, and every full bucket it passed is
+// marked kOverflowed on its first key.
+constexpr uint32_t kSlotsPerBucket = 4;
+constexpr uint32_t kOverflowed = 0x80000000u;
+struct alignas(64) ChildBucket {
+  uint32_t parentFirst[kSlotsPerBucket];  // 0: an empty slot
+  uint16_t code[kSlotsPerBucket];
+  uint16_t childCount[kSlotsPerBucket];
+  uint32_t firstChild[kSlotsPerBucket];
+  float logp[kSlotsPerBucket];
 };
-static_assert(sizeof(ChildSlot) == 16, "four slots a cache line");
+static_assert(sizeof(ChildBucket) == 64, "a bucket is a cache line");
 
 struct Trie {
   std::vector<uint32_t> root;  // kCharCount entries, or empty
   std::vector<Node> nodes;
   // What a walk reads (indexChildren): the first character's node by
-  // character, an empty Node{0, 0, 0, kNonWord} where none; and an
-  // open-addressed hash of the children of nodes with more than
-  // kScannedChildren, keyed by (parent's firstChild, code), so that a step
-  // down costs one probe instead of a binary search.
+  // character, an empty Node{0, 0, 0, kNonWord} where none; and a hash of
+  // the children of the first characters' nodes and of other nodes with
+  // more than kScannedChildren, keyed by (parent's firstChild, code), so
+  // that a step down reads one cache line instead of a binary search.
   std::vector<Node> rootNodes;
-  std::vector<ChildSlot> childIndex;
-  uint32_t childMask = 0;
+  std::vector<ChildBucket> childIndex;
+  uint32_t bucketMask = 0;
 
   bool empty() const { return root.empty(); }
 };
 
-// Slot of (firstChild, code) in a child index of mask + 1 slots.
+// Bucket of (firstChild, code) in a child index of mask + 1 buckets.
 inline uint32_t childHash(uint32_t firstChild, uint16_t code, uint32_t mask) {
   uint32_t h = (firstChild * 0x9E3779B1u) ^ (uint32_t(code) * 0x85EBCA77u);
   return (h ^ (h >> 15)) & mask;

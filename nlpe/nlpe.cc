@@ -127,27 +127,61 @@ int32_t wideRunEnd(const unsigned char* p, int32_t pos) {
   }
 }
 
-// Cuts the run of Chinese characters p[start..end) into words. When the
-// token before it is a number and the run opens with a unit that the cut
-// leaves alone, the unit joins the number.
-void cutChineseRun(const Dictionary& d, const unsigned char* p, int32_t start, int32_t end,
-                   bool afterNumber, Workspace* ws, Output* out) {
-  const int n = (end - start) / 2;
-  if (ws->codes.size() < size_t(n)) ws->codes.resize(n);
+// Whether p[0], p[1] is a Chinese character, for the common case: a lead
+// byte outside rows A1..A9 and a valid trail byte. The few Chinese
+// characters of those rows (the circle zeros) go to classify().
+inline bool isPlainChinese(const unsigned char* p) {
+  const unsigned char lead = p[0];
+  if (lead < 0x81 || lead == 0xFF || (lead >= 0xA1 && lead <= 0xA9)) return false;
+  const unsigned char trail = p[1];
+  return trail >= 0x40 && trail <= 0xFE && trail != 0x7F;
+}
+
+// Finds the end of the run of Chinese characters at p[start] (one there)
+// and writes the run's character codes, folded when kFold, into ws->codes.
+// Returns the end; *count is the number of characters and *folded whether
+// folding changed one.
+template <bool kFold>
+int32_t scanChineseRun(const Dictionary& d, const unsigned char* p, int32_t start, Workspace* ws,
+                       int* count, bool* folded) {
+  const uint16_t* fold = d.fold.data();
   uint16_t* codes = ws->codes.data();
-  bool folded = false;
-  if (d.folding) {
-    const uint16_t* fold = d.fold.data();
-    for (int k = 0; k < n; k++) {
-      int c = charIndex(p[start + 2 * k], p[start + 2 * k + 1]);
-      codes[k] = fold[c];
-      folded |= codes[k] != c;
+  size_t room = ws->codes.size();
+  bool changed = false;
+  size_t n = 0;
+  int32_t end = start;
+  for (;;) {
+    if (!isPlainChinese(p + end)) {
+      int len;
+      if (p[end] == 0 || classify(p + end, &len) != kClassChinese) break;
     }
-  } else {
-    for (int k = 0; k < n; k++) {
-      codes[k] = static_cast<uint16_t>(charIndex(p[start + 2 * k], p[start + 2 * k + 1]));
+    if (n == room) {
+      ws->codes.resize(n < 64 ? 64 : 2 * n);
+      codes = ws->codes.data();
+      room = ws->codes.size();
     }
+    const uint16_t c = static_cast<uint16_t>(charIndex(p[end], p[end + 1]));
+    if (kFold) {
+      codes[n] = fold[c];
+      changed |= codes[n] != c;
+    } else {
+      codes[n] = c;
+    }
+    n++;
+    end += 2;
   }
+  *count = static_cast<int>(n);
+  *folded = changed;
+  return end;
+}
+
+// Cuts the run of Chinese characters p[start..) of n characters, whose
+// codes are in ws->codes, into words. When the token before it is a number
+// and the run opens with a unit that the cut leaves alone, the unit joins
+// the number.
+void cutChineseRun(const Dictionary& d, int32_t start, int n, bool folded, bool afterNumber,
+                   Workspace* ws, Output* out) {
+  const uint16_t* codes = ws->codes.data();
   // In a run that folding changed, the magnitudes after a number always
   // join it, as traditional standards write them. Simplified text keeps
   // the rule below, so that it cuts exactly as before folding existed.
@@ -164,9 +198,17 @@ void cutChineseRun(const Dictionary& d, const unsigned char* p, int32_t start, i
     first = 1;
   }
   const int32_t base = start + 2 * scale;
-  for (size_t k = first; k < ws->ends.size() && !out->full(); k++) {
-    out->add(base + 2 * ws->ends[k], kTagWord);
+  const int32_t* ends = ws->ends.data();
+  size_t last = ws->ends.size();
+  const size_t room = static_cast<size_t>(out->capacity - out->count);
+  if (last - first > room) last = first + room;
+  int32_t* outEnds = out->ends + out->count;
+  uint16_t* outTags = out->tags + out->count;
+  for (size_t k = first; k < last; k++) {
+    *outEnds++ = base + 2 * ends[k];
+    *outTags++ = kTagWord;
   }
+  out->count += static_cast<int32_t>(last - first);
 }
 
 }  // namespace
@@ -302,13 +344,20 @@ void NLPE_ClearWords(void) {
 
 int32_t NLPE_LastError(void) { return library.lastError; }
 
+// The calling thread's cutting buffers. Not inlined: the compiler would
+// otherwise look the thread's copy up again at every use.
+__attribute__((noinline)) static Workspace* threadWorkspace() {
+  static thread_local Workspace workspace;
+  return &workspace;
+}
+
 static int32_t segmentText(const char* text, int32_t* boundaries, int32_t entryCount,
                            uint16_t* tagBuffer) {
   const Dictionary* d = library.dict;
   if (d == nullptr || text == nullptr || boundaries == nullptr || tagBuffer == nullptr ||
       entryCount < 1)
     return 0;
-  static thread_local Workspace ws;
+  Workspace* ws = threadWorkspace();
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   Output out{boundaries, tagBuffer, entryCount, 0};
   int32_t pos = 0;
@@ -339,13 +388,11 @@ static int32_t segmentText(const char* text, int32_t* boundaries, int32_t entryC
         afterNumber = out.add(end, kTagAlnum) && isWideDigitAt(p + end - 2);
         break;
       case kClassChinese: {
-        end = pos + 2;
-        for (;;) {
-          int l;
-          if (p[end] == 0 || classify(p + end, &l) != kClassChinese) break;
-          end += 2;
-        }
-        cutChineseRun(*d, p, pos, end, afterNumber, &ws, &out);
+        int n;
+        bool folded;
+        end = d->folding ? scanChineseRun<true>(*d, p, pos, ws, &n, &folded)
+                         : scanChineseRun<false>(*d, p, pos, ws, &n, &folded);
+        cutChineseRun(*d, pos, n, folded, afterNumber, ws, &out);
         afterNumber = false;
         break;
       }

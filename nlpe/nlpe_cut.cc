@@ -16,7 +16,6 @@
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
-#include <time.h>
 
 #include <chrono>
 #include <string>
@@ -158,8 +157,10 @@ int main(int argc, char** argv) {
   std::string gbk, out;
   std::vector<int32_t> origin, ends;
   std::vector<uint16_t> tags;
+  // The cut is timed by the clock alone: the clock is read without entering
+  // the system, while reading the processor time around every line (a
+  // system call) cost the cut part of its cached dictionary and skewed it.
   Clock::duration cutTime{};
-  clock_t cutCpu = 0;  // processor time: what other processes on the machine change least
   uint64_t chars = 0, bytes = 0;
   for (size_t pos = 0; pos < data.size();) {
     size_t eol = data.find('\n', pos);
@@ -181,12 +182,10 @@ int main(int argc, char** argv) {
     size_t count = gbk.size() + 1;
     ends.assign(count, 0);
     tags.assign(count, nlpe::kTagFill);
-    clock_t p0 = bench ? clock() : 0;
     Clock::time_point c0 = Clock::now();
     int32_t result =
         nlpe::wordSect(gbk.c_str(), ends.data(), static_cast<int32_t>(count), tags.data());
     cutTime += Clock::now() - c0;
-    if (bench) cutCpu += clock() - p0;
     if (!nlpe::succeeded(result)) {
       fprintf(stderr, "nlpe-cut: cutting failed\n");
       return 1;
@@ -222,13 +221,12 @@ int main(int argc, char** argv) {
 
   if (bench) {
     double s = seconds(cutTime);
-    double cpu = static_cast<double>(cutCpu) / CLOCKS_PER_SEC;
     fprintf(stderr,
             "nlpe-cut: dictionary load %.2f ms; cut %llu characters (%llu GBK bytes) in %.3f s: "
-            "%.2f M chars/s, %.2f MB/s; processor time %.3f s: %.2f M chars/s\n",
+            "%.2f M chars/s, %.2f MB/s\n",
             loadSeconds * 1e3, static_cast<unsigned long long>(chars),
             static_cast<unsigned long long>(bytes), s, s > 0 ? chars / s / 1e6 : 0.0,
-            s > 0 ? bytes / s / 1e6 : 0.0, cpu, cpu > 0 ? chars / cpu / 1e6 : 0.0);
+            s > 0 ? bytes / s / 1e6 : 0.0);
   }
   return 0;
 }

@@ -2,6 +2,10 @@
 
 #include "nlpe/gbk.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace nlpe {
 
 namespace {
@@ -9,36 +13,65 @@ namespace {
 constexpr double kImpossible = -1.0e300;
 constexpr int kMaxUserWordChars = 64;
 
-// The child of `nd` with character `code`, or null: a scan of a few
-// children, else one probe sequence in the child index.
-inline const Node* findChild(const Trie& t, const Node& nd, uint16_t code) {
-  const uint32_t first = nd.firstChild, count = nd.childCount;
-  if (count <= kScannedChildren) {
-    const Node* nodes = t.nodes.data();
-    for (uint32_t c = first; c < first + count; c++) {
-      if (nodes[c].code == code) return &nodes[c];
-    }
-    return nullptr;
+// Bit k set where slot k of bucket b holds the child (first, code).
+inline unsigned bucketMatch(const ChildBucket& b, uint32_t first, uint16_t code) {
+#if defined(__SSE2__)
+  const __m128i keys = _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(b.parentFirst)),
+                                     _mm_set1_epi32(int(~kOverflowed)));
+  const __m128i sameParent = _mm_cmpeq_epi32(keys, _mm_set1_epi32(int(first)));
+  __m128i sameCode = _mm_cmpeq_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b.code)),
+                                     _mm_set1_epi16(static_cast<short>(code)));
+  sameCode = _mm_unpacklo_epi16(sameCode, sameCode);
+  return unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(sameParent, sameCode))));
+#else
+  unsigned match = 0;
+  for (uint32_t k = 0; k < kSlotsPerBucket; k++) {
+    match |= unsigned(((b.parentFirst[k] & ~kOverflowed) == first) & (b.code[k] == code)) << k;
   }
-  const ChildSlot* index = t.childIndex.data();
-  for (uint32_t h = childHash(first, code, t.childMask);; h = (h + 1) & t.childMask) {
-    const ChildSlot& slot = index[h];
-    if (slot.parentFirst == first && slot.node.code == code) return &slot.node;
-    if (slot.parentFirst == 0) return nullptr;
+  return match;
+#endif
+}
+
+// Finds the child (first, code) in the child index: copies it to *child,
+// or returns false.
+inline bool indexedChild(const Trie& t, uint32_t first, uint16_t code, Node* child) {
+  const ChildBucket* index = t.childIndex.data();
+  for (uint32_t h = childHash(first, code, t.bucketMask);; h = (h + 1) & t.bucketMask) {
+    const ChildBucket& b = index[h];
+    const unsigned match = bucketMatch(b, first, code);
+    if (match != 0) {
+      const int k = __builtin_ctz(match);
+      *child = Node{b.firstChild[k], b.childCount[k], code, b.logp[k]};
+      return true;
+    }
+    if ((b.parentFirst[0] & kOverflowed) == 0) return false;
   }
 }
 
-// Asks the memory for the child of `nd` with character `code`, which
-// findChild will read soon. The walks run from the end of the run, so the
-// first step of the walk from i is asked for a few positions ahead, and the
-// waits of several walks overlap instead of adding up.
-inline void prefetchChild(const Trie& t, const Node& nd, uint16_t code) {
-  if (nd.childCount == 0) return;
-  if (nd.childCount > kScannedChildren) {
-    __builtin_prefetch(&t.childIndex[childHash(nd.firstChild, code, t.childMask)]);
-  } else {
-    __builtin_prefetch(&t.nodes[nd.firstChild]);
+// Steps from *nd (below the first character) to its child `code`, or
+// returns false: a scan of a few children, else the child index.
+inline bool stepDown(const Trie& t, Node* nd, uint16_t code) {
+  const uint32_t first = nd->firstChild, count = nd->childCount;
+  if (count <= kScannedChildren) {
+    const Node* nodes = t.nodes.data();
+    for (uint32_t c = first; c < first + count; c++) {
+      if (nodes[c].code == code) {
+        *nd = nodes[c];
+        return true;
+      }
+    }
+    return false;
   }
+  return indexedChild(t, first, code, nd);
+}
+
+// Asks the memory for the bucket of the first character's child `code`,
+// which the walk will read soon. The walks run from the end of the run, so
+// the second step of the walk from i is asked for a few positions ahead,
+// and the waits of several walks overlap instead of adding up.
+inline void prefetchChild(const Trie& t, const Node& root, uint16_t code) {
+  if (root.childCount != 0)
+    __builtin_prefetch(&t.childIndex[childHash(root.firstChild, code, t.bucketMask)]);
 }
 
 // Walks trie t (not empty) down codes[i..n), calling visit(j, node) for
@@ -46,13 +79,15 @@ inline void prefetchChild(const Trie& t, const Node& nd, uint16_t code) {
 // until visit returns false or the trie has no longer prefix.
 template <typename Visit>
 inline void walkPrefixes(const Trie& t, const uint16_t* codes, int i, int n, Visit visit) {
-  const Node* nd = &t.rootNodes[codes[i]];
-  if (nd->childCount == 0 && nd->logp == kNonWord) return;
-  for (int j = i + 1;; j++) {
-    if (!visit(j, *nd)) return;
-    if (j == n || nd->childCount == 0) return;
-    nd = findChild(t, *nd, codes[j]);
-    if (nd == nullptr) return;
+  Node nd = t.rootNodes[codes[i]];
+  if (nd.childCount == 0 && nd.logp == kNonWord) return;
+  if (!visit(i + 1, nd)) return;
+  if (i + 1 == n || nd.childCount == 0) return;
+  if (!indexedChild(t, nd.firstChild, codes[i + 1], &nd)) return;
+  for (int j = i + 2;; j++) {
+    if (!visit(j, nd)) return;
+    if (j == n || nd.childCount == 0) return;
+    if (!stepDown(t, &nd, codes[j])) return;
   }
 }
 

@@ -1,0 +1,70 @@
+// The trie's child index: a step down finds every child, also one that
+// was pushed past a full bucket, and finds nothing where the trie has no
+// such child. Built through the user trie, which indexes its children as
+// the main dictionary's are.
+#include <gtest/gtest.h>
+#include <math.h>
+#include <stdint.h>
+
+#include <vector>
+
+#include "nlpe/dictionary.h"
+#include "nlpe/segment.h"
+
+namespace nlpe {
+namespace {
+
+// Frequency of word k, so that every word has its own log probability.
+double frequencyOf(size_t k) { return 10.0 + static_cast<double>(k); }
+
+// A dictionary with no main trie whose user trie holds `words`.
+void buildWords(const std::vector<std::vector<uint16_t>>& words, Dictionary* d) {
+  d->unknownLogp = -20.0;
+  d->folding = false;
+  std::vector<UserEntry> entries;
+  for (size_t k = 0; k < words.size(); k++) entries.push_back(UserEntry{words[k], frequencyOf(k)});
+  buildUserTrie(entries, d);
+}
+
+float expectedLogp(size_t k) { return static_cast<float>(log(frequencyOf(k)) - 20.0); }
+
+TEST(ChildIndexTest, FindsEveryChildAlsoPastFullBuckets) {
+  // Two first characters with 2,000 second characters each, and below a
+  // few of those a third level: one node with many children (indexed) and
+  // one with two (scanned).
+  std::vector<std::vector<uint16_t>> words;
+  for (uint16_t first : {uint16_t(100), uint16_t(7000)}) {
+    for (uint16_t second = 1; second <= 2000; second++) words.push_back({first, second});
+  }
+  for (uint16_t third = 1; third <= 40; third++) words.push_back({100, 5, third});
+  words.push_back({7000, 9, 3});
+  words.push_back({7000, 9, 4});
+  Dictionary d;
+  buildWords(words, &d);
+
+  // The premise: with 4,000 children in buckets of four filled half on
+  // average, some bucket overflowed.
+  size_t overflowed = 0;
+  for (const ChildBucket& b : d.user.childIndex) overflowed += (b.parentFirst[0] & kOverflowed) != 0;
+  ASSERT_GT(overflowed, 0u);
+
+  for (size_t k = 0; k < words.size(); k++) {
+    const std::vector<uint16_t>& w = words[k];
+    EXPECT_EQ(lookupWord(d.user, w.data(), static_cast<int>(w.size())), expectedLogp(k))
+        << "word " << k;
+  }
+
+  // Absent: a second character no word has, one under the other first
+  // character's range, a third level under a word that has none, a third
+  // character past those a node has, and a first character that starts
+  // nothing.
+  const std::vector<std::vector<uint16_t>> absent = {
+      {100, 2001}, {100, 0}, {7000, 2500}, {100, 6, 1}, {100, 5, 41}, {7000, 9, 5}, {101, 1}};
+  for (const std::vector<uint16_t>& w : absent) {
+    EXPECT_EQ(lookupWord(d.user, w.data(), static_cast<int>(w.size())), kNonWord)
+        << w[0] << " " << w[1];
+  }
+}
+
+}  // namespace
+}  // namespace nlpe
