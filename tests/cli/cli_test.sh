@@ -433,38 +433,50 @@ done
 run "-V" 0 -V
 expect_out "-V" "^velmora [0-9]"
 
-# Workers killed at random during a batch: every id once, in order; a
-# document lost with its worker gets an error line with its id.
+# Workers killed between documents: the batch is fed one line at a time
+# through a pipe, and after every third answer (when no worker holds a
+# document) one worker is killed. The next documents go to the others or to
+# a worker started in its place; none is lost and none reports an error.
+# Workers that die in the middle of a document are the pool tests' to drive
+# step by step.
 python3 -c '
 import json, sys
-text = open(sys.argv[1], encoding="utf-8").read() * 8
-for i in range(300):
+text = open(sys.argv[1], encoding="utf-8").read()
+for i in range(30):
     print(json.dumps({"id": i, "text": text}))
 ' "$samples/utf8/report.txt" >"$work/kill.jsonl"
-"$velmora" summarize --jsonl --jobs 4 --no-progress "$work/kill.jsonl" >"$work/out" 2>"$work/err" &
+mkfifo "$work/kill-in" "$work/kill-out"
+"$velmora" summarize --jsonl --jobs 4 --no-progress <"$work/kill-in" >"$work/kill-out" \
+  2>"$work/err" &
 batch=$!
+exec 3>"$work/kill-in" 4<"$work/kill-out"
+: >"$work/out"
 kills=0
-while kill -0 $batch 2>/dev/null && [ $kills -lt 40 ]; do
-  workers=$(awk -v parent=$batch '$4 == parent { print $1 }' /proc/[0-9]*/stat 2>/dev/null)
-  if [ -n "$workers" ]; then
-    count=$(echo "$workers" | wc -l)
-    pick=$(($(od -An -N2 -tu2 /dev/urandom) % count + 1))
-    victim=$(echo "$workers" | sed -n "${pick}p")
-    kill -9 "$victim" 2>/dev/null && kills=$((kills + 1))
+n=0
+while IFS= read -r line; do
+  printf '%s\n' "$line" >&3
+  IFS= read -r answer <&4 || break
+  printf '%s\n' "$answer" >>"$work/out"
+  n=$((n + 1))
+  if [ $((n % 3)) = 0 ]; then
+    victim=$(awk -v parent=$batch '$4 == parent { print $1; exit }' /proc/[0-9]*/stat 2>/dev/null)
+    [ -n "$victim" ] && kill -9 "$victim" && kills=$((kills + 1))
   fi
-  sleep 0.02
-done
+done <"$work/kill.jsonl"
+exec 3>&-
+cat <&4 >>"$work/out"
+exec 4<&-
 wait $batch
 status=$?
-[ "${VERBOSE:-0}" = 1 ] && echo "killed $kills workers"
-[ $status = 0 ] || [ $status = 1 ] || fail "killed workers: exit status $status"
+[ $status = 0 ] || fail "killed workers: exit status $status, want 0"
+[ $kills = 10 ] || fail "killed workers: $kills killed, want 10"
 python3 -c '
 import json, sys
-ids = [json.loads(line)["id"] for line in open(sys.argv[1], encoding="utf-8")]
-sys.exit(0 if ids == list(range(300)) else "ids: %r" % ids)
-' "$work/out" || fail "killed workers: ids not each once in order ($kills kills)"
-grep '"error"' "$work/out" | grep -qv 'killed by signal 9' &&
-  fail "killed workers: an error other than a killed worker: $(grep '"error"' "$work/out" | head -3)"
+records = [json.loads(line) for line in open(sys.argv[1], encoding="utf-8")]
+assert [r["id"] for r in records] == list(range(30)), [r["id"] for r in records]
+assert all("error" not in r and r["summary"] for r in records), records
+' "$work/out" || fail "killed workers: not every document answered once, in order, without error"
+[ -s "$work/err" ] && fail "killed workers: stderr: $(head -c 300 "$work/err")"
 
 # The report's view: --explain lists every scored sentence, the offsets of
 # the picked ones hold the summary, and plain output can show them in place.
