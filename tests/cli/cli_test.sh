@@ -476,7 +476,11 @@ records = [json.loads(line) for line in open(sys.argv[1], encoding="utf-8")]
 assert [r["id"] for r in records] == list(range(30)), [r["id"] for r in records]
 assert all("error" not in r and r["summary"] for r in records), records
 ' "$work/out" || fail "killed workers: not every document answered once, in order, without error"
-[ -s "$work/err" ] && fail "killed workers: stderr: $(head -c 300 "$work/err")"
+# A worker killed before it took any document counts as one that cannot
+# start, and the pool may go on with fewer: that notice is all stderr holds.
+grep -v 'keep ending before they start on a document; going on with [0-9]* of 4 workers$' \
+  "$work/err" >"$work/err-other"
+[ -s "$work/err-other" ] && fail "killed workers: stderr: $(head -c 300 "$work/err-other")"
 
 # The report's view: --explain lists every scored sentence, the offsets of
 # the picked ones hold the summary, and plain output can show them in place.
