@@ -478,6 +478,8 @@ assert all("error" not in r and r["summary"] for r in records), records
 ' "$work/out" || fail "killed workers: not every document answered once, in order, without error"
 # A worker killed before it took any document counts as one that cannot
 # start, and the pool may go on with fewer: that notice is all stderr holds.
+# (A slot is given up after three such ends in a row, so ten kills leave at
+# least one of the four.)
 grep -v 'keep ending before they start on a document; going on with [0-9]* of 4 workers$' \
   "$work/err" >"$work/err-other"
 [ -s "$work/err-other" ] && fail "killed workers: stderr: $(head -c 300 "$work/err-other")"
