@@ -122,9 +122,10 @@ int main(int argc, char** argv) {
     if (speed > best) best = speed;
     if (cpu > 0 && chars / cpu / 1e6 > bestCpu) bestCpu = chars / cpu / 1e6;
   }
-  printf("%.2f M chars/s best of %d rounds (by processor time %.2f), %llu characters, cut hash "
-         "%016llx\n",
-         best, rounds, bestCpu, static_cast<unsigned long long>(chars),
-         static_cast<unsigned long long>(hash));
+  printf(
+      "%.2f M chars/s best of %d rounds (by processor time %.2f), %llu characters, cut hash "
+      "%016llx\n",
+      best, rounds, bestCpu, static_cast<unsigned long long>(chars),
+      static_cast<unsigned long long>(hash));
   return 0;
 }

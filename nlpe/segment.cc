@@ -16,8 +16,9 @@ constexpr int kMaxUserWordChars = 64;
 // Bit k set where slot k of bucket b holds the child (first, code).
 inline unsigned bucketMatch(const ChildBucket& b, uint32_t first, uint16_t code) {
 #if defined(__SSE2__)
-  const __m128i keys = _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(b.parentFirst)),
-                                     _mm_set1_epi32(int(~kOverflowed)));
+  const __m128i keys =
+      _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(b.parentFirst)),
+                    _mm_set1_epi32(int(~kOverflowed)));
   const __m128i sameParent = _mm_cmpeq_epi32(keys, _mm_set1_epi32(int(first)));
   __m128i sameCode = _mm_cmpeq_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b.code)),
                                      _mm_set1_epi16(static_cast<short>(code)));

@@ -45,7 +45,8 @@ TEST(ChildIndexTest, FindsEveryChildAlsoPastFullBuckets) {
   // The premise: with 4,000 children in buckets of four filled half on
   // average, some bucket overflowed.
   size_t overflowed = 0;
-  for (const ChildBucket& b : d.user.childIndex) overflowed += (b.parentFirst[0] & kOverflowed) != 0;
+  for (const ChildBucket& b : d.user.childIndex)
+    overflowed += (b.parentFirst[0] & kOverflowed) != 0;
   ASSERT_GT(overflowed, 0u);
 
   for (size_t k = 0; k < words.size(); k++) {
