@@ -41,16 +41,20 @@ std::vector<char> documentBuffer(size_t bytes, size_t* length) {
   return buffer;
 }
 
+// Initializes a host for a benchmark, or marks the benchmark skipped.
+bool initializeOrSkip(SummarizerHost* host, benchmark::State& state) {
+  if (host->Initialize() == 0) return true;
+  state.SkipWithError("Initialize failed (no dictionary beside the executable?)");
+  return false;
+}
+
 // One document per iteration, as a host runs it: Begin, then End (a
 // five-sentence summary into a 4 KB buffer).
 void BM_BeginEnd(benchmark::State& state) {
   size_t length = 0;
   std::vector<char> text = documentBuffer(static_cast<size_t>(state.range(0)), &length);
   SummarizerHost host;
-  if (host.Initialize() != 0) {
-    state.SkipWithError("Initialize failed (no dictionary beside the executable?)");
-    return;
-  }
+  if (!initializeOrSkip(&host, state)) return;
   char output[4096];
   int32_t result = 0;
   for (auto _ : state) {
@@ -88,10 +92,7 @@ void BM_BeginEndReport(benchmark::State& state) {
   size_t length = 0;
   std::vector<char> text = documentBuffer(static_cast<size_t>(state.range(0)), &length);
   SummarizerHost host;
-  if (host.Initialize() != 0) {
-    state.SkipWithError("Initialize failed (no dictionary beside the executable?)");
-    return;
-  }
+  if (!initializeOrSkip(&host, state)) return;
   char output[4096];
   int32_t sentences = 0;
   for (auto _ : state) {
@@ -123,10 +124,7 @@ void BM_DistinctWords(benchmark::State& state) {
   std::vector<char> text(document.begin(), document.end());
   text.push_back('\0');
   SummarizerHost host;
-  if (host.Initialize() != 0) {
-    state.SkipWithError("Initialize failed");
-    return;
-  }
+  if (!initializeOrSkip(&host, state)) return;
   char output[4096];
   for (auto _ : state) {
     host.Begin();
