@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "nlpe/gbk.h"
+
 namespace {
 
 using DictInit = int32_t (*)(const char*, int32_t, int32_t, int32_t, int32_t);
@@ -38,14 +40,12 @@ bool readFile(const char* path, std::string* out) {
 
 // Characters as the cut counts them: a lead byte and its trail are one.
 uint64_t countChars(const std::string& s) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(s.c_str());
   uint64_t chars = 0;
   for (size_t k = 0; k < s.size(); chars++) {
-    unsigned char c = static_cast<unsigned char>(s[k]);
-    k += c >= 0x81 && c <= 0xFE && k + 1 < s.size() &&
-                 static_cast<unsigned char>(s[k + 1]) >= 0x40 &&
-                 static_cast<unsigned char>(s[k + 1]) <= 0xFE
-             ? 2
-             : 1;
+    int length;
+    nlpe::classify(p + k, &length);
+    k += static_cast<size_t>(length);
   }
   return chars;
 }

@@ -70,6 +70,18 @@ inline CharClass classify(const unsigned char* p, int* len) {
   return kClassInvalid;
 }
 
+// Whether p[0], p[1] are a Chinese character of the common kind: a lead
+// byte outside rows A1..A9 and a trail byte classifyPair accepts as
+// Chinese (p[1] is read only after a lead byte). A quick first test for scanning runs; the few
+// Chinese characters of rows A1 and A9 (the circle zeros) answer false here and are found by
+// classify().
+inline bool isPlainChinese(const unsigned char* p) {
+  const unsigned char lead = p[0];
+  if (!isLeadByte(lead) || (lead >= 0xA1 && lead <= 0xA9)) return false;
+  const unsigned char trail = p[1];
+  return isTrailByte(trail) && trail != 0x7F;
+}
+
 inline bool isAsciiAlnum(unsigned char c) {
   return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
 }

@@ -127,16 +127,6 @@ int32_t wideRunEnd(const unsigned char* p, int32_t pos) {
   }
 }
 
-// Whether p[0], p[1] is a Chinese character, for the common case: a lead
-// byte outside rows A1..A9 and a valid trail byte. The few Chinese
-// characters of those rows (the circle zeros) go to classify().
-inline bool isPlainChinese(const unsigned char* p) {
-  const unsigned char lead = p[0];
-  if (lead < 0x81 || lead == 0xFF || (lead >= 0xA1 && lead <= 0xA9)) return false;
-  const unsigned char trail = p[1];
-  return trail >= 0x40 && trail <= 0xFE && trail != 0x7F;
-}
-
 // Finds the end of the run of Chinese characters at p[start] (one there)
 // and writes the run's character codes, folded when kFold, into ws->codes.
 // Returns the end; *count is the number of characters and *folded whether
