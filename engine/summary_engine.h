@@ -136,9 +136,10 @@ class SummaryEngine : public WordStore {
   // cut before the summary is written.
   int32_t summarize(char* text, char* output, int32_t capacity, int32_t summarySize,
                     unsigned char asPercent, bool detailed = false, RequestHook* hook = nullptr);
-  // Copies the report's picks from `text` to `output` while they fit, as
-  // the summary; marks the picks copied and returns the length.
-  int32_t assemble(const char* text, char* output, int32_t capacity);
+  // Copies the report's picks from `text` (textLength bytes) to `output`
+  // while they fit, as the summary; marks the picks copied and returns the
+  // length.
+  int32_t assemble(const char* text, int32_t textLength, char* output, int32_t capacity);
 
   // Fields, in this order.
   Sentences sentences;

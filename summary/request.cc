@@ -52,11 +52,12 @@ int32_t SummaryEngine::summarize(char* text, char* output, int32_t capacity, int
     report.breaks.count = breakCount;
     report.breaks.kept = true;
   }
-  removeLineBreaks(text, length, report.breaks.at);
+  // The text's length without its line breaks, measured before an output
+  // over the text can overwrite it.
+  report.textLength = length - removeLineBreaks(text, length, report.breaks.at);
   int32_t extract = findConclusion(text, output, capacity);
   if (extract > 0) {
     report.path = kConclusionPath;
-    report.textLength = static_cast<int32_t>(std::strlen(text));
     report.extractStart = report.textLength - extract;
     // An output over the text has overwritten it: the hook is not called.
     if (hook != nullptr &&
@@ -91,8 +92,7 @@ int32_t SummaryEngine::summarize(char* text, char* output, int32_t capacity, int
   // token; the request goes on.
   segmentAndCount(text, entryCount, boundaries, tagBuffer, 1, &slots);
   splitAndWeigh(text, entryCount, boundaries, &slots);
-  if (hook != nullptr)
-    hook->documentReady(text, static_cast<int32_t>(std::strlen(text)), boundaries, entryCount);
+  if (hook != nullptr) hook->documentReady(text, report.textLength, boundaries, entryCount);
   scoreSentences();
   report.recordEnd = sentences.count();
 
@@ -105,9 +105,8 @@ int32_t SummaryEngine::summarize(char* text, char* output, int32_t capacity, int
   reportPicks(pickCount(n));
   if (detailed) reportTopWords();
   report.path = kSentencePath;
-  report.textLength = static_cast<int32_t>(std::strlen(text));
 
-  int32_t total = assemble(text, output, capacity);
+  int32_t total = assemble(text, report.textLength, output, capacity);
   heapFree(heap, tagBuffer);
   heapFree(heap, boundaries);
   releaseOccurrences();
@@ -119,10 +118,10 @@ int32_t SummaryEngine::summarize(char* text, char* output, int32_t capacity, int
   return total;
 }
 
-int32_t SummaryEngine::assemble(const char* text, char* output, int32_t capacity) {
+int32_t SummaryEngine::assemble(const char* text, int32_t textLength, char* output,
+                                int32_t capacity) {
   // Records left by an earlier request without a reset may point past this
   // text; such a record is skipped rather than read out of bounds.
-  int32_t textLength = static_cast<int32_t>(std::strlen(text));
   // A host may summarize in place (output == text) or into a buffer that
   // overlaps the text: then the summary is put together aside and moved in
   // at the end, so every sentence is read before any byte of it is written.

@@ -129,13 +129,24 @@ TEST(SummaryReport, RecordsOfThisRequestFollowThoseOfAnEarlierOne) {
   EXPECT_EQ(5, r.report().recordEnd);
 }
 
+// Also when the summary is written over the text: the text's length is
+// taken before the extract overwrites it.
 TEST(SummaryReport, ConclusionPathGivesWhereTheExtractStarts) {
-  Request r;
-  r.text = "Intro" + std::string(kStop) + "\xBD\xE1\xCA\xF8\xD3\xEF" + "Tail";  // 结束语
-  EXPECT_EQ(4, r.run(100, 3));
-  EXPECT_EQ(kConclusionPath, r.report().path);
-  EXPECT_EQ(r.report().textLength - 4, r.report().extractStart);
-  EXPECT_EQ(0, r.report().pickCount);
+  const std::string text =
+      "Intro" + std::string(kStop) + "\xBD\xE1\xCA\xF8\xD3\xEF" + "Tail";  // 结束语
+  for (bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace);
+    Request r;
+    r.text = text;
+    std::string output(100, '#');
+    char* out = inPlace ? &r.text[0] : &output[0];
+    int32_t capacity = inPlace ? static_cast<int32_t>(r.text.size()) + 1 : 100;
+    EXPECT_EQ(4, r.engine->summarize(&r.text[0], out, capacity, 3, 0, true));
+    EXPECT_EQ(kConclusionPath, r.report().path);
+    EXPECT_EQ(static_cast<int32_t>(text.size()), r.report().textLength);
+    EXPECT_EQ(r.report().textLength - 4, r.report().extractStart);
+    EXPECT_EQ(0, r.report().pickCount);
+  }
 }
 
 // A working array that cannot be had is memory running out; a refused
