@@ -115,17 +115,10 @@ class SummaryEngine : public WordStore {
   // The same for a token whose slot is known (-1: not in the table), and
   // whose word is `length` bytes long (-1: not known).
   void weighSlot(int32_t slot, int32_t length = -1);
-  void offerTopWord(int32_t slot, int32_t count, double spread);
 
-  void countListHits() { scoring.countListHits(sentences.records(), sentences.count(), topWords); }
   void scoreSentences() { scoring.score(sentences.records(), sentences.count(), topWords); }
   void selectSentences(int32_t n) { selection.select(sentences.records(), sentences.count(), n); }
   void fillGaps(int32_t n) { selection.fillGaps(sentences.records(), sentences.count(), n); }
-  // A request for `n` sentences picks no more than there are records.
-  int32_t pickCount(int32_t n) const {
-    int32_t k = clampPicks(n);
-    return sentences.count() < k ? sentences.count() : k;
-  }
 
   // The request behind Velmora_End: the summary's length in bytes, 0 when a
   // working array cannot be had, -1 for a null text or output or a capacity

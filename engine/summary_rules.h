@@ -46,6 +46,10 @@ inline constexpr double kListedThreshold = 0.00001;
 
 // A request for n sentences picks at most kMaxSelected of them.
 inline constexpr int32_t clampPicks(int32_t n) { return n > kMaxSelected ? kMaxSelected : n; }
+// A request for `n` sentences picks no more than there are records.
+inline constexpr int32_t pickCount(int32_t n, int32_t records) {
+  return records < clampPicks(n) ? records : clampPicks(n);
+}
 
 // Gap filling: a single unpicked sentence between two picks is put in (the
 // last pick drops out), so the summary reads on. Kept for compatibility:

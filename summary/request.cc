@@ -87,7 +87,6 @@ int32_t SummaryEngine::summarize(char* text, char* output, int32_t capacity, int
   TokenSlots slots;
   slots.entries = reinterpret_cast<int32_t*>(tagBuffer);
   slots.capacity = entryCount / 2;
-  report.firstRecord = sentences.count();
   // When segmentation fails the boundaries stay 0 and the passes find no
   // token; the request goes on.
   segmentAndCount(text, entryCount, boundaries, tagBuffer, 1, &slots);
@@ -102,7 +101,7 @@ int32_t SummaryEngine::summarize(char* text, char* output, int32_t capacity, int
   }
   selectSentences(n);
   fillGaps(n);
-  reportPicks(pickCount(n));
+  reportPicks(pickCount(n, sentences.count()));
   if (detailed) reportTopWords();
   report.path = kSentencePath;
 

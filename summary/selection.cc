@@ -23,8 +23,7 @@ bool pickedBefore(const SentenceRecord* selected, int32_t picks, int32_t ordinal
 void Selection::clear() { std::memset(picks_, 0, sizeof(picks_)); }
 
 void Selection::select(SentenceRecord* records, int32_t count, int32_t n) {
-  int32_t k = clampPicks(n);
-  if (count < k) k = count;
+  const int32_t k = pickCount(n, count);
 
   // Every score becomes a score per token, whatever k is.
   for (int32_t r = 0; r < count; r++) {

@@ -113,13 +113,9 @@ void SummaryEngine::weighSlot(int32_t slot, int32_t wordLength) {
       open.words = node;
       work.attachedRecord = openMark;
     }
-    offerTopWord(slot, count, spread);
+    topWords.offer(slot, count, spread);
   }
   open.tokenCount++;
-}
-
-void SummaryEngine::offerTopWord(int32_t slot, int32_t count, double spread) {
-  topWords.offer(slot, count, spread);
 }
 
 }  // namespace velmora

@@ -30,13 +30,6 @@ uint32_t mergeHash(const uint32_t* hashes, int32_t count) {
   return hash;
 }
 
-bool sameBytes(const char* a, const char* b, int32_t length) {
-  for (int32_t i = 0; i < length; i++) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-
 // True when the token [start, end) of `text` can be part of a keyword if
 // it is no function word: a word token or a single Chinese character.
 bool partToken(const char* text, int32_t start, int32_t end) {
@@ -56,7 +49,7 @@ int32_t findCandidate(const KeywordWork& work, const char* bytes, int32_t length
   while (work.slots[at] != 0) {
     const KeywordCandidate& candidate = work.candidates[work.slots[at] - 1];
     if (candidate.hash == hash && candidate.length == length &&
-        sameBytes(candidate.bytes, bytes, length)) {
+        std::memcmp(candidate.bytes, bytes, static_cast<size_t>(length)) == 0) {
       *slot = at;
       return work.slots[at] - 1;
     }
