@@ -179,7 +179,7 @@ class SummaryEngine : public WordStore {
   // the occurrence lists still stand.
   void reportTopWords();
   void releaseLineBreaks();
-  double wordSpread(int32_t slot);
+  double wordSpread(int32_t slot, uint32_t cachedPass);
   // Fills the spread cache of every slot with a list for the running pass,
   // from the counting pass's token slots.
   void sweepSpreads(const TokenSlots& slots);

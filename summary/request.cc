@@ -207,11 +207,7 @@ void SummaryEngine::reportTopWords() {
   // The splitting pass that just ended cached the spread of every word it
   // offered; a word listed by an earlier request (no reset) may have none.
   const uint32_t lastPass = passNumber - 1;
-  auto spread = [this, lastPass](int32_t slot) {
-    const SlotWork& work = slotWork[slot];
-    if ((lastPass & 1u) != 0 && work.spreadPass == lastPass) return work.spreadCache;
-    return wordSpread(slot);
-  };
+  auto spread = [this, lastPass](int32_t slot) { return wordSpread(slot, lastPass); };
   report.countWordTotal = listedWords(topWords.byCount(), wordTable, spread, report.countWords);
   report.spreadWordTotal = listedWords(topWords.bySpread(), wordTable, spread, report.spreadWords);
 }

@@ -10,11 +10,11 @@ namespace velmora {
 
 // Sum of squared distances of a word's occurrence serials from their mean.
 // Occurrence lists do not change during a pass, so inside a pass (odd pass
-// number, see splitting.cc) it is computed once per word.
-double SummaryEngine::wordSpread(int32_t slot) {
-  bool inPass = (passNumber & 1u) != 0;
+// number, see splitting.cc) it is computed once per word: the spread cached
+// in pass `cachedPass` is taken when that pass is one.
+double SummaryEngine::wordSpread(int32_t slot, uint32_t cachedPass) {
   SlotWork& work = slotWork[slot];
-  if (inPass && work.spreadPass == passNumber) return work.spreadCache;
+  if ((cachedPass & 1u) != 0 && work.spreadPass == cachedPass) return work.spreadCache;
   int64_t nodes = 0;
   int64_t serialSum = 0;  // 64 bits: a long document's serials overflow 32
   for (const OccurrenceNode* node = occurrenceHeads[slot]; node != nullptr; node = node->next) {
@@ -103,7 +103,7 @@ void SummaryEngine::weighSlot(int32_t slot, int32_t wordLength) {
     size_t length =
         wordLength >= 0 ? static_cast<size_t>(wordLength) : std::strlen(wordTable[slot].text);
     double weight = wordWeight(count, logOfLength[length]);
-    double spread = wordSpread(slot);
+    double spread = wordSpread(slot, passNumber);
     SentenceWord* node = sentences.newWord();
     // With the heap exhausted the word goes unlisted; its token still counts.
     if (node != nullptr) {
