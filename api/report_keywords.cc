@@ -94,8 +94,6 @@ bool cutText(const Segmenter& segmenter, const char* text, int32_t length, Cut* 
 
 void ReportKeywords::documentReady(const char* text, int32_t length, const int32_t* boundaries,
                                    int32_t entryCount) {
-  count = 0;
-  state = kKeywordsUnavailable;
   if (wanted <= 0 || !tableReady()) return;
 
   KeywordSource sources[kMaxKeywordTexts + 1];

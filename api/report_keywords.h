@@ -49,9 +49,9 @@ class ReportKeywords : public RequestHook {
   void beginDocument();
   // Keeps a copy of a structured-data text (when keywords are wanted).
   void addStructured(const char* text, int32_t weight);
-  // Starts a request: no keywords yet.
-  void beginRequest() {
-    state = kKeywordsUnavailable;
+  // Starts a request, with keywords asked for or not: none yet.
+  void beginRequest(bool asked) {
+    state = asked ? kKeywordsUnavailable : kKeywordsNotAsked;
     count = 0;
   }
 

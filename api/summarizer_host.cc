@@ -71,9 +71,7 @@ int32_t SummarizerHost::EndReport(char* text, char* output, int32_t capacity, in
   if (engine == nullptr) return -1;
   // Keywords cost a request only when a report asks for them.
   bool withKeywords = report != nullptr && keywords.wanted > 0;
-  keywords.state = kKeywordsNotAsked;
-  keywords.count = 0;
-  if (withKeywords) keywords.beginRequest();
+  keywords.beginRequest(withKeywords);
   int32_t result = engine->summarize(text, output, capacity, summarySize, asPercent,
                                      report != nullptr, withKeywords ? &keywords : nullptr);
   if (engine->report.outOfMemory) return VELMORA_OUT_OF_MEMORY;
