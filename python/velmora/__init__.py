@@ -102,6 +102,14 @@ def _to_gbk(text: object, what: str) -> Tuple[bytes, bool]:
     raise TypeError("%s must be str or GBK bytes, not %s" % (what, type(text).__name__))
 
 
+def _text_arg(text: object) -> Tuple[bytes, bool]:
+    """(GBK bytes, whether the caller gave str) of a document argument."""
+    data, as_str = _to_gbk(text, "text")
+    if len(data) > _TEXT_LIMIT:
+        raise ValueError("text too long: %d bytes (at most %d)" % (len(data), _TEXT_LIMIT))
+    return data, as_str
+
+
 def _struct_items(struct: Struct) -> List[Tuple[bytes, int]]:
     """[(GBK bytes, weight)] of a struct argument."""
     if isinstance(struct, (str, bytes, bytearray, memoryview)):
@@ -176,19 +184,13 @@ class Summarizer:
         sentence of 41 to 1023 GBK bytes ending in its full stop, or when
         the first sentence does not fit `capacity` (then with a warning).
         """
-        data, as_str = _to_gbk(text, "text")
+        data, as_str = _text_arg(text)
         summary = self._summarize_gbk(data)
         return _gbk.decode(summary) if as_str else summary
 
     __call__ = summarize
 
-    def _checked(self, data: bytes) -> bytes:
-        if len(data) > _TEXT_LIMIT:
-            raise ValueError("text too long: %d bytes (at most %d)" % (len(data), _TEXT_LIMIT))
-        return data
-
     def _summarize_gbk(self, data: bytes) -> bytes:
-        self._checked(data)
         summary = ENGINE.summarize(data, self.structs, self.size, self.as_percent, self.capacity,
                                    self.hmm)
         if not summary and self.capacity < len(data) + 1:
@@ -206,9 +208,9 @@ class Summarizer:
         """The engine's report on `text`: the summary, the path taken, every
         scored sentence with its offsets, score and pick, and the top words.
         See velmora.Report."""
-        data, as_str = _to_gbk(text, "text")
-        summary, values = ENGINE.report(self._checked(data), self.structs, self.size,
-                                        self.as_percent, self.capacity, self.hmm)
+        data, as_str = _text_arg(text)
+        summary, values = ENGINE.report(data, self.structs, self.size, self.as_percent,
+                                        self.capacity, self.hmm)
         shift = 1 if as_str and text.startswith("\ufeff") else 0
         return _report.build(summary, values, data, as_str, shift, _gbk.decode)
 
@@ -277,9 +279,7 @@ def keywords(text, k=10, struct=None, hmm=None):
     k = _integer("k", k, 0, MAX_KEYWORDS)
     hmm = _switch("hmm", hmm)
     structs = _struct_items(struct) if struct is not None else []
-    data, as_str = _to_gbk(text, "text")
-    if len(data) > _TEXT_LIMIT:
-        raise ValueError("text too long: %d bytes (at most %d)" % (len(data), _TEXT_LIMIT))
+    data, as_str = _text_arg(text)
     if k == 0:
         return []
     found = ENGINE.keywords(data, structs, k, hmm)
@@ -298,8 +298,6 @@ def segment(text, hmm=None):
     hmm: True or False for the character HMM on this call (jieba's HMM);
     None leaves the process's setting, off unless changed."""
     hmm = _switch("hmm", hmm)
-    data, as_str = _to_gbk(text, "text")
-    if len(data) > _TEXT_LIMIT:
-        raise ValueError("text too long: %d bytes (at most %d)" % (len(data), _TEXT_LIMIT))
+    data, as_str = _text_arg(text)
     words = ENGINE.segment(data, hmm)
     return [_gbk.decode(w) for w in words] if as_str else words

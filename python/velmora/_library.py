@@ -123,6 +123,9 @@ def _has_report(velmora):
         velmora.Velmora_EndReport.restype = ctypes.c_int32
         velmora.Velmora_FreeReport.argtypes = [ctypes.POINTER(_ReportStruct)]
         velmora.Velmora_FreeReport.restype = None
+        if hasattr(velmora, "Velmora_SetReportKeywords"):
+            velmora.Velmora_SetReportKeywords.argtypes = [ctypes.c_int32]
+            velmora.Velmora_SetReportKeywords.restype = ctypes.c_int32
     return True
 
 
@@ -298,75 +301,68 @@ class Engine:
                 raise _errors.VelmoraError("the library refused the document (it gave -1)")
             return ctypes.string_at(output, n)
 
-    def keywords(self, text, structs, k, hmm=None):
-        """[(GBK bytes, weight)] of the best `k` keywords of GBK `text`, from
-        the report of a one-sentence request."""
+    @contextlib.contextmanager
+    def _report_call(self, text, structs, size, as_percent, capacity, hmm, keywords=None):
+        """With the lock held: (summary bytes, VelmoraReport) of one report
+        request on GBK `text`, the report freed on leaving. `keywords`: the
+        count of keywords to ask for, None for a plain report."""
         buffer = ctypes.create_string_buffer(text)
-        capacity = len(text) + 1
-        output = ctypes.create_string_buffer(capacity)
-        handle = ctypes.POINTER(_ReportStruct)()
-        with self.lock, self._hmm(hmm):
-            velmora = self._start()[0]
-            if not _has_report(velmora) or not hasattr(velmora, "Velmora_SetReportKeywords"):
-                raise _errors.VelmoraError(
-                    "this library has no keywords (Velmora_SetReportKeywords is not exported)"
-                )
-            velmora.Velmora_SetReportKeywords.argtypes = [ctypes.c_int32]
-            velmora.Velmora_SetReportKeywords.restype = ctypes.c_int32
-            # Set before the structured data, which keywords then keep; the
-            # library's other callers get plain reports again afterwards.
-            velmora.Velmora_SetReportKeywords(k)
-            try:
-                if velmora.Velmora_Begin() != 0:
-                    raise _errors.VelmoraError("the library has no engine")
-                for item, weight in structs:
-                    velmora.Velmora_AddStruData(item, weight)
-                n = velmora.Velmora_EndReport(buffer, output, capacity, 1, 0, ctypes.byref(handle))
-            finally:
-                velmora.Velmora_SetReportKeywords(0)
-            try:
-                if n == _OUT_OF_MEMORY:
-                    raise MemoryError("the library could not get the request's memory")
-                if n < 0 or not handle:
-                    raise _errors.VelmoraError("the library refused the document (it gave %d)" % n)
-                r = handle.contents
-                if r.size < ctypes.sizeof(_ReportStruct) or r.keywordState != _KEYWORDS_MADE:
-                    raise _errors.VelmoraError(
-                        "keywords are unavailable: the keyword table (keywords.idf) is missing "
-                        "or damaged in %s" % self.dictionary
-                    )
-                return [(ctypes.string_at(w.word, w.length), w.weight)
-                        for w in (r.keywords[i] for i in range(r.keywordCount))]
-            finally:
-                velmora.Velmora_FreeReport(handle)
-
-    def report(self, text, structs, size, as_percent, capacity, hmm=None):
-        """(summary bytes, report) for GBK `text`: the report as a ctypes
-        VelmoraReport copied into plain values by `read`, offsets in bytes."""
-        buffer = ctypes.create_string_buffer(text)
+        # A summary is part of the text, so len(text) + 1 bytes hold any.
         capacity = min(capacity, len(text) + 1)
         output = ctypes.create_string_buffer(capacity)
         handle = ctypes.POINTER(_ReportStruct)()
         with self.lock, self._hmm(hmm):
             velmora = self._start()[0]
-            if not _has_report(velmora):
-                raise _errors.VelmoraError(
-                    "this library has no report (Velmora_EndReport is not exported)"
-                )
-            if velmora.Velmora_Begin() != 0:
-                raise _errors.VelmoraError("the library has no engine")
-            for item, weight in structs:
-                velmora.Velmora_AddStruData(item, weight)
-            n = velmora.Velmora_EndReport(buffer, output, capacity, size,
-                                          1 if as_percent else 0, ctypes.byref(handle))
+            if keywords is None:
+                if not _has_report(velmora):
+                    raise _errors.VelmoraError(
+                        "this library has no report (Velmora_EndReport is not exported)"
+                    )
+            else:
+                if not _has_report(velmora) or not hasattr(velmora, "Velmora_SetReportKeywords"):
+                    raise _errors.VelmoraError(
+                        "this library has no keywords (Velmora_SetReportKeywords is not exported)"
+                    )
+                # Set before the structured data, which keywords then keep;
+                # the library's other callers get plain reports again
+                # afterwards.
+                velmora.Velmora_SetReportKeywords(keywords)
+            try:
+                if velmora.Velmora_Begin() != 0:
+                    raise _errors.VelmoraError("the library has no engine")
+                for item, weight in structs:
+                    velmora.Velmora_AddStruData(item, weight)
+                n = velmora.Velmora_EndReport(buffer, output, capacity, size,
+                                              1 if as_percent else 0, ctypes.byref(handle))
+            finally:
+                if keywords is not None:
+                    velmora.Velmora_SetReportKeywords(0)
             try:
                 if n == _OUT_OF_MEMORY:
                     raise MemoryError("the library could not get the request's memory")
                 if n < 0 or not handle:
                     raise _errors.VelmoraError("the library refused the document (it gave %d)" % n)
-                return ctypes.string_at(output, n), _read_report(handle.contents)
+                yield ctypes.string_at(output, n), handle.contents
             finally:
                 velmora.Velmora_FreeReport(handle)
+
+    def keywords(self, text, structs, k, hmm=None):
+        """[(GBK bytes, weight)] of the best `k` keywords of GBK `text`, from
+        the report of a one-sentence request."""
+        with self._report_call(text, structs, 1, False, len(text) + 1, hmm, k) as (_, r):
+            if r.size < ctypes.sizeof(_ReportStruct) or r.keywordState != _KEYWORDS_MADE:
+                raise _errors.VelmoraError(
+                    "keywords are unavailable: the keyword table (keywords.idf) is missing "
+                    "or damaged in %s" % self.dictionary
+                )
+            return [(ctypes.string_at(w.word, w.length), w.weight)
+                    for w in (r.keywords[i] for i in range(r.keywordCount))]
+
+    def report(self, text, structs, size, as_percent, capacity, hmm=None):
+        """(summary bytes, report) for GBK `text`: the report as a ctypes
+        VelmoraReport copied into plain values by `read`, offsets in bytes."""
+        with self._report_call(text, structs, size, as_percent, capacity, hmm) as (summary, r):
+            return summary, _read_report(r)
 
     @contextlib.contextmanager
     def _hmm(self, on):

@@ -21,7 +21,7 @@ from typing import Any, BinaryIO, Dict, Iterable, List, Optional, TextIO, Tuple,
 import dask
 import dask.bag
 
-from . import Summarizer, UserDictWarning, VelmoraError, VelmoraWarning, _command
+from . import Summarizer, UserDictWarning, VelmoraError, VelmoraWarning, _command, _gbk
 
 DEFAULT_PARTITION_BYTES = 1 << 20
 
@@ -46,7 +46,7 @@ def summarize_bag(bag: "dask.bag.Bag", **options: Any) -> "dask.bag.Bag":
 
 def _command_arguments(options: Dict[str, Any]) -> List[str]:
     """The command's options for velmora.summarize's keyword arguments."""
-    Summarizer(**options)  # refuses what the library would refuse
+    summarizer = Summarizer(**options)  # refuses what the library would refuse
     args = []
     if options.get("hmm") is not None:
         args.append("--hmm" if options["hmm"] else "--no-hmm")
@@ -56,14 +56,9 @@ def _command_arguments(options: Dict[str, Any]) -> List[str]:
         args.append("--sentences=%d" % options["sentences"])
     if "capacity" in options:
         args.append("--capacity=%d" % options["capacity"])
-    struct = options.get("struct", ())
-    items = struct.items() if hasattr(struct, "items") else struct
-    for item in items:
-        text, weight = item if isinstance(item, (tuple, list)) else (item, 1)
-        if isinstance(text, (bytes, bytearray)):
-            text = bytes(text).decode("gbk")
+    for data, weight in summarizer.structs:
         # The last ':' starts the weight, so a text may hold colons.
-        args.append("--struct=%s:%d" % (text, weight))
+        args.append("--struct=%s:%d" % (_gbk.decode(data), weight))
     return args
 
 

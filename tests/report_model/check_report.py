@@ -18,7 +18,10 @@ import random
 import sys
 
 sys.dont_write_bytecode = True  # nothing is written beside the sources
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+_HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, _HERE)
+# The velmora package in the source tree, for its ctypes declarations.
+sys.path.insert(1, os.path.join(_HERE, os.pardir, os.pardir, "python"))
 import summary_model  # noqa: E402
 import velmora_report  # noqa: E402
 

@@ -1,46 +1,18 @@
-"""The report extension through ctypes: the declarations a Python host needs."""
+"""The report extension through ctypes, called as a Python host would."""
 
 import ctypes
 
-
-class Sentence(ctypes.Structure):
-    _fields_ = [("start", ctypes.c_int32), ("end", ctypes.c_int32), ("score", ctypes.c_double),
-                ("picked", ctypes.c_int32), ("copied", ctypes.c_int32)]
-
-
-class Word(ctypes.Structure):
-    _fields_ = [("word", ctypes.c_char_p), ("length", ctypes.c_int32), ("count", ctypes.c_int32),
-                ("spread", ctypes.c_double)]
-
-
-class Keyword(ctypes.Structure):
-    _fields_ = [("word", ctypes.c_char_p), ("length", ctypes.c_int32),
-                ("reserved", ctypes.c_int32), ("weight", ctypes.c_double)]
-
-
-class Report(ctypes.Structure):
-    _fields_ = [("size", ctypes.c_int32), ("path", ctypes.c_int32),
-                ("summaryLength", ctypes.c_int32), ("textLength", ctypes.c_int32),
-                ("extractStart", ctypes.c_int32), ("extractEnd", ctypes.c_int32),
-                ("sentenceCount", ctypes.c_int32), ("countWordCount", ctypes.c_int32),
-                ("sentences", ctypes.POINTER(Sentence)), ("countWords", ctypes.POINTER(Word)),
-                ("spreadWordCount", ctypes.c_int32), ("keywordCount", ctypes.c_int32),
-                ("spreadWords", ctypes.POINTER(Word)), ("keywords", ctypes.POINTER(Keyword)),
-                ("keywordState", ctypes.c_int32)]
-
+# The package's own declarations of the report structures and calls.
+from velmora._library import _has_report
+from velmora._library import _ReportStruct as Report
 
 PATH_CONCLUSION, PATH_SENTENCES = 1, 2
-OUT_OF_MEMORY = -2
 
 
 def load(path):
     lib = ctypes.CDLL(path)
-    lib.Velmora_EndReport.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_int32,
-                                      ctypes.c_int32, ctypes.c_ubyte,
-                                      ctypes.POINTER(ctypes.POINTER(Report))]
-    lib.Velmora_EndReport.restype = ctypes.c_int32
-    lib.Velmora_FreeReport.argtypes = [ctypes.POINTER(Report)]
-    lib.Velmora_FreeReport.restype = None
+    if not _has_report(lib):
+        raise SystemExit("%s has no report (Velmora_EndReport is not exported)" % path)
     for name in ("Velmora_Initialize", "Velmora_Begin", "Velmora_ShutDown"):
         getattr(lib, name).restype = ctypes.c_int32
     return lib
