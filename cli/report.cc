@@ -6,32 +6,47 @@ namespace velmora_cli {
 
 namespace {
 
-// The character index of every byte offset of a GBK text, and of its end:
-// a lead byte in 0x81..0xFE starts a two-byte character.
-std::vector<size_t> characterIndex(const std::string& gbk) {
-  std::vector<size_t> index(gbk.size() + 1, 0);
-  size_t chars = 0;
-  for (size_t i = 0; i < gbk.size();) {
-    unsigned char c = static_cast<unsigned char>(gbk[i]);
-    size_t n = c >= 0x81 && c <= 0xFE && i + 1 < gbk.size() ? 2 : 1;
-    for (size_t k = 0; k < n; k++) index[i + k] = chars;
-    chars++;
-    i += n;
-  }
-  index[gbk.size()] = chars;
-  return index;
-}
+// Character indexes of byte offsets of a GBK text, where a lead byte in
+// 0x81..0xFE starts a two-byte character. The offsets a report asks for
+// mostly come in document order, so the count goes on from the last one
+// asked, and starts over only for an offset before it.
+class CharacterCounter {
+ public:
+  explicit CharacterCounter(const std::string& gbk) : gbk_(gbk) {}
 
-Span span(const std::vector<size_t>& chars, int32_t start, int32_t end) {
+  // The index of the character holding byte `offset` (at most the text's
+  // size, which gives the number of characters).
+  size_t at(size_t offset) {
+    if (offset < byte_) byte_ = chars_ = 0;
+    for (;;) {
+      size_t next = byte_ + characterLength(byte_);
+      if (next > offset || byte_ == gbk_.size()) return chars_;
+      byte_ = next;
+      chars_++;
+    }
+  }
+
+ private:
+  size_t characterLength(size_t i) const {
+    if (i == gbk_.size()) return 1;  // past the end: the text's end itself
+    unsigned char c = static_cast<unsigned char>(gbk_[i]);
+    return c >= 0x81 && c <= 0xFE && i + 1 < gbk_.size() ? 2 : 1;
+  }
+
+  const std::string& gbk_;
+  size_t byte_ = 0;  // the first byte of character chars_
+  size_t chars_ = 0;
+};
+
+Span span(CharacterCounter* chars, size_t size, int32_t start, int32_t end) {
   Span s;
-  size_t last = chars.size() - 1;
   s.byteStart = start < 0                           ? 0
-                : static_cast<size_t>(start) > last ? last
+                : static_cast<size_t>(start) > size ? size
                                                     : static_cast<size_t>(start);
-  s.byteEnd = end < 0 ? 0 : static_cast<size_t>(end) > last ? last : static_cast<size_t>(end);
+  s.byteEnd = end < 0 ? 0 : static_cast<size_t>(end) > size ? size : static_cast<size_t>(end);
   if (s.byteEnd < s.byteStart) s.byteEnd = s.byteStart;
-  s.start = chars[s.byteStart];
-  s.end = chars[s.byteEnd];
+  s.start = chars->at(s.byteStart);
+  s.end = chars->at(s.byteEnd);
   return s;
 }
 
@@ -51,7 +66,7 @@ std::vector<TopWord> readWords(const VelmoraWord* words, int32_t count) {
 
 SummaryReport readReport(const VelmoraReport& report, const std::string& gbk) {
   SummaryReport r;
-  std::vector<size_t> chars = characterIndex(gbk);
+  CharacterCounter chars(gbk);
   r.conclusion = report.path == VELMORA_PATH_CONCLUSION;
   if (r.conclusion && report.summaryLength > 0) {
     // The extract runs to the end of the text; line breaks after its last
@@ -60,12 +75,12 @@ SummaryReport readReport(const VelmoraReport& report, const std::string& gbk) {
     while (end > report.extractStart && end <= static_cast<int32_t>(gbk.size()) &&
            (gbk[static_cast<size_t>(end) - 1] == '\n' || gbk[static_cast<size_t>(end) - 1] == '\r'))
       end--;
-    r.pieces.push_back(span(chars, report.extractStart, end));
+    r.pieces.push_back(span(&chars, gbk.size(), report.extractStart, end));
   }
   for (int32_t i = 0; report.sentences != nullptr && i < report.sentenceCount; i++) {
     const VelmoraSentence& s = report.sentences[i];
     ScoredSentence out;
-    out.span = span(chars, s.start, s.end);
+    out.span = span(&chars, gbk.size(), s.start, s.end);
     out.score = s.score;
     out.picked = s.picked != 0;
     out.copied = s.copied != 0;
