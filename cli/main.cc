@@ -208,10 +208,6 @@ int runSummarize(const Options& o, OutputState* output) {
   };
 
   int jobs = o.jobs == 0 ? processorCount() : o.jobs;
-  if (jobs > 1 && !workersSupported()) {
-    reportError("--jobs: worker processes are not available here; summarizing in this one process");
-    jobs = 1;
-  }
   if (jobs == 1) {
     Task task;
     while (outputOpen(*output) && source.next(&task)) emit(summarizeTask(task, s));
@@ -263,7 +259,7 @@ int runSummarize(const Options& o, OutputState* output) {
       reportError("--jobs: " + message);
     };
     WorkerPlan plan;
-    plan.jobs = jobs;
+    plan.pool.workers = jobs;
     plan.setup = workerSetup(s.headers, o);
     runInWorkers(plan, input, work, emitBytes, lost, note);
   }

@@ -179,7 +179,7 @@ class ForkedWorkers : public WorkerLink {
 
 void drive(const WorkerPlan& plan, const TaskInput& input, const Work& work, const Emit& emit,
            const Lost& lost, const Note& note) {
-  ForkedWorkers link(static_cast<size_t>(plan.jobs), work);
+  ForkedWorkers link(static_cast<size_t>(plan.pool.workers), work);
   BatchPool batch(plan, &link, emit, lost, work, note);
   Pool& pool = batch.pool();
   bool more = true;
@@ -203,7 +203,7 @@ void drive(const WorkerPlan& plan, const TaskInput& input, const Work& work, con
     if (!more && pool.idle()) break;
     polls.clear();
     slots.clear();
-    for (int i = 0; i < plan.jobs; i++) {
+    for (int i = 0; i < plan.pool.workers; i++) {
       if (!pool.running(i)) continue;
       link.sendSome(i);
       polls.push_back(pollfd{link.fromChild(i), POLLIN, 0});
@@ -223,7 +223,7 @@ void drive(const WorkerPlan& plan, const TaskInput& input, const Work& work, con
       // Cannot wait on the workers: they count as ended.
       for (pollfd& p : polls) p.revents = POLLERR;
     }
-    std::vector<bool> ended(static_cast<size_t>(plan.jobs), false);
+    std::vector<bool> ended(static_cast<size_t>(plan.pool.workers), false);
     for (size_t k = 0; k < polls.size(); k++) {
       int slot = slots[k];
       if (polls[k].revents == 0 || slot < 0 || ended[static_cast<size_t>(slot)]) continue;
@@ -250,8 +250,6 @@ void drive(const WorkerPlan& plan, const TaskInput& input, const Work& work, con
 }  // namespace
 
 const char kWorkerArgument[] = "--worker-process";
-
-bool workersSupported() { return true; }
 
 bool serveAsWorker(const Setup& setup) {
   FrameKind kind;
