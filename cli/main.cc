@@ -82,21 +82,10 @@ bool loadStructs(const Options& o, bool notes, std::vector<GbkStruct>* out) {
   return true;
 }
 
-// Everything but `headers`, which depends on the inputs.
+// settingsOf(o) with the struct texts loaded: all but `headers`, which
+// depends on the inputs.
 bool makeSettings(const Options& o, bool notes, SummarizeSettings* s) {
-  s->size = o.size;
-  s->asPercent = o.asPercent;
-  s->capacity = o.capacity;
-  s->inputEncoding = o.inputEncoding;
-  s->outputEncoding = o.outputEncoding;
-  s->json = o.json;
-  s->jsonl = o.jsonl;
-  s->field = o.field;
-  s->explain = o.explain;
-  s->highlight = o.highlight;
-  s->color = o.color;
-  s->sentenceLines = o.sentenceLines;
-  s->keywords = o.command == Command::kKeywords ? o.keywords : 0;
+  *s = settingsOf(o);
   return loadStructs(o, notes, &s->structs);
 }
 

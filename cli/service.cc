@@ -171,12 +171,8 @@ std::string ServiceWorker::run(const std::string& bytes) {
   std::string error;
   if (!readBody(endpoint, task.payload, &body, &o, &error))
     return encodeReply(400, errorReply(400, error).body);
-  SummarizeSettings s;
-  s.keywords = endpoint == Endpoint::kKeywords ? o.keywords : 0;
-  s.size = o.size;
-  s.asPercent = o.asPercent;
-  s.jsonl = true;
-  s.explain = o.explain;
+  // The body's options were parsed as `keywords` or `summarize` with --jsonl.
+  SummarizeSettings s = settingsOf(o);
   task.name = kRequestName;
   Result r = summarizeTask(task, s);
   // A missing keyword table is the service's fault, not the request's.
