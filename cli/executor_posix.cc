@@ -2,11 +2,8 @@
 // worker one task at a time over a pipe pair and waits for its answer, so a
 // crash loses only the task in hand.
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -27,17 +24,11 @@ const size_t kAheadBytes = 32 << 10;
 
 using Worker = WorkerProcess;
 
+// Only a signal is worth naming to a client; any exit is just an end.
 std::string reap(Worker* w) {
-  if (w->toChild >= 0) close(w->toChild);
-  if (w->fromChild >= 0) close(w->fromChild);
-  w->toChild = w->fromChild = -1;
-  int status = 0;
-  std::string why = "the worker process ended";
-  if (w->pid > 0 && waitpid(w->pid, &status, 0) == w->pid && WIFSIGNALED(status))
-    why = std::string("the worker process was killed by signal ") +
-          std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
-  w->pid = -1;
-  return why;
+  bool killed = false;
+  std::string how = stopWorkerProcess(w, &killed);
+  return killed ? "the worker process was " + how : "the worker process ended";
 }
 
 class ProcessExecutor : public Executor {

@@ -82,21 +82,10 @@ bool loadStructs(const Options& o, bool notes, std::vector<GbkStruct>* out) {
   return true;
 }
 
-// Everything but `headers`, which depends on the inputs.
+// settingsOf(o) with the struct texts loaded: all but `headers`, which
+// depends on the inputs.
 bool makeSettings(const Options& o, bool notes, SummarizeSettings* s) {
-  s->size = o.size;
-  s->asPercent = o.asPercent;
-  s->capacity = o.capacity;
-  s->inputEncoding = o.inputEncoding;
-  s->outputEncoding = o.outputEncoding;
-  s->json = o.json;
-  s->jsonl = o.jsonl;
-  s->field = o.field;
-  s->explain = o.explain;
-  s->highlight = o.highlight;
-  s->color = o.color;
-  s->sentenceLines = o.sentenceLines;
-  s->keywords = o.command == Command::kKeywords ? o.keywords : 0;
+  *s = settingsOf(o);
   return loadStructs(o, notes, &s->structs);
 }
 
@@ -208,10 +197,6 @@ int runSummarize(const Options& o, OutputState* output) {
   };
 
   int jobs = o.jobs == 0 ? processorCount() : o.jobs;
-  if (jobs > 1 && !workersSupported()) {
-    reportError("--jobs: worker processes are not available here; summarizing in this one process");
-    jobs = 1;
-  }
   if (jobs == 1) {
     Task task;
     while (outputOpen(*output) && source.next(&task)) emit(summarizeTask(task, s));
@@ -263,7 +248,7 @@ int runSummarize(const Options& o, OutputState* output) {
       reportError("--jobs: " + message);
     };
     WorkerPlan plan;
-    plan.jobs = jobs;
+    plan.pool.workers = jobs;
     plan.setup = workerSetup(s.headers, o);
     runInWorkers(plan, input, work, emitBytes, lost, note);
   }

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "cli/pool.h"
+
 namespace velmora_cli {
 
 // Yields the next task as bytes; false when there are no more.
@@ -23,18 +25,11 @@ using Lost = std::function<std::string(const std::string& task, const std::strin
 // A line for standard error about the workers themselves.
 using Note = std::function<void(const std::string& message)>;
 
-// True when runInWorkers can run more than one worker on this system.
-bool workersSupported();
-
 struct WorkerPlan {
-  int jobs = 1;
-  // Tasks a worker may hold unanswered (cli/pool.h).
-  size_t tasksPerWorker = 8;
+  // The pool's limits: its number of workers and what each may hold.
+  PoolPlan pool;
   // What a worker started afresh needs to rebuild its settings (see below).
   std::string setup;
-  // Worker processes that may be started in all, replacements included; -1:
-  // no limit.
-  int startLimit = -1;
 };
 
 struct TaskInput {
@@ -46,7 +41,7 @@ struct TaskInput {
   std::function<bool()> readsStandardInput;
 };
 
-// Runs `work` over all tasks in `plan.jobs` worker processes under the
+// Runs `work` over all tasks in `plan.pool.workers` worker processes under the
 // pool's policy (cli/pool.h), handing results to `emit` in task order as
 // soon as each and all before it are known; a worker that cannot be started
 // leaves the others to do the work, and when none is left this process runs

@@ -11,7 +11,6 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <sys/uio.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -83,14 +82,6 @@ bool inputReady() {
   return poll(&p, 1, 0) > 0;
 }
 
-std::string howEnded(int status) {
-  if (WIFSIGNALED(status))
-    return "killed by signal " + std::to_string(WTERMSIG(status)) + " (" +
-           strsignal(WTERMSIG(status)) + ")";
-  if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
-  return "ended";
-}
-
 class ForkedWorkers : public WorkerLink {
  public:
   ForkedWorkers(size_t slots, const Work& work) : slots_(slots), work_(work) {}
@@ -101,9 +92,7 @@ class ForkedWorkers : public WorkerLink {
     fcntl(started.toChild, F_SETFL, fcntl(started.toChild, F_GETFL) | O_NONBLOCK);
     Slot& s = slots_[static_cast<size_t>(slot)];
     s = Slot();
-    s.pid = started.pid;
-    s.toChild = started.toChild;
-    s.fromChild = started.fromChild;
+    s.process = started;
     return true;
   }
 
@@ -116,11 +105,7 @@ class ForkedWorkers : public WorkerLink {
 
   std::string stop(int slot) override {
     Slot& s = slots_[static_cast<size_t>(slot)];
-    if (s.toChild >= 0) close(s.toChild);  // a worker still running sees its input end
-    if (s.fromChild >= 0) close(s.fromChild);
-    int status = 0;
-    std::string how = "ended";
-    if (s.pid > 0 && waitpid(s.pid, &status, 0) == s.pid) how = howEnded(status);
+    std::string how = stopWorkerProcess(&s.process);
     s = Slot();
     return how;
   }
@@ -137,7 +122,7 @@ class ForkedWorkers : public WorkerLink {
         pieces[count].iov_len = it->bytes->size() - it->at;
         count++;
       }
-      ssize_t n = writev(s.toChild, pieces, count);
+      ssize_t n = writev(s.process.toChild, pieces, count);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
@@ -159,8 +144,8 @@ class ForkedWorkers : public WorkerLink {
   }
 
   bool waitingToSend(int slot) const { return !slots_[static_cast<size_t>(slot)].outbox.empty(); }
-  int toChild(int slot) const { return slots_[static_cast<size_t>(slot)].toChild; }
-  int fromChild(int slot) const { return slots_[static_cast<size_t>(slot)].fromChild; }
+  int toChild(int slot) const { return slots_[static_cast<size_t>(slot)].process.toChild; }
+  int fromChild(int slot) const { return slots_[static_cast<size_t>(slot)].process.fromChild; }
 
  private:
   struct Piece {
@@ -168,9 +153,7 @@ class ForkedWorkers : public WorkerLink {
     size_t at;
   };
   struct Slot {
-    pid_t pid = -1;
-    int toChild = -1;
-    int fromChild = -1;
+    WorkerProcess process;
     std::deque<Piece> outbox;
   };
   std::vector<Slot> slots_;
@@ -179,7 +162,7 @@ class ForkedWorkers : public WorkerLink {
 
 void drive(const WorkerPlan& plan, const TaskInput& input, const Work& work, const Emit& emit,
            const Lost& lost, const Note& note) {
-  ForkedWorkers link(static_cast<size_t>(plan.jobs), work);
+  ForkedWorkers link(static_cast<size_t>(plan.pool.workers), work);
   BatchPool batch(plan, &link, emit, lost, work, note);
   Pool& pool = batch.pool();
   bool more = true;
@@ -203,7 +186,7 @@ void drive(const WorkerPlan& plan, const TaskInput& input, const Work& work, con
     if (!more && pool.idle()) break;
     polls.clear();
     slots.clear();
-    for (int i = 0; i < plan.jobs; i++) {
+    for (int i = 0; i < plan.pool.workers; i++) {
       if (!pool.running(i)) continue;
       link.sendSome(i);
       polls.push_back(pollfd{link.fromChild(i), POLLIN, 0});
@@ -223,7 +206,7 @@ void drive(const WorkerPlan& plan, const TaskInput& input, const Work& work, con
       // Cannot wait on the workers: they count as ended.
       for (pollfd& p : polls) p.revents = POLLERR;
     }
-    std::vector<bool> ended(static_cast<size_t>(plan.jobs), false);
+    std::vector<bool> ended(static_cast<size_t>(plan.pool.workers), false);
     for (size_t k = 0; k < polls.size(); k++) {
       int slot = slots[k];
       if (polls[k].revents == 0 || slot < 0 || ended[static_cast<size_t>(slot)]) continue;
@@ -250,8 +233,6 @@ void drive(const WorkerPlan& plan, const TaskInput& input, const Work& work, con
 }  // namespace
 
 const char kWorkerArgument[] = "--worker-process";
-
-bool workersSupported() { return true; }
 
 bool serveAsWorker(const Setup& setup) {
   FrameKind kind;

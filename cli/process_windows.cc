@@ -357,8 +357,6 @@ class InputThread {
 
 const char kWorkerArgument[] = "--worker-process";
 
-bool workersSupported() { return true; }
-
 bool serveAsWorker(const Setup& setup) {
   // A crash must end this process at once, with the exception as its exit
   // code: no dialog keeping the parent waiting on the pipe, no debugger
@@ -377,7 +375,7 @@ bool serveAsWorker(const Setup& setup) {
 void runInWorkers(const WorkerPlan& plan, const TaskInput& input, const Work& work,
                   const Emit& emit, const Lost& lost, const Note& note) {
   EventQueue events;
-  SpawnedWorkers link(static_cast<size_t>(plan.jobs), plan.setup, &events);
+  SpawnedWorkers link(static_cast<size_t>(plan.pool.workers), plan.setup, &events);
   BatchPool batch(plan, &link, emit, lost, work, note);
   Pool& pool = batch.pool();
   {

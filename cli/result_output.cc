@@ -8,15 +8,22 @@
 
 namespace velmora_cli {
 
-namespace {
+void openObject(const Document& doc, const SummarizeSettings& s, std::string* out) {
+  *out = "{";
+  if (doc.hasId) {
+    *out += "\"id\":";
+    writeJson(doc.id, out);
+  } else if (!s.jsonl) {
+    *out += "\"file\":";
+    writeJsonString(doc.name, out);
+  } else {
+    *out += "\"id\":null";
+  }
+}
 
-// Closes every JSON object: the schema version last, so the fields a
-// reader matches at the start of a line stay where they were.
 void closeObject(std::string* out) {
   *out += ",\"version\":" + std::to_string(kJsonSchemaVersion) + "}\n";
 }
-
-}  // namespace
 
 Result failedResult(const Document& doc, const std::string& why, const SummarizeSettings& s) {
   Result r;
@@ -24,18 +31,12 @@ Result failedResult(const Document& doc, const std::string& why, const Summarize
   r.message = "velmora: " + doc.name + ": " + why + "\n";
   if (s.json || s.jsonl) {
     std::string& out = r.output;
-    out = "{";
     if (s.jsonl) {
       // The line may have no readable id: "source" still tells which it was.
-      out += "\"id\":";
-      if (doc.hasId) {
-        writeJson(doc.id, &out);
-      } else {
-        out += "null";
-      }
+      openObject(doc, s, &out);
       out += ",\"source\":";
     } else {
-      out += "\"file\":";
+      out = "{\"file\":";
     }
     writeJsonString(doc.name, &out);
     out += ",\"error\":";
@@ -106,25 +107,6 @@ void writeWords(const std::vector<TopWord>& words, std::string* out) {
     *out += '}';
   }
   *out += ']';
-}
-
-}  // namespace
-
-namespace {
-
-// "id" (JSONL, or any document that has one) or "file": how a result object
-// opens.
-void openObject(const Document& doc, const SummarizeSettings& s, std::string* out) {
-  *out = "{";
-  if (doc.hasId) {
-    *out += "\"id\":";
-    writeJson(doc.id, out);
-  } else if (!s.jsonl) {
-    *out += "\"file\":";
-    writeJsonString(doc.name, out);
-  } else {
-    *out += "\"id\":null";
-  }
 }
 
 }  // namespace

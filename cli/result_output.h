@@ -17,6 +17,13 @@ namespace velmora_cli {
 // when a field changes meaning or goes away, not when one is added.
 const int kJsonSchemaVersion = 1;
 
+// Opens a result object in `out`: {"id" (JSONL, or any document that has
+// one) or {"file".
+void openObject(const Document& doc, const SummarizeSettings& s, std::string* out);
+// Closes every JSON object: the schema version last, so the fields a reader
+// matches at the start of a line stay where they were.
+void closeObject(std::string* out);
+
 // A failed result: the message for standard error and, with JSON output,
 // {"file"|"id","source", "error", "version"}.
 Result failedResult(const Document& doc, const std::string& why, const SummarizeSettings& s);

@@ -12,9 +12,6 @@ namespace velmora_cli {
 // requests in flight and returns 0. Returns the exit status.
 int runServe(const Options& options, const char* version);
 
-// False where this build has no HTTP service.
-bool serveSupported();
-
 }  // namespace velmora_cli
 
 #endif  // VELMORA_CLI_SERVE_H_

@@ -5,8 +5,6 @@
 
 namespace velmora_cli {
 
-bool serveSupported() { return false; }
-
 int runServe(const Options&, const char*) {
   std::fputs("velmora: serve is not part of this build (it needs cpp-httplib and POSIX)\n", stderr);
   return 2;

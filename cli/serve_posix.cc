@@ -81,8 +81,6 @@ void logRequest(const httplib::Request& req, const httplib::Response& res) {
 
 }  // namespace
 
-bool serveSupported() { return true; }
-
 int runServe(const Options& o, const char* version) {
   // The dictionary is checked (and its warnings given) once, here; each
   // worker builds its own engine on its first request.

@@ -98,12 +98,8 @@ std::string segmentReply(const std::string& body) {
   if (!readDocument(task, Encoding::kUtf8, "text", &doc, &structReplaced, &error) ||
       !toGbk(doc.raw, doc.encoding, &gbk, &replaced, &used, &error))
     return encodeReply(400, failedResult(doc, error, s).output);
-  std::string out = "{\"id\":";
-  if (doc.hasId) {
-    writeJson(doc.id, &out);
-  } else {
-    out += "null";
-  }
+  std::string out;
+  openObject(doc, s, &out);
   out += ",\"lines\":[";
   bool firstLine = true;
   for (const std::vector<std::string>& words : cutLines(gbk)) {
@@ -118,7 +114,7 @@ std::string segmentReply(const std::string& body) {
   }
   out += ']';
   if (replaced > 0) out += ",\"replaced\":" + std::to_string(replaced);
-  out += ",\"version\":" + std::to_string(kJsonSchemaVersion) + "}\n";
+  closeObject(&out);
   return encodeReply(200, out);
 }
 
@@ -129,7 +125,7 @@ Reply errorReply(int status, const std::string& message) {
   r.status = status;
   r.body = "{\"error\":";
   writeJsonString(message, &r.body);
-  r.body += ",\"version\":" + std::to_string(kJsonSchemaVersion) + "}\n";
+  closeObject(&r.body);
   return r;
 }
 
@@ -175,12 +171,8 @@ std::string ServiceWorker::run(const std::string& bytes) {
   std::string error;
   if (!readBody(endpoint, task.payload, &body, &o, &error))
     return encodeReply(400, errorReply(400, error).body);
-  SummarizeSettings s;
-  s.keywords = endpoint == Endpoint::kKeywords ? o.keywords : 0;
-  s.size = o.size;
-  s.asPercent = o.asPercent;
-  s.jsonl = true;
-  s.explain = o.explain;
+  // The body's options were parsed as `keywords` or `summarize` with --jsonl.
+  SummarizeSettings s = settingsOf(o);
   task.name = kRequestName;
   Result r = summarizeTask(task, s);
   // A missing keyword table is the service's fault, not the request's.

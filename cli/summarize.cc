@@ -80,6 +80,24 @@ std::string replacedNote(const std::string& name, size_t count, const char* what
 
 }  // namespace
 
+SummarizeSettings settingsOf(const Options& o) {
+  SummarizeSettings s;
+  s.size = o.size;
+  s.asPercent = o.asPercent;
+  s.capacity = o.capacity;
+  s.inputEncoding = o.inputEncoding;
+  s.outputEncoding = o.outputEncoding;
+  s.json = o.json;
+  s.jsonl = o.jsonl;
+  s.field = o.field;
+  s.explain = o.explain;
+  s.highlight = o.highlight;
+  s.color = o.color;
+  s.sentenceLines = o.sentenceLines;
+  s.keywords = o.command == Command::kKeywords ? o.keywords : 0;
+  return s;
+}
+
 const char kKeywordTableMissing[] =
     "the keyword table (keywords.idf in the dictionary folder) is missing or damaged: "
     "reinstall velmora";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/document.h"
+#include "cli/options.h"
 #include "cli/tasks.h"
 #include "cli/text.h"
 
@@ -33,6 +34,10 @@ struct SummarizeSettings {
   // instead of its summary.
   int32_t keywords = 0;
 };
+
+// The settings `o` asks for, but `headers` (which depends on the inputs)
+// and `structs` (which come from files).
+SummarizeSettings settingsOf(const Options& o);
 
 // Why a document has no keywords when the library could not make them.
 extern const char kKeywordTableMissing[];

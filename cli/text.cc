@@ -322,7 +322,8 @@ bool toGbk(const std::string& raw, Encoding encoding, std::string* gbk, size_t* 
     *error = nulRefusal(static_cast<size_t>(static_cast<const char*>(nul) - raw.data()));
     return false;
   }
-  if (encoding == Encoding::kAuto) {
+  bool detected = encoding == Encoding::kAuto;
+  if (detected) {
     std::string doubt;
     encoding = detectEncoding(raw, &doubt);
     if (encoding == Encoding::kAuto) {
@@ -332,7 +333,8 @@ bool toGbk(const std::string& raw, Encoding encoding, std::string* gbk, size_t* 
   }
   *used = encoding;
   gbk->clear();
-  size_t bad = firstBadByte(raw, encoding);
+  // Detection names only an encoding the whole text reads in.
+  size_t bad = detected ? raw.size() : firstBadByte(raw, encoding);
   if (bad < raw.size()) {
     *error = notValidIn(raw, encoding, bad);
     return false;

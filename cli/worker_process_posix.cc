@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -72,6 +73,21 @@ bool startWorkerProcess(const Work& work, WorkerProcess* worker, std::string* er
   worker->toChild = down[1];
   worker->fromChild = up[0];
   return true;
+}
+
+std::string stopWorkerProcess(WorkerProcess* worker, bool* killed) {
+  if (worker->toChild >= 0) close(worker->toChild);
+  if (worker->fromChild >= 0) close(worker->fromChild);
+  int status = 0;
+  bool reaped = worker->pid > 0 && waitpid(worker->pid, &status, 0) == worker->pid;
+  *worker = WorkerProcess();
+  bool signalled = reaped && WIFSIGNALED(status);
+  if (killed != nullptr) *killed = signalled;
+  if (signalled)
+    return "killed by signal " + std::to_string(WTERMSIG(status)) + " (" +
+           strsignal(WTERMSIG(status)) + ")";
+  if (reaped && WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+  return "ended";
 }
 
 }  // namespace velmora_cli

@@ -1,6 +1,6 @@
-// Starting one worker process on POSIX: the pipe pair, the fork and the
-// child's side. The batch pool and the service's executor both start their
-// workers here, and each drives the pipes its own way.
+// Starting and stopping one worker process on POSIX: the pipe pair, the
+// fork and the child's side. The batch pool and the service's executor both start and
+// stop their workers here, and each drives the pipes its own way.
 #ifndef VELMORA_CLI_WORKER_PROCESS_POSIX_H_
 #define VELMORA_CLI_WORKER_PROCESS_POSIX_H_
 
@@ -26,6 +26,12 @@ struct WorkerProcess {
 // are blocking. False, with `error` set and nothing left open, when a pipe
 // or the process cannot be made.
 bool startWorkerProcess(const Work& work, WorkerProcess* worker, std::string* error);
+
+// Closes the parent's pipe ends (a worker still running sees its input
+// end), waits for the worker and clears `worker`. Says how it ended:
+// "killed by signal N (NAME)", "exit status N", or "ended" when that is not
+// known; `killed` (if given) tells whether it was a signal.
+std::string stopWorkerProcess(WorkerProcess* worker, bool* killed = nullptr);
 
 }  // namespace velmora_cli
 

@@ -10,12 +10,12 @@
 
 #include <condition_variable>
 #include <csignal>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "tests/temp_folder.h"
 
 namespace velmora_cli {
 namespace {
@@ -128,12 +128,9 @@ struct Gate {
 };
 
 TEST(ProcessExecutor, RefusesBeyondTheQueueWhileWorkersAreBusy) {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "velmora-executor-XXXXXX").string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  ASSERT_NE(mkdtemp(name.data()), nullptr);
-  std::string folder = name.data();
+  velmora::TempFolder scratch("velmora-executor");
+  ASSERT_FALSE(scratch.path().empty());
+  std::string folder = scratch.path().string();
   Gate gate{folder + "/started", folder + "/release"};
   ASSERT_EQ(mkfifo(gate.started.c_str(), 0600), 0);
   ASSERT_EQ(mkfifo(gate.release.c_str(), 0600), 0);
@@ -168,7 +165,6 @@ TEST(ProcessExecutor, RefusesBeyondTheQueueWhileWorkersAreBusy) {
   EXPECT_EQ(answers.waitFor("hold"), std::make_pair(true, std::string("did hold")));
   e->drain();
   EXPECT_EQ(answers.count(), 2u);
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -436,8 +436,8 @@ TEST(WorkersTest, KilledAndCrashingWorkersLoseOnlyTheCrashingDocument) {
     SCOPED_TRACE(jobs);
     workerSetup = "set";  // forked workers share it; others receive it
     WorkerPlan plan;
-    plan.jobs = jobs;
-    plan.tasksPerWorker = jobs == 1 ? 1 : 4;
+    plan.pool.workers = jobs;
+    plan.pool.tasksPerWorker = jobs == 1 ? 1 : 4;
     plan.setup = "set";
     size_t handed = 0;
     std::vector<std::string> results, notes;
