@@ -134,7 +134,8 @@ if(VELMORA_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING AND NOT WIN32 AND NOT VELMOR
    AND TARGET velmora)
   add_test(NAME velmora_install_test
     COMMAND sh ${CMAKE_SOURCE_DIR}/tests/install/install_test.sh ${CMAKE_BINARY_DIR}
-            ${CMAKE_SOURCE_DIR} ${CMAKE_COMMAND} ${CMAKE_C_COMPILER})
+            ${CMAKE_SOURCE_DIR} ${CMAKE_COMMAND} ${CMAKE_C_COMPILER}
+            ${CMAKE_GENERATOR} ${CMAKE_MAKE_PROGRAM})
   set_tests_properties(velmora_install_test PROPERTIES TIMEOUT 600)
 endif()
 

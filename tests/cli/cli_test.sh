@@ -469,7 +469,10 @@ exec 4<&-
 wait $batch
 status=$?
 [ $status = 0 ] || fail "killed workers: exit status $status, want 0"
-[ $kills = 10 ] || fail "killed workers: $kills killed, want 10"
+# Whether a kill lands depends on whether a replacement worker exists yet
+# when the loop looks, so only the first is certain: the workers that gave
+# the first three answers are still waiting for more.
+[ $kills -ge 1 ] || fail "killed workers: no worker was killed"
 python3 -c '
 import json, sys
 records = [json.loads(line) for line in open(sys.argv[1], encoding="utf-8")]
@@ -478,7 +481,7 @@ assert all("error" not in r and r["summary"] for r in records), records
 ' "$work/out" || fail "killed workers: not every document answered once, in order, without error"
 # A worker killed before it took any document counts as one that cannot
 # start, and the pool may go on with fewer: that notice is all stderr holds.
-# (A slot is given up after three such ends in a row, so ten kills leave at
+# (A slot is given up after three such ends in a row, so ten kills at most leave at
 # least one of the four.)
 grep -v 'keep ending before they start on a document; going on with [0-9]* of 4 workers$' \
   "$work/err" >"$work/err-other"

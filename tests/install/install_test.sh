@@ -3,8 +3,10 @@
 # the installed commands without VELMORA_DICT_DIR, then tiny C hosts built
 # against the package with find_package + velmora_copy_dictionary and with
 # pkg-config.
-#   install_test.sh BUILD_DIR SOURCE_DIR CMAKE C_COMPILER
-build=$(cd "$1" && pwd) source=$(cd "$2" && pwd) cmake=$3 cc=$4
+#   install_test.sh BUILD_DIR SOURCE_DIR CMAKE C_COMPILER GENERATOR MAKE_PROGRAM
+# The host is built with the generator and build program of the build under
+# test, which are known to be there (CMake's default may not be installed).
+build=$(cd "$1" && pwd) source=$(cd "$2" && pwd) cmake=$3 cc=$4 generator=$5 make_program=$6
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmora_install.XXXXXX") || exit 1
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
@@ -79,8 +81,8 @@ grep -q "user.dict in $work/dict left out: not a regular file" "$work/err" ||
   fail "folder user.dict: message was: $(cat "$work/err")"
 
 # find_package: VELMORA_DICT_DIR and velmora_copy_dictionary().
-"$cmake" -S "$source/tests/install/host" -B "$work/host-cmake" -DCMAKE_C_COMPILER="$cc" \
-  -DCMAKE_PREFIX_PATH="$prefix" >"$work/cmake.log" 2>&1 &&
+"$cmake" -S "$source/tests/install/host" -B "$work/host-cmake" -G "$generator" \
+  -DCMAKE_MAKE_PROGRAM="$make_program" -DCMAKE_C_COMPILER="$cc" -DCMAKE_PREFIX_PATH="$prefix" >"$work/cmake.log" 2>&1 &&
   "$cmake" --build "$work/host-cmake" >>"$work/cmake.log" 2>&1 ||
   { cat "$work/cmake.log" >&2; fail "find_package host: build"; }
 [ "$(cat "$work/host-cmake/dictdir.txt" 2>/dev/null)" = "$prefix/share/velmora/system" ] ||
