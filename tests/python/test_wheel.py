@@ -1,13 +1,17 @@
 """The wheel, built as pip builds it from the repository's pyproject.toml on
-this build tree, installs offline into a fresh venv and works there, away
-from the source and build trees."""
+this build tree by a Python with pip alone (no setuptools, no wheel),
+installs offline into a fresh venv and works there, away from the source and
+build trees."""
 
+import base64
+import hashlib
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
 import unittest
+import zipfile
 
 import support
 
@@ -23,10 +27,31 @@ def run(args, **kwargs):
     return r
 
 
+def check_record(wheel):
+    """RECORD names every other file of the wheel once, with its sha256 and
+    size, and itself last without them."""
+    with zipfile.ZipFile(wheel) as z:
+        names = z.namelist()
+        record = [n for n in names if n.endswith(".dist-info/RECORD")]
+        assert len(record) == 1, names
+        rows = z.read(record[0]).decode().splitlines()
+        assert rows[-1] == record[0] + ",,"
+        listed = {}
+        for row in rows[:-1]:
+            name, digest, size = row.rsplit(",", 2)
+            assert name not in listed, name
+            listed[name] = (digest, int(size))
+        assert sorted(listed) == sorted(n for n in names if n != record[0])
+        for name, (digest, size) in listed.items():
+            data = z.read(name)
+            sha = base64.urlsafe_b64encode(hashlib.sha256(data).digest()).rstrip(b"=")
+            assert (digest, size) == ("sha256=" + sha.decode(), len(data)), name
+
+
 class WheelTest(unittest.TestCase):
     def test_wheel_installs_offline_and_works(self):
         with tempfile.TemporaryDirectory() as tmp:
-            # A copy of the sources, so setuptools' own build files land here.
+            # A copy of only the sources the build reads.
             source = os.path.join(tmp, "source")
             os.mkdir(source)
             for name in SOURCES:
@@ -37,16 +62,24 @@ class WheelTest(unittest.TestCase):
             env.pop("PYTHONPATH", None)
             build_env = dict(env, VELMORA_BUILD_DIR=os.environ["VELMORA_TEST_BUILD"],
                              CMAKE=os.environ["VELMORA_TEST_CMAKE"])
+            # The venv builds the wheel too: it has pip, and once the
+            # setuptools some venvs start with is gone, nothing else.
+            venv = os.path.join(tmp, "venv")
+            run([sys.executable, "-m", "venv", venv])
+            python = os.path.join(venv, "bin", "python")
+            run([python, "-m", "pip", "uninstall", "-y", "setuptools"], env=env)
+            missing = ("import importlib.util as u; "
+                       "print([m for m in ('setuptools', 'wheel') if u.find_spec(m)])")
+            assert run([python, "-c", missing], env=env).stdout == b"[]\n"
+
             dist = os.path.join(tmp, "dist")
-            run([sys.executable, "-m", "pip", "wheel", "--no-deps", "--no-build-isolation",
+            run([python, "-m", "pip", "wheel", "--no-deps", "--no-build-isolation",
                  "--no-index", "-w", dist, "."], cwd=source, env=build_env)
             wheels = os.listdir(dist)
             self.assertEqual(len(wheels), 1, wheels)
             self.assertRegex(wheels[0], r"^velmora-.*-py3-none-linux_")
+            check_record(os.path.join(dist, wheels[0]))
 
-            venv = os.path.join(tmp, "venv")
-            run([sys.executable, "-m", "venv", venv])
-            python = os.path.join(venv, "bin", "python")
             run([python, "-m", "pip", "install", "--no-index", "--no-deps",
                  os.path.join(dist, wheels[0])], env=env)
             shutil.rmtree(source)
@@ -61,6 +94,9 @@ class WheelTest(unittest.TestCase):
             self.assertEqual(summary, expected.decode("utf-8"))
             r = run([python, "-m", "velmora", "summarize", "--json", news], env=env, cwd=tmp)
             self.assertEqual(r.stdout, support.cli("summarize", "--json", news)[0])
+            # The venv's own `velmora` is the command shipped in the wheel.
+            r = run([os.path.join(venv, "bin", "velmora"), "summarize", news], env=env, cwd=tmp)
+            assert r.stdout == expected
 
 
 if __name__ == "__main__":
