@@ -61,17 +61,22 @@ def write_fake_command(folder):
 
 
 class _FirstWrite:
-    """A text output that tells when the first result arrived."""
+    """A text output that tells when the first result arrived and holds that
+    write until `resume` is set, so that the batch cannot end before the
+    test has done what it does mid-run, however fast the workers are."""
 
     def __init__(self, stream):
         self.stream = stream
         self.mode = stream.mode
         self.started = threading.Event()
+        self.resume = threading.Event()
         self.writes = 0
 
     def write(self, text):
         self.writes += 1
-        self.started.set()
+        if self.writes == 1:
+            self.started.set()
+            self.resume.wait(support.TIMEOUT)
         return self.stream.write(text)
 
 
@@ -191,9 +196,12 @@ class DaskTest(unittest.TestCase):
 
             runner = threading.Thread(target=run)
             runner.start()
-            self.assertTrue(out.started.wait(support.TIMEOUT), "no result arrived")
-            os.kill(pids[0], signal.SIGKILL)
-            written_before = out.writes
+            try:
+                self.assertTrue(out.started.wait(support.TIMEOUT), "no result arrived")
+                os.kill(pids[0], signal.SIGKILL)
+                written_before = out.writes
+            finally:
+                out.resume.set()
             runner.join(support.TIMEOUT)
             self.assertFalse(runner.is_alive(), "the batch did not finish")
         self.wait_for_three_workers()
