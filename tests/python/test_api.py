@@ -58,33 +58,25 @@ def run_module(*args, data=None, env=None):
     return r.stdout, r.stderr.decode("utf-8", "replace"), r.returncode
 
 
-def side_by_side(function, items):
-    """function(item) for every item, in order; the commands these tests run
-    mostly wait for their start, so they run several at a time."""
-    with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 2) as pool:
-        return list(pool.map(function, items))
-
-
 class SameAsCommandTest(unittest.TestCase):
     def test_samples_in_both_encodings(self):
-        cases = [(name, args, kwargs) for name in support.NAMES for args, kwargs in CONFIGURATIONS]
-
-        def command(case):
-            name, args, _ = case
-            utf8 = support.cli("summarize", *args, support.sample_path(name))
-            gbk = support.cli("summarize", "--output-encoding", "gbk", *args,
-                              support.sample_path(name, "gbk"))
-            return utf8, gbk
-
-        for (name, args, kwargs), ((text, _, status), (gbk, _, _)) in zip(
-                cases, side_by_side(command, cases)):
-            with self.subTest(name=name, args=args):
-                self.assertEqual(status, 0)
-                got = velmora.summarize(support.sample(name).decode("utf-8"), **kwargs)
-                self.assertEqual(got, text.decode("utf-8")[:-1])
-                got = velmora.Summarizer(**kwargs).summarize(support.sample(name, "gbk"))
-                self.assertIsInstance(got, bytes)
-                self.assertEqual(got, gbk[:-1])
+        for name in support.NAMES:
+            for args, kwargs in CONFIGURATIONS:
+                with self.subTest(name=name, args=args):
+                    text, _, status = support.cli("summarize", *args, support.sample_path(name))
+                    self.assertEqual(status, 0)
+                    got = velmora.summarize(support.sample(name).decode("utf-8"), **kwargs)
+                    self.assertEqual(got, text.decode("utf-8")[:-1])
+                    gbk, _, _ = support.cli(
+                        "summarize",
+                        "--output-encoding",
+                        "gbk",
+                        *args,
+                        support.sample_path(name, "gbk"),
+                    )
+                    got = velmora.Summarizer(**kwargs).summarize(support.sample(name, "gbk"))
+                    self.assertIsInstance(got, bytes)
+                    self.assertEqual(got, gbk[:-1])
 
     def test_module_is_the_command(self):
         # Bytes and exit status of the command, also on the inputs an
@@ -113,12 +105,10 @@ class SameAsCommandTest(unittest.TestCase):
                 (["summarize", "--sentences", "21"], None),
                 (["--help"], None),
             ]
-            outcomes = side_by_side(
-                lambda case: (run_module(*case[0], data=case[1]), support.cli(*case[0], data=case[1])),
-                cases)
-            for (args, _), (got, expected) in zip(cases, outcomes):
+            for args, data in cases:
                 with self.subTest(args=args):
-                    self.assertEqual(got, expected)
+                    expected = support.cli(*args, data=data)
+                    self.assertEqual(run_module(*args, data=data), expected)
 
     def test_characters_gbk_cannot_hold(self):
         # The emoji becomes the geta mark; the euro sign is GBK's byte 0x80.
