@@ -49,8 +49,4 @@ cmp -s "$work/out" "$work/one" || fail "jobs: another output than one job's"
 run "jobs without" 0 summarize --json -j 3 "$@"
 cmp -s "$work/out" "$work/one" && fail "jobs: the user's words and the HMM changed nothing"
 
-if [ $failures -gt 0 ]; then
-  echo "$failures failures" >&2
-  exit 1
-fi
-echo "all user dictionary checks passed"
+finish "user dictionary"
