@@ -1,11 +1,18 @@
-/* Velmora: extractive summaries of GBK-encoded Chinese documents.
+/* Velmora: extractive summaries of Chinese documents.
  *
- * Calling order: Velmora_Initialize once after loading the library; for each
- * document Velmora_Begin, any number of Velmora_AddStruData, then one
- * Velmora_End; Velmora_ShutDown before unloading. Calls must come one at a
- * time (the library takes no locks). All text is GBK, NUL-terminated.
- * Velmora_EndReport, Velmora_FreeReport and Velmora_SetReportKeywords, at
- * the end, are an extension.
+ * Two ways in:
+ *  - Engine handles (Velmora_Open ... Velmora_Close, below the five): any
+ *    number of engines, each used by one thread at a time, in GBK or UTF-8;
+ *    the text is only read. Engines on different threads run in parallel.
+ *  - The five original exports, on a default engine of their own. Calling
+ *    order: Velmora_Initialize once after loading the library; for each
+ *    document Velmora_Begin, any number of Velmora_AddStruData, then one
+ *    Velmora_End; Velmora_ShutDown before unloading. All text is GBK,
+ *    NUL-terminated. Calls from several threads are taken one at a time,
+ *    and a document begun on one thread is finished before another thread's
+ *    Velmora_Begin returns (docs/behaviour.md).
+ * Velmora_EndReport, Velmora_FreeReport and Velmora_SetReportKeywords are
+ * an extension of the five.
  */
 #ifndef VELMORA_H_
 #define VELMORA_H_
@@ -58,6 +65,72 @@ VELMORA_API int32_t Velmora_AddStruData(const char* text, int32_t weight);
  * `output` is null, or `capacity` is below 1. */
 VELMORA_API int32_t Velmora_End(char* text, char* output, int32_t capacity, int32_t summarySize,
                                 unsigned char asPercent);
+
+/* --- Engine handles ---
+ *
+ * An engine holds the working memory of one document at a time. The
+ * dictionary and the keyword table are loaded once per process, by the first
+ * Velmora_Open (or Velmora_Initialize), and shared read-only by every
+ * engine. Each engine is used by one thread at a time; engines on different
+ * threads need no lock between them. */
+typedef struct VelmoraEngine VelmoraEngine;
+
+/* A structured-data text that belongs with a document: its words count
+ * `weight` times each (Velmora_AddStruData). `length` < 0: NUL-terminated. */
+typedef struct VelmoraStructText {
+  const char* text;
+  int32_t length;
+  int32_t weight;
+} VelmoraStructText;
+
+/* The encoding of an engine's text, structured data and output. */
+#define VELMORA_GBK 0
+#define VELMORA_UTF8 1
+
+/* Result codes of the handle calls. Each has a sentence from
+ * Velmora_ErrorMessage. VELMORA_OUT_OF_MEMORY (-2) is defined below with
+ * the report extension; -1 stays the five exports' plain failure. */
+#define VELMORA_OK 0
+#define VELMORA_ERROR_BAD_ARGUMENT (-3)       /* a null pointer, a bad length, count or encoding */
+#define VELMORA_ERROR_OUTPUT_TOO_SMALL (-4)   /* the summary (UTF-8) does not fit `capacity` */
+#define VELMORA_ERROR_BAD_ENCODING (-5)       /* UTF-8 text that is not valid UTF-8 */
+#define VELMORA_ERROR_DICTIONARY_MISSING (-6) /* no dictionary folder, or no nlpe.dict in it */
+#define VELMORA_ERROR_DICTIONARY_UNREADABLE (-7) /* the folder or nlpe.dict cannot be read */
+#define VELMORA_ERROR_DICTIONARY_DAMAGED (-8) /* nlpe.dict failed its checks */
+#define VELMORA_ERROR_DICTIONARY_IN_USE (-9)  /* the process already uses another folder's */
+#define VELMORA_ERROR_TOO_LONG (-10)          /* the text is longer than 2^31 - 2 bytes */
+
+/* Opens an engine. `dictionaryFolder` null: the usual search (VELMORA_DICT_DIR
+ * when set and not empty, else "system" beside the executable). The first
+ * engine of the process loads the dictionary; later ones share it and must
+ * name the same folder. `encoding` is VELMORA_GBK or VELMORA_UTF8. Returns
+ * VELMORA_OK with a new engine in *engine, or a negative code with *engine
+ * null; Velmora_ErrorMessage(NULL) then says why, on the same thread. */
+VELMORA_API int32_t Velmora_Open(const char* dictionaryFolder, int32_t encoding,
+                                 VelmoraEngine** engine);
+
+/* Summarizes one document: `text` (`length` bytes; < 0: NUL-terminated), in
+ * the engine's encoding and never written, with `structCount` structured
+ * texts. `summarySize` and `asPercent` as for Velmora_End. Writes the
+ * NUL-terminated summary to `output` (`capacity` bytes, NUL included).
+ * Returns the summary's length in bytes (0: an empty summary), or a negative
+ * code. The summary is the bytes Velmora_End gives for the same GBK text
+ * and capacity; in UTF-8 it is their UTF-8 form (characters GBK lacks count
+ * as U+3013 "〓"), and VELMORA_ERROR_OUTPUT_TOO_SMALL when that form does not
+ * fit. */
+VELMORA_API int32_t Velmora_Summarize(VelmoraEngine* engine, const char* text, int32_t length,
+                                      const VelmoraStructText* structs, int32_t structCount,
+                                      int32_t summarySize, unsigned char asPercent, char* output,
+                                      int32_t capacity);
+
+/* The last failure of `engine`, as one sentence in English ("" when its last
+ * call succeeded). With NULL: the last failed Velmora_Open of the calling
+ * thread. The text stays valid until the next call on that engine (or, for
+ * NULL, the next Velmora_Open on the thread). */
+VELMORA_API const char* Velmora_ErrorMessage(const VelmoraEngine* engine);
+
+/* Closes an engine and releases its memory; NULL is ignored. */
+VELMORA_API void Velmora_Close(VelmoraEngine* engine);
 
 /* --- Extension: the report of a request ---
  *
@@ -160,6 +233,16 @@ VELMORA_API void Velmora_FreeReport(VelmoraReport* report);
  * or damaged, reports say VELMORA_KEYWORDS_UNAVAILABLE. So does a request
  * on the conclusion path whose output overlaps its text. */
 VELMORA_API int32_t Velmora_SetReportKeywords(int32_t count);
+
+/* Velmora_Summarize with a report (Velmora_EndReport's), carrying up to
+ * `keywordCount` keywords (0 to 100). In UTF-8 the report's offsets are
+ * bytes of `text` and its words are UTF-8. `report` may be null; on success
+ * it receives a new report, to be released with Velmora_FreeReport. */
+VELMORA_API int32_t Velmora_SummarizeReport(VelmoraEngine* engine, const char* text, int32_t length,
+                                            const VelmoraStructText* structs, int32_t structCount,
+                                            int32_t summarySize, unsigned char asPercent,
+                                            int32_t keywordCount, char* output, int32_t capacity,
+                                            VelmoraReport** report);
 
 #ifdef __cplusplus
 }
