@@ -1,19 +1,41 @@
-// The five exports and the report extension. Each forwards to the one host object; nothing escapes
-// into the host program: any exception becomes -1.
+// The exports. The five original ones and the report extension forward to
+// the default engine's host object, one call at a time (DocumentTurns); the
+// handle calls work on the host's own engines. Nothing escapes into the host
+// program: any exception becomes a result code.
 #define VELMORA_BUILDING
+#include <cstdio>
+#include <mutex>
+
+#include "api/document_turns.h"
+#include "api/engine_handle.h"
 #include "api/report_builder.h"
+#include "api/shared_resources.h"
 #include "api/summarizer_host.h"
 #include "velmora.h"
 
 namespace {
-velmora::SummarizerHost theHost;
+
+// The library's one global: the default engine of the five exports, with the
+// resources every engine of the process shares.
+struct Library {
+  velmora::SharedResources shared;
+  velmora::SummarizerHost host;
+  velmora::DocumentTurns turns;
+  Library() { host.shared = &shared; }
+};
+Library theLibrary;
+
+// Why the calling thread's last Velmora_Open failed.
+thread_local char openMessage[velmora::kOpenMessageSize];
+
 }  // namespace
 
 extern "C" {
 
 VELMORA_API int32_t Velmora_Initialize(void) {
   try {
-    return theHost.Initialize();
+    auto held = theLibrary.turns.call();
+    return theLibrary.host.Initialize();
   } catch (...) {
     return -1;
   }
@@ -21,7 +43,9 @@ VELMORA_API int32_t Velmora_Initialize(void) {
 
 VELMORA_API int32_t Velmora_ShutDown(void) {
   try {
-    return theHost.ShutDown();
+    auto held = theLibrary.turns.call();
+    theLibrary.turns.finish();
+    return theLibrary.host.ShutDown();
   } catch (...) {
     return -1;
   }
@@ -29,7 +53,9 @@ VELMORA_API int32_t Velmora_ShutDown(void) {
 
 VELMORA_API int32_t Velmora_Begin(void) {
   try {
-    return theHost.Begin();
+    auto held = theLibrary.turns.call();
+    theLibrary.turns.begin(held);
+    return theLibrary.host.Begin();
   } catch (...) {
     return -1;
   }
@@ -37,7 +63,8 @@ VELMORA_API int32_t Velmora_Begin(void) {
 
 VELMORA_API int32_t Velmora_AddStruData(const char* text, int32_t weight) {
   try {
-    return theHost.AddStruData(text, weight);
+    auto held = theLibrary.turns.call();
+    return theLibrary.host.AddStruData(text, weight);
   } catch (...) {
     return -1;
   }
@@ -46,7 +73,9 @@ VELMORA_API int32_t Velmora_AddStruData(const char* text, int32_t weight) {
 VELMORA_API int32_t Velmora_End(char* text, char* output, int32_t capacity, int32_t summarySize,
                                 unsigned char asPercent) {
   try {
-    return theHost.End(text, output, capacity, summarySize, asPercent);
+    auto held = theLibrary.turns.call();
+    theLibrary.turns.finish();
+    return theLibrary.host.End(text, output, capacity, summarySize, asPercent);
   } catch (...) {
     return -1;
   }
@@ -56,7 +85,9 @@ VELMORA_API int32_t Velmora_EndReport(char* text, char* output, int32_t capacity
                                       int32_t summarySize, unsigned char asPercent,
                                       VelmoraReport** report) {
   try {
-    return theHost.EndReport(text, output, capacity, summarySize, asPercent, report);
+    auto held = theLibrary.turns.call();
+    theLibrary.turns.finish();
+    return theLibrary.host.EndReport(text, output, capacity, summarySize, asPercent, report);
   } catch (...) {
     if (report != nullptr) *report = nullptr;
     return -1;
@@ -67,9 +98,52 @@ VELMORA_API void Velmora_FreeReport(VelmoraReport* report) { velmora::freeReport
 
 VELMORA_API int32_t Velmora_SetReportKeywords(int32_t count) {
   try {
-    return theHost.SetReportKeywords(count);
+    auto held = theLibrary.turns.call();
+    return theLibrary.host.SetReportKeywords(count);
   } catch (...) {
     return -1;
+  }
+}
+
+VELMORA_API int32_t Velmora_Open(const char* dictionaryFolder, int32_t encoding,
+                                 VelmoraEngine** engine) {
+  try {
+    // The first open may load the dictionary: not while the default engine
+    // is in a call that cuts.
+    auto held = theLibrary.turns.call();
+    return velmora::openEngine(&theLibrary.shared, dictionaryFolder, encoding, engine, openMessage);
+  } catch (...) {
+    if (engine != nullptr) *engine = nullptr;
+    std::snprintf(openMessage, sizeof(openMessage), "memory ran out while opening an engine");
+    return VELMORA_OUT_OF_MEMORY;
+  }
+}
+
+VELMORA_API int32_t Velmora_Summarize(VelmoraEngine* engine, const char* text, int32_t length,
+                                      const VelmoraStructText* structs, int32_t structCount,
+                                      int32_t summarySize, unsigned char asPercent, char* output,
+                                      int32_t capacity) {
+  return velmora::summarizeWithEngine(engine, text, length, structs, structCount, summarySize,
+                                      asPercent, 0, output, capacity, nullptr);
+}
+
+VELMORA_API int32_t Velmora_SummarizeReport(VelmoraEngine* engine, const char* text, int32_t length,
+                                            const VelmoraStructText* structs, int32_t structCount,
+                                            int32_t summarySize, unsigned char asPercent,
+                                            int32_t keywordCount, char* output, int32_t capacity,
+                                            VelmoraReport** report) {
+  return velmora::summarizeWithEngine(engine, text, length, structs, structCount, summarySize,
+                                      asPercent, keywordCount, output, capacity, report);
+}
+
+VELMORA_API const char* Velmora_ErrorMessage(const VelmoraEngine* engine) {
+  return engine != nullptr ? engine->message : openMessage;
+}
+
+VELMORA_API void Velmora_Close(VelmoraEngine* engine) {
+  try {
+    velmora::closeEngine(engine);
+  } catch (...) {
   }
 }
 

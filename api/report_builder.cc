@@ -3,6 +3,10 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "api/text_encoding.h"
 
 namespace velmora {
 
@@ -107,6 +111,75 @@ VelmoraReport* buildReport(const SummaryEngine& engine, int32_t summaryLength,
   out->keywordState = keywords.state == kKeywordsMade          ? VELMORA_KEYWORDS_MADE
                       : keywords.state == kKeywordsUnavailable ? VELMORA_KEYWORDS_UNAVAILABLE
                                                                : VELMORA_KEYWORDS_NOT_ASKED;
+  return out;
+}
+
+VelmoraReport* utf8FormOfReport(const VelmoraReport& gbk, const int32_t* origin,
+                                int32_t summaryLength, int32_t textLength) {
+  const int32_t wordCount = gbk.countWordCount + gbk.spreadWordCount;
+  std::vector<std::string> texts;
+  texts.reserve(static_cast<size_t>(wordCount + gbk.keywordCount));
+  size_t charBytes = 0;
+  auto convert = [&](const char* word, int32_t length) {
+    texts.emplace_back();
+    gbkToUtf8Text(word, static_cast<size_t>(length), &texts.back());
+    charBytes += texts.back().size() + 1;
+  };
+  for (int32_t i = 0; i < gbk.countWordCount; i++)
+    convert(gbk.countWords[i].word, gbk.countWords[i].length);
+  for (int32_t i = 0; i < gbk.spreadWordCount; i++)
+    convert(gbk.spreadWords[i].word, gbk.spreadWords[i].length);
+  for (int32_t i = 0; i < gbk.keywordCount; i++)
+    convert(gbk.keywords[i].word, gbk.keywords[i].length);
+
+  const size_t wordsAt = aligned(sizeof(VelmoraReport));
+  const size_t sentencesAt =
+      aligned(wordsAt + sizeof(VelmoraWord) * static_cast<size_t>(wordCount));
+  const size_t keywordsAt =
+      aligned(sentencesAt + sizeof(VelmoraSentence) * static_cast<size_t>(gbk.sentenceCount));
+  const size_t charsAt =
+      keywordsAt + sizeof(VelmoraKeyword) * static_cast<size_t>(gbk.keywordCount);
+  char* block = static_cast<char*>(std::calloc(1, charsAt + charBytes));
+  if (block == nullptr) return nullptr;
+
+  VelmoraReport* out = reinterpret_cast<VelmoraReport*>(block);
+  *out = gbk;
+  out->summaryLength = summaryLength;
+  out->textLength = textLength;
+  if (gbk.path == VELMORA_PATH_CONCLUSION) {
+    out->extractStart = origin[gbk.extractStart];
+    out->extractEnd = origin[gbk.extractEnd];
+  }
+  VelmoraSentence* sentences = reinterpret_cast<VelmoraSentence*>(block + sentencesAt);
+  for (int32_t i = 0; i < gbk.sentenceCount; i++) {
+    sentences[i] = gbk.sentences[i];
+    sentences[i].start = origin[gbk.sentences[i].start];
+    sentences[i].end = origin[gbk.sentences[i].end];
+  }
+  out->sentences = gbk.sentenceCount > 0 ? sentences : nullptr;
+
+  char* chars = block + charsAt;
+  size_t next = 0;
+  auto place = [&](const char** word, int32_t* length) {
+    const std::string& text = texts[next++];
+    std::memcpy(chars, text.data(), text.size());
+    *word = chars;
+    *length = static_cast<int32_t>(text.size());
+    chars += text.size() + 1;
+  };
+  VelmoraWord* words = reinterpret_cast<VelmoraWord*>(block + wordsAt);
+  for (int32_t i = 0; i < wordCount; i++) {
+    words[i] = i < gbk.countWordCount ? gbk.countWords[i] : gbk.spreadWords[i - gbk.countWordCount];
+    place(&words[i].word, &words[i].length);
+  }
+  out->countWords = gbk.countWordCount > 0 ? words : nullptr;
+  out->spreadWords = gbk.spreadWordCount > 0 ? words + gbk.countWordCount : nullptr;
+  VelmoraKeyword* keywords = reinterpret_cast<VelmoraKeyword*>(block + keywordsAt);
+  for (int32_t i = 0; i < gbk.keywordCount; i++) {
+    keywords[i] = gbk.keywords[i];
+    place(&keywords[i].word, &keywords[i].length);
+  }
+  out->keywords = gbk.keywordCount > 0 ? keywords : nullptr;
   return out;
 }
 

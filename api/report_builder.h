@@ -17,6 +17,13 @@ namespace velmora {
 VelmoraReport* buildReport(const SummaryEngine& engine, int32_t summaryLength,
                            const ReportKeywords& keywords);
 
+// The report of a UTF-8 engine's request from the `gbk` report of its GBK
+// copy: offsets through `origin` (for each GBK byte, the offset of its
+// character in the host's text; one more entry closes it), words in UTF-8,
+// and the given summary and text lengths. Null when the memory cannot be had.
+VelmoraReport* utf8FormOfReport(const VelmoraReport& gbk, const int32_t* origin,
+                                int32_t summaryLength, int32_t textLength);
+
 // Releases a report from buildReport; null is ignored.
 void freeReport(VelmoraReport* report);
 

@@ -13,6 +13,8 @@ ReportKeywords::ReportKeywords()
       count(0),
       engine(nullptr),
       tableTried(false),
+      tableShared(false),
+      sharedTable(nullptr),
       work(nullptr),
       textCount(0) {
   folder[0] = '\0';
@@ -40,6 +42,11 @@ void ReportKeywords::detach() {
   engine = nullptr;
 }
 
+void ReportKeywords::useSharedTable(const IdfTable* shared) {
+  tableShared = true;
+  sharedTable = shared;
+}
+
 void ReportKeywords::beginDocument() {
   for (int32_t i = 0; i < textCount; i++) std::free(texts[i]);
   textCount = 0;
@@ -59,11 +66,13 @@ void ReportKeywords::addStructured(const char* text, int32_t weight) {
 }
 
 bool ReportKeywords::tableReady() {
-  if (!tableTried && engine != nullptr) {
+  if (tableShared) {
+    if (sharedTable == nullptr) return false;
+  } else if (!tableTried && engine != nullptr) {
     tableTried = true;
     if (loadIdfTable(folder, engine->heap, &table) != kIdfLoaded) initIdfTable(&table);
   }
-  if (table.data == nullptr) return false;
+  if (!tableShared && table.data == nullptr) return false;
   if (work == nullptr) work = static_cast<KeywordWork*>(std::calloc(1, sizeof(KeywordWork)));
   return work != nullptr;
 }
@@ -117,7 +126,8 @@ void ReportKeywords::documentReady(const char* text, int32_t length, const int32
 
   Keyword found[kMaxReportKeywords];
   int32_t k = wanted < kMaxReportKeywords ? wanted : kMaxReportKeywords;
-  int32_t made = extractKeywords(sources, sourceCount, table, work, found, k);
+  int32_t made =
+      extractKeywords(sources, sourceCount, tableShared ? *sharedTable : table, work, found, k);
   if (made < 0) return;
   // The keywords point into texts the host may overwrite: keep their bytes.
   for (int32_t i = 0; i < made; i++) {

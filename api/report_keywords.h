@@ -44,6 +44,9 @@ class ReportKeywords : public RequestHook {
   // new engine or folder drops the table, which is then looked for again.
   void attach(SummaryEngine* engine, const char* folder);
   void detach();
+  // Draws keywords from a table the process shares (null: none to be had)
+  // instead of one loaded into the engine's heap.
+  void useSharedTable(const IdfTable* shared);
 
   // Forgets the structured texts of the last document.
   void beginDocument();
@@ -72,6 +75,8 @@ class ReportKeywords : public RequestHook {
   char folder[kPathBufferSize];
   IdfTable table;
   bool tableTried;
+  bool tableShared;
+  const IdfTable* sharedTable;
   KeywordWork* work;
   int32_t textCount;
   char* texts[kMaxKeywordTexts];

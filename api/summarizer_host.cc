@@ -10,6 +10,7 @@ namespace velmora {
 
 SummarizerHost::SummarizerHost()
     : engine(nullptr),
+      shared(nullptr),
       executablePathSource(executablePath),
       environmentPathSource(environmentPath),
       engineHeapLimitBytes(kHeapNoLimit),
@@ -33,7 +34,8 @@ int32_t SummarizerHost::Initialize() {
   if (!findDictionaryDirectory(path, sizeof(path), executablePathSource, environmentPathSource))
     return -1;
   keywords.attach(engine, path);
-  return loadDictionary(path) ? 0 : -1;
+  bool loaded = shared != nullptr ? shared->loadForDefaultEngine(path) : loadDictionary(path);
+  return loaded ? 0 : -1;
 }
 
 int32_t SummarizerHost::ShutDown() {

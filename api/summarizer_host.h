@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "api/report_keywords.h"
+#include "api/shared_resources.h"
 #include "engine/summary_engine.h"
 #include "platform/dictionary_folder.h"
 #include "velmora.h"
@@ -45,6 +46,9 @@ class SummarizerHost {
 
   SummaryEngine* engine;
   ReportKeywords keywords;
+  // The process's shared dictionary, which engine handles use too; null
+  // (tests) loads straight into the segmenter.
+  SharedResources* shared;
 
   // Test seams, fixed for the library's own host object: where the
   // executable path and the environment come from, and a cap on a new

@@ -31,6 +31,10 @@ int gbkIndexOf(uint32_t cp) {
   return static_cast<int>(*it & 0xFFFF);
 }
 
+uint32_t unicodeOfGbkIndex(int index) {
+  return index >= 0 && index < kCharCount ? kGbkToUnicode[index] : 0;
+}
+
 void utf8ToGbk(const char* utf8, size_t size, std::string* gbk, std::vector<int32_t>* origin) {
   size_t i = 0;
   while (i < size) {

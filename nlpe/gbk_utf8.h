@@ -21,6 +21,10 @@ void utf8ToGbk(const char* utf8, size_t size, std::string* gbk, std::vector<int3
 // point `code`, or -1 when GBK has none.
 int gbkIndexOf(uint32_t code);
 
+// The Unicode code point of GBK index `index` (gbk.h), or 0 when that
+// double-byte pair is no character.
+uint32_t unicodeOfGbkIndex(int index);
+
 }  // namespace nlpe
 
 #endif  // NLPE_GBK_UTF8_H_
