@@ -102,6 +102,16 @@ mkdir "$work/host-pc"
 "$work/host-pc/host" "$doc" >/dev/null 2>&1 && fail "pkg-config host: loaded without a dictionary"
 VELMORA_DICT_DIR=$dictdir "$work/host-pc/host" "$doc" >/dev/null || fail "pkg-config host: summary"
 
+# The engine-handle host printed in docs/behaviour.md, built as that page says.
+sed -n '/<!-- example: engine-handles.c -->/,/<!-- end of example -->/p' "$source/docs/behaviour.md" |
+  sed '1,2d' | sed '$d' | sed '$d' >"$work/example.c"
+# shellcheck disable=SC2046
+"$cc" -o "$work/host-pc/example" "$work/example.c" $(pkg-config --cflags --libs velmora) \
+  -Wl,-rpath,"$(pkg-config --variable=libdir velmora)" || fail "docs example: build"
+VELMORA_DICT_DIR=$dictdir "$work/host-pc/example" "$source/samples/utf8/report.txt" \
+  >"$work/example.out" 2>&1 || fail "docs example: $(cat "$work/example.out")"
+grep -q "累进加价制度" "$work/example.out" || fail "docs example printed: $(cat "$work/example.out")"
+
 if [ $failures -gt 0 ]; then
   echo "$failures failures" >&2
   exit 1
