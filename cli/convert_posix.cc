@@ -24,18 +24,42 @@ const char* pageName(CodePage page, bool fallback) {
   return "GBK";
 }
 
-class Converter {
- public:
-  // From UTF-8 to `page` when `toPage`, else from `page` to UTF-8.
-  Converter(CodePage page, bool toPage) {
+// iconv_open and iconv_close take a lock of the C library's, which the
+// service's threads would queue on: each thread opens a converter once and
+// keeps it.
+iconv_t threadConverter(CodePage page, bool toPage) {
+  struct Cache {
+    iconv_t cd[3][2];
+    bool opened[3][2] = {};
+    ~Cache() {
+      for (int p = 0; p < 3; p++) {
+        for (int d = 0; d < 2; d++) {
+          if (opened[p][d] && cd[p][d] != reinterpret_cast<iconv_t>(-1)) iconv_close(cd[p][d]);
+        }
+      }
+    }
+  };
+  thread_local Cache cache;
+  int p = static_cast<int>(page), d = toPage ? 1 : 0;
+  if (!cache.opened[p][d]) {
+    iconv_t cd = reinterpret_cast<iconv_t>(-1);
     for (bool fallback : {false, true}) {
       const char* name = pageName(page, fallback);
-      cd_ = toPage ? iconv_open(name, "UTF-8") : iconv_open("UTF-8", name);
-      if (ok()) return;
+      cd = toPage ? iconv_open(name, "UTF-8") : iconv_open("UTF-8", name);
+      if (cd != reinterpret_cast<iconv_t>(-1)) break;
     }
+    cache.cd[p][d] = cd;
+    cache.opened[p][d] = true;
   }
-  ~Converter() {
-    if (ok()) iconv_close(cd_);
+  return cache.cd[p][d];
+}
+
+class Converter {
+ public:
+  // From UTF-8 to `page` when `toPage`, else from `page` to UTF-8, in its
+  // initial state.
+  Converter(CodePage page, bool toPage) : cd_(threadConverter(page, toPage)) {
+    if (ok()) iconv(cd_, nullptr, nullptr, nullptr, nullptr);
   }
   bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
@@ -62,7 +86,7 @@ class Converter {
   }
 
  private:
-  iconv_t cd_ = reinterpret_cast<iconv_t>(-1);
+  iconv_t cd_;
 };
 
 }  // namespace

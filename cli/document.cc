@@ -30,9 +30,6 @@ bool refuseNul(const std::string& text, const char* what, std::string* error) {
   return false;
 }
 
-// Fills *doc from a JSONL line: {"id": any, FIELD: string,
-// "struct": [[string, integer], ...]}. *replaced counts the characters of its
-// structured data that GBK cannot hold.
 bool readJsonLine(const std::string& line, const std::string& field, Document* doc,
                   size_t* replaced, std::string* error) {
   JsonValue v;
@@ -44,43 +41,7 @@ bool readJsonLine(const std::string& line, const std::string& field, Document* d
     *error = "the line is not a JSON object";
     return false;
   }
-  takeId(v, doc);
-  const JsonValue* text = v.find(field);
-  std::string quoted;
-  writeJsonString(field, &quoted);
-  if (text == nullptr || text->type != JsonValue::kString) {
-    *error = "no " + quoted + " string";
-    return false;
-  }
-  if (!refuseNul(text->text, quoted.c_str(), error)) return false;
-  doc->raw = text->text;
-  doc->encoding = Encoding::kUtf8;
-  const JsonValue* structs = v.find("struct");
-  if (structs == nullptr || structs->type == JsonValue::kNull) return true;
-  if (structs->type != JsonValue::kArray) {
-    *error = "\"struct\" is not an array of [text, weight] pairs";
-    return false;
-  }
-  for (const JsonValue& pair : structs->items) {
-    if (pair.type != JsonValue::kArray || pair.items.size() != 2 ||
-        pair.items[0].type != JsonValue::kString || pair.items[1].type != JsonValue::kNumber) {
-      *error = "\"struct\" is not an array of [text, weight] pairs";
-      return false;
-    }
-    GbkStruct s;
-    if (!parseWeight(pair.items[1].text, &s.weight)) {
-      *error = "struct weight " + pair.items[1].text + " is not a whole number in the 32-bit range";
-      return false;
-    }
-    if (!refuseNul(pair.items[0].text, "a struct text", error)) return false;
-    Encoding used;
-    if (!toGbk(pair.items[0].text, Encoding::kUtf8, &s.text, replaced, &used, error)) {
-      *error = "struct text: " + *error;
-      return false;
-    }
-    doc->structs.push_back(s);
-  }
-  return true;
+  return readJsonDocument(v, field, doc, replaced, error);
 }
 
 // The largest document the library takes: its length must fit in a signed
@@ -147,6 +108,47 @@ bool readDocument(const Task& task, Encoding encoding, const std::string& field,
       return readJsonLine(task.payload, field, doc, structReplaced, error);
   }
   return false;
+}
+
+bool readJsonDocument(const JsonValue& v, const std::string& field, Document* doc, size_t* replaced,
+                      std::string* error) {
+  takeId(v, doc);
+  const JsonValue* text = v.find(field);
+  std::string quoted;
+  writeJsonString(field, &quoted);
+  if (text == nullptr || text->type != JsonValue::kString) {
+    *error = "no " + quoted + " string";
+    return false;
+  }
+  if (!refuseNul(text->text, quoted.c_str(), error)) return false;
+  doc->raw = text->text;
+  doc->encoding = Encoding::kUtf8;
+  const JsonValue* structs = v.find("struct");
+  if (structs == nullptr || structs->type == JsonValue::kNull) return true;
+  if (structs->type != JsonValue::kArray) {
+    *error = "\"struct\" is not an array of [text, weight] pairs";
+    return false;
+  }
+  for (const JsonValue& pair : structs->items) {
+    if (pair.type != JsonValue::kArray || pair.items.size() != 2 ||
+        pair.items[0].type != JsonValue::kString || pair.items[1].type != JsonValue::kNumber) {
+      *error = "\"struct\" is not an array of [text, weight] pairs";
+      return false;
+    }
+    GbkStruct s;
+    if (!parseWeight(pair.items[1].text, &s.weight)) {
+      *error = "struct weight " + pair.items[1].text + " is not a whole number in the 32-bit range";
+      return false;
+    }
+    if (!refuseNul(pair.items[0].text, "a struct text", error)) return false;
+    Encoding used;
+    if (!toGbk(pair.items[0].text, Encoding::kUtf8, &s.text, replaced, &used, error)) {
+      *error = "struct text: " + *error;
+      return false;
+    }
+    doc->structs.push_back(s);
+  }
+  return true;
 }
 
 void takeLineId(const Task& task, Document* doc) {

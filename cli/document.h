@@ -38,6 +38,14 @@ struct Document {
 bool readDocument(const Task& task, Encoding encoding, const std::string& field, Document* doc,
                   size_t* structReplaced, std::string* error);
 
+// Fills *doc from a parsed JSON object, a JSONL line's or a service request's:
+// its "id", the string FIELD holds as the text (UTF-8) and "struct" as
+// [[string, integer], ...]. *structReplaced counts the characters of the
+// structured data that GBK cannot hold. False with *error (the id is set even
+// then). `doc->name` is the caller's.
+bool readJsonDocument(const JsonValue& object, const std::string& field, Document* doc,
+                      size_t* structReplaced, std::string* error);
+
 // The id of a JSONL line, when it is an object with one; for a task whose
 // line never got read.
 void takeLineId(const Task& task, Document* doc);

@@ -1,5 +1,5 @@
-// The command's own folder and its dictionary folder, in UTF-8, from the
-// rule in platform/dictionary_folder.h.
+// The command's own folder and its dictionary folder, from the rule in
+// platform/dictionary_folder.h.
 #include <string>
 
 #include "cli/host.h"
@@ -20,6 +20,16 @@ std::string dictionaryDirectory() {
     return std::string();
   folder.resize(folder.find('\0'));
   if (installed) setEnvironment(velmora::kDictionaryVariable, folder);
+  return folder;
+}
+
+std::string libraryDictionaryDirectory() {
+  std::string folder(velmora::kLongPathBufferSize, '\0');
+  bool installed = false;
+  if (!velmora::commandDictionaryFolder(&folder[0], folder.size(), velmora::kNarrowPath,
+                                        &installed))
+    return std::string();
+  folder.resize(folder.find('\0'));
   return folder;
 }
 

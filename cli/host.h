@@ -53,6 +53,11 @@ std::string executableDirectory();
 // read the same one.
 std::string dictionaryDirectory();
 
+// The same folder as the library's file functions open it (on Windows the
+// ANSI code page or a short name; elsewhere the same bytes); empty when it
+// cannot be spelled so. Call after dictionaryDirectory().
+std::string libraryDictionaryDirectory();
+
 // Sets an environment variable of this process (UTF-8 value).
 void setEnvironment(const char* name, const std::string& value);
 

@@ -90,14 +90,14 @@ bool makeSettings(const Options& o, bool notes, SummarizeSettings* s) {
 }
 
 // A worker's work: an encoded task to an encoded result.
-std::string workOn(const std::string& bytes, const SummarizeSettings& s) {
+std::string workOn(VelmoraEngine* engine, const std::string& bytes, const SummarizeSettings& s) {
   Task task;
   Result r;
   if (!decodeTask(bytes, &task)) {
     r.failed = true;
     r.message = "velmora: a task arrived damaged\n";
   } else {
-    r = summarizeTask(task, s);
+    r = summarizeTask(engine, task, s);
   }
   return encodeResult(r);
 }
@@ -135,20 +135,19 @@ bool readWorkerSetup(const std::string& setup, SummarizeSettings* s) {
 
 // The hidden mode of a program started as a worker (where there is no fork).
 int runWorker() {
-  bool started = false;
+  Engine engine;
   bool ok = serveAsWorker([&](const std::string& setup, Work* work) {
     SummarizeSettings s;
     std::string error;
     if (!readWorkerSetup(setup, &s)) return false;
-    if (!startLibrary(&error, false)) {  // the parent gave the warnings
+    engine = openEngine(&error, false);  // the parent gave the warnings
+    if (!engine) {
       reportError(error);
       return false;
     }
-    started = true;
-    *work = [s](const std::string& bytes) { return workOn(bytes, s); };
+    *work = [s, &engine](const std::string& bytes) { return workOn(engine.get(), bytes, s); };
     return true;
   });
-  if (started) stopLibrary();
   return ok ? 0 : kExitSetup;
 }
 
@@ -169,7 +168,8 @@ int runSummarize(const Options& o, OutputState* output) {
     }
     return kExitFailed;
   }
-  if (!setUpSegmenter(o, true, &error) || !startLibrary(&error)) {
+  Engine engine;
+  if (!setUpSegmenter(o, true, &error) || !(engine = openEngine(&error))) {
     reportError(error);
     return kExitSetup;
   }
@@ -199,7 +199,7 @@ int runSummarize(const Options& o, OutputState* output) {
   int jobs = o.jobs == 0 ? processorCount() : o.jobs;
   if (jobs == 1) {
     Task task;
-    while (outputOpen(*output) && source.next(&task)) emit(summarizeTask(task, s));
+    while (outputOpen(*output) && source.next(&task)) emit(summarizeTask(engine.get(), task, s));
   } else {
     std::fflush(stdout);
     std::fflush(stderr);
@@ -214,20 +214,20 @@ int runSummarize(const Options& o, OutputState* output) {
       return true;
     };
     input.readsStandardInput = [&]() { return source.nextReadsStandardInput(); };
-    // Each worker builds its own engine on its first document. One built here
-    // before the fork would be shared copy-on-write, and every page a worker
-    // writes would be copied (with a TLB flush) from under the others. This
-    // process starts it again only if it must summarize a document itself.
-    stopLibrary();
-    bool started = false;
+    // Each worker opens its own engine on its first document. One opened
+    // here before the fork would be shared copy-on-write, and every page a
+    // worker writes would be copied (with a TLB flush) from under the others.
+    // This process opens one again only if it must summarize a document
+    // itself.
+    engine.reset();
     auto work = [&](const std::string& bytes) {
-      if (!started && !startLibrary(&error, false)) {
+      if (!engine) engine = openEngine(&error, false);
+      if (!engine) {
         Task task;
         decodeTask(bytes, &task);
         return encodeResult(failedTask(task, error, s));
       }
-      started = true;
-      return workOn(bytes, s);
+      return workOn(engine.get(), bytes, s);
     };
     auto lost = [&](const std::string& bytes, const std::string& why) {
       Task task;
@@ -253,7 +253,7 @@ int runSummarize(const Options& o, OutputState* output) {
     runInWorkers(plan, input, work, emitBytes, lost, note);
   }
   progress.finish();
-  stopLibrary();
+  engine.reset();
   return anyFailed || output->failed ? kExitFailed : 0;
 }
 

@@ -135,7 +135,7 @@ const OptionRow kOptions[] = {
     {OptionId::kJobs, "-j", "--jobs", ValueKind::kInteger, "N", 0, 256, kForDocuments | kForServe,
      false,
      "N worker processes, output in input order\n(0: one per processor; default 1; serve:\n"
-     "default one per processor)",
+     "N engines, default one per processor)",
      "invalid job count '%s': give 0 (one per processor) to 256"},
     {OptionId::kNoProgress, nullptr, "--no-progress", ValueKind::kNone, nullptr, 0, 0,
      kForDocuments | kForSegment, false, "no progress bar, even on a terminal", nullptr},
@@ -154,7 +154,7 @@ const OptionRow kOptions[] = {
      kForServe, false, "largest request body (default 16777216)",
      "invalid body limit '%s': give a byte count from 1 to 1073741824"},
     {OptionId::kQueue, nullptr, "--queue", ValueKind::kInteger, "N", 0, 1 << 20, kForServe, false,
-     "requests that may wait for a worker; more are\nrefused with 503 (default 256)",
+     "requests that may wait for an engine; more are\nrefused with 503 (default 256)",
      "invalid queue length '%s': give 0 to 1048576"},
     {OptionId::kTimeout, nullptr, "--timeout", ValueKind::kInteger, "SECONDS", 1, 3600, kForServe,
      false, "read and write timeout per client (default 30)",

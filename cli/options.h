@@ -59,7 +59,7 @@ struct Options {
   std::string host = "127.0.0.1";
   int port = 8080;               // 0: one the system picks
   int64_t bodyLimit = 16 << 20;  // bytes of a request body
-  int queueLimit = 256;          // requests waiting for a worker
+  int queueLimit = 256;          // requests waiting for an engine
   int timeout = 30;              // seconds a client may stall
   bool accessLog = false;
   // The options a worker needs to rebuild the settings, each as

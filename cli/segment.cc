@@ -48,25 +48,20 @@ bool eachLine(const std::string& text, Cut cut) {
   return true;
 }
 
-// UTF-8 text, cut in GBK and written back as its own UTF-8 bytes: a
-// character GBK lacks (an emoji) is cut as one symbol and passes through.
+// UTF-8 text, cut in GBK and written back as its own UTF-8 bytes.
 bool segmentUtf8(const std::string& utf8, const std::string& delimiter, std::string* out) {
-  std::string gbk;
-  std::vector<int32_t> origin;
-  return eachLine(utf8, [&](const std::string& line) {
-    gbk.clear();
-    origin.clear();
-    nlpe::utf8ToGbk(line.data(), line.size(), &gbk, &origin);
-    bool first = true;
-    bool ok = eachWord(gbk, [&](size_t start, size_t end) {
-      if (!first) *out += delimiter;
-      first = false;
-      out->append(line, static_cast<size_t>(origin[start]),
-                  static_cast<size_t>(origin[end] - origin[start]));
-    });
-    *out += '\n';
-    return ok;
-  });
+  bool first = true;
+  return cutUtf8(
+      utf8,
+      [&](const std::string& line, size_t start, size_t size) {
+        if (!first) *out += delimiter;
+        first = false;
+        out->append(line, start, size);
+      },
+      [&] {
+        *out += '\n';
+        first = true;
+      });
 }
 
 // GBK text, cut and written in GBK with a GBK delimiter.
@@ -124,30 +119,29 @@ bool segmentInput(const std::string& name, const Options& o, std::string* conver
 
 }  // namespace
 
-std::vector<std::string> cutLine(const std::string& line) {
-  std::vector<std::string> words;
-  if (line.empty()) return words;
-  eachWord(line, [&](size_t start, size_t end) {
-    std::string word = line.substr(start, end - start);
-    if (word.find_first_not_of(" \t") != std::string::npos) words.push_back(word);
+bool cutUtf8(const std::string& utf8, const WordVisitor& word,
+             const std::function<void()>& lineEnd) {
+  std::string gbk;
+  std::vector<int32_t> origin;
+  return eachLine(utf8, [&](const std::string& line) {
+    gbk.clear();
+    origin.clear();
+    nlpe::utf8ToGbk(line.data(), line.size(), &gbk, &origin);
+    bool ok = eachWord(gbk, [&](size_t start, size_t end) {
+      word(line, static_cast<size_t>(origin[start]),
+           static_cast<size_t>(origin[end] - origin[start]));
+    });
+    lineEnd();
+    return ok;
   });
-  return words;
-}
-
-std::vector<std::vector<std::string>> cutLines(const std::string& gbk) {
-  std::vector<std::vector<std::string>> lines;
-  eachLine(gbk, [&](const std::string& line) {
-    lines.push_back(cutLine(line));
-    return true;
-  });
-  return lines;
 }
 
 int runSegment(const Options& options, OutputState* output) {
-  // The library loads the segmenter's dictionary by its own rules (the
-  // variable, Windows short names); the engine it builds goes unused.
+  // Opening an engine loads the segmenter's dictionary from the command's
+  // folder; the engine itself goes unused.
   std::string error;
-  if (!setUpSegmenter(options, true, &error) || !startLibrary(&error)) {
+  Engine engine;
+  if (!setUpSegmenter(options, true, &error) || !(engine = openEngine(&error))) {
     std::fprintf(stderr, "velmora: %s\n", error.c_str());
     return 3;
   }
@@ -172,7 +166,6 @@ int runSegment(const Options& options, OutputState* output) {
     // the caller reports): nothing more to do.
     if (!writeOutput(converted.data(), converted.size(), false, output)) break;
   }
-  stopLibrary();
   return status;
 }
 

@@ -1,5 +1,5 @@
 // The "serve" command: the service of cli/service.h over HTTP/1.1, with its
-// page, on worker processes.
+// page, each request on the HTTP library's thread with an engine of a pool.
 #ifndef VELMORA_CLI_SERVE_H_
 #define VELMORA_CLI_SERVE_H_
 

@@ -1,22 +1,21 @@
 // The HTTP side of the service on cpp-httplib: routes, limits, timeouts and
-// the stop on SIGTERM. What a request means is cli/service.h's business.
+// the stop on SIGTERM. What a request means is cli/service.h's business; each
+// runs on the library's thread that read it.
 #include <httplib.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <future>
-#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
-#include "cli/executor.h"
 #include "cli/host.h"
 #include "cli/page.h"
 #include "cli/serve.h"
 #include "cli/service.h"
-#include "cli/summarize.h"
 
 namespace velmora_cli {
 
@@ -24,41 +23,16 @@ namespace {
 
 const char kJson[] = "application/json";
 
-bool isJson(const std::string& contentType) {
-  std::string type = contentType.substr(0, contentType.find(';'));
-  while (!type.empty() && type.back() == ' ') type.pop_back();
-  for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return type == kJson;
-}
-
 void send(const Reply& reply, httplib::Response* res) {
-  res->status = reply.status;
+  res->status = reply.status();
   res->set_content(reply.body, kJson);
 }
 
-// A POST endpoint: the body to a task, the task to a worker, its answer to
-// the response. The handler's thread waits for the worker.
-httplib::Server::Handler endpoint(Endpoint which, Executor* executor) {
-  return [which, executor](const httplib::Request& req, httplib::Response& res) {
-    if (!isJson(req.get_header_value("Content-Type"))) {
-      send(errorReply(415, "the body must be JSON: send Content-Type: application/json"), &res);
-      return;
-    }
-    std::string task;
-    Reply refusal;
-    if (!makeServiceTask(which, req.body, &task, &refusal)) {
-      send(refusal, &res);
-      return;
-    }
-    auto answer = std::make_shared<std::promise<Reply>>();
-    std::future<Reply> reply = answer->get_future();
-    if (!executor->submit(std::move(task), [answer](bool ok, const std::string& result) {
-          answer->set_value(serviceReply(ok, result));
-        })) {
-      send(errorReply(503, "too many requests are waiting: try again later"), &res);
-      return;
-    }
-    send(reply.get(), &res);
+// A POST endpoint: the whole request on this thread, an engine held while
+// it works.
+httplib::Server::Handler endpoint(Endpoint which, Service* service) {
+  return [which, service](const httplib::Request& req, httplib::Response& res) {
+    send(service->answer(which, req.get_header_value("Content-Type"), req.body), &res);
   };
 }
 
@@ -66,12 +40,12 @@ httplib::Server::Handler endpoint(Endpoint which, Executor* executor) {
 // request line...), as the same JSON error object.
 void errorBody(const httplib::Request&, httplib::Response& res) {
   if (!res.body.empty()) return;
-  std::string why = res.status == 413   ? "the body is larger than the server's --body-limit"
+  std::string why = res.status == 413   ? kTooLargeMessage
                     : res.status == 404 ? "no such resource"
                     : res.status == 405
                         ? "method not allowed"
                         : "the request was refused (" + std::to_string(res.status) + ")";
-  send(errorReply(res.status, why), &res);
+  res.set_content(errorObject(why), kJson);
 }
 
 void logRequest(const httplib::Request& req, const httplib::Response& res) {
@@ -82,16 +56,21 @@ void logRequest(const httplib::Request& req, const httplib::Response& res) {
 }  // namespace
 
 int runServe(const Options& o, const char* version) {
-  // The dictionary is checked (and its warnings given) once, here; each
-  // worker builds its own engine on its first request.
+  // The engines are opened (and the dictionary's warnings given) before any
+  // thread starts.
+  int jobs = o.jobs == 0 ? processorCount() : o.jobs;
   std::string error;
-  if (!startLibrary(&error)) {
+  std::vector<Engine> engines = openEngines(jobs, &error);
+  if (engines.empty()) {
     std::fprintf(stderr, "velmora: %s\n", error.c_str());
     return 3;
   }
-  stopLibrary();
+  ServiceLimits limits;
+  limits.queue = static_cast<size_t>(o.queueLimit);
+  limits.bodyLimit = static_cast<uint64_t>(o.bodyLimit);
+  Service service(std::move(engines), limits);
 
-  // Every thread from here on (the executor's too) leaves the stop signals to one that waits for
+  // Every thread from here on leaves the stop signals to one that waits for
   // them.
   sigset_t stops;
   sigemptyset(&stops);
@@ -99,21 +78,11 @@ int runServe(const Options& o, const char* version) {
   sigaddset(&stops, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stops, nullptr);
 
-  int jobs = o.jobs == 0 ? processorCount() : o.jobs;
-  std::unique_ptr<Executor> executor = startProcessExecutor(
-      jobs, static_cast<size_t>(o.queueLimit),
-      [worker = std::make_shared<ServiceWorker>()](const std::string& task) {
-        return worker->run(task);
-      },
-      &error);
-  if (!executor) {
-    std::fprintf(stderr, "velmora: %s\n", error.c_str());
-    return 3;
-  }
-
   httplib::Server server;
-  // Enough threads for every request a worker or the queue can take, and
-  // more, so a request beyond them reaches the handler and hears 503.
+  // The library serves each connection on one thread of its pool, for as
+  // long as it is kept alive. Enough threads for every request an engine or
+  // the queue can take, and more, so a request beyond them reaches the
+  // handler and hears 503.
   size_t threads = static_cast<size_t>(jobs) + static_cast<size_t>(o.queueLimit) + 64;
   server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   server.set_payload_max_length(static_cast<size_t>(o.bodyLimit));
@@ -145,16 +114,15 @@ int runServe(const Options& o, const char* version) {
   server.Get("/version", [versionBody](const httplib::Request&, httplib::Response& res) {
     res.set_content(versionBody, kJson);
   });
-  server.Post("/v1/summarize", endpoint(Endpoint::kSummarize, executor.get()));
-  server.Post("/v1/keywords", endpoint(Endpoint::kKeywords, executor.get()));
-  server.Post("/v1/segment", endpoint(Endpoint::kSegment, executor.get()));
+  server.Post("/v1/summarize", endpoint(Endpoint::kSummarize, &service));
+  server.Post("/v1/keywords", endpoint(Endpoint::kKeywords, &service));
+  server.Post("/v1/segment", endpoint(Endpoint::kSegment, &service));
 
   int port = o.port;
   bool bound =
       port == 0 ? (port = server.bind_to_any_port(o.host)) > 0 : server.bind_to_port(o.host, port);
   if (!bound) {
     std::fprintf(stderr, "velmora: cannot listen on %s port %d\n", o.host.c_str(), o.port);
-    executor->drain();
     return 1;
   }
   if (listening >= 0) ::listen(listening, SOMAXCONN);
@@ -171,7 +139,8 @@ int runServe(const Options& o, const char* version) {
   // Ended without a signal: wake the waiting thread with one.
   if (!served) kill(getpid(), SIGTERM);
   stopper.join();
-  executor->drain();
+  // The library's threads have finished every request they read: the
+  // engines close with the service.
   return served ? 0 : 1;
 }
 

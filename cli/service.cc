@@ -1,17 +1,14 @@
 #include "cli/service.h"
 
-#include <cstdlib>
+#include <cctype>
+#include <new>
 #include <utility>
-#include <vector>
 
+#include "cli/document.h"
 #include "cli/json.h"
 #include "cli/options.h"
 #include "cli/result_output.h"
 #include "cli/segment.h"
-#include "cli/summarize.h"
-#include "cli/tasks.h"
-#include "cli/text.h"
-#include "cli/wire.h"
 
 namespace velmora_cli {
 
@@ -20,175 +17,272 @@ namespace {
 // The name a request's document goes by in messages ("source" in errors).
 const char kRequestName[] = "request";
 
-const char* endpointName(Endpoint e) {
-  return e == Endpoint::kSegment ? "segment" : e == Endpoint::kKeywords ? "keywords" : "summarize";
+const unsigned kSummarizeBody = 1u << 0;
+const unsigned kKeywordsBody = 1u << 1;
+const unsigned kSegmentBody = 1u << 2;
+
+unsigned endpointBit(Endpoint e) {
+  return e == Endpoint::kSegment    ? kSegmentBody
+         : e == Endpoint::kKeywords ? kKeywordsBody
+                                    : kSummarizeBody;
 }
 
-// The body's options as the command line's, so they are checked by the
-// same rules and refused with the same words.
-bool readOptions(Endpoint endpoint, const JsonValue& body, Options* o, std::string* error) {
-  // A segment request's body is read as a summary's.
+// A body field that stands for a command-line option, so it is checked by
+// the option table's rules and refused in its words. A segment body is read
+// as a summary's.
+struct BodyField {
+  const char* name;
+  unsigned endpoints;
+  JsonValue::Type type;  // kNumber: the number as written is the value; kBool: a switch
+  const char* option;
+  const char* wrongType;  // the refusal of any other type (null counts as false for a switch)
+  const char* notWith;    // a field it cannot come with, or null
+};
+
+const BodyField kBodyFields[] = {
+    {"sentences", kSummarizeBody | kSegmentBody, JsonValue::kNumber, "--sentences",
+     "\"sentences\" is not a number", nullptr},
+    {"percent", kSummarizeBody | kSegmentBody, JsonValue::kNumber, "--percent",
+     "\"percent\" is not a number", "sentences"},
+    {"explain", kSummarizeBody | kSegmentBody, JsonValue::kBool, "--explain",
+     "\"explain\" is not true or false", nullptr},
+    {"k", kKeywordsBody, JsonValue::kNumber, "--keywords", "\"k\" is not a number", nullptr},
+};
+
+// The body's options as the command's arguments, then parsed as those.
+bool readOptions(Endpoint endpoint, const JsonValue& body, SummarizeSettings* s,
+                 std::string* error) {
+  unsigned bit = endpointBit(endpoint);
+  for (const BodyField& f : kBodyFields) {
+    if ((f.endpoints & bit) != 0 && f.notWith != nullptr && body.find(f.name) != nullptr &&
+        body.find(f.notWith) != nullptr) {
+      *error = std::string("give \"") + f.notWith + "\" or \"" + f.name + "\", not both";
+      return false;
+    }
+  }
   std::vector<std::string> args = {
       "velmora", endpoint == Endpoint::kKeywords ? "keywords" : "summarize", "--jsonl"};
-  if (endpoint == Endpoint::kKeywords) {
-    const JsonValue* k = body.find("k");
-    if (k != nullptr && k->type != JsonValue::kNumber) {
-      *error = "\"k\" is not a number";
+  for (const BodyField& f : kBodyFields) {
+    const JsonValue* value = body.find(f.name);
+    if ((f.endpoints & bit) == 0 || value == nullptr) continue;
+    bool isSwitch = f.type == JsonValue::kBool;
+    if (value->type != f.type && !(isSwitch && value->type == JsonValue::kNull)) {
+      *error = f.wrongType;
       return false;
     }
-    if (k != nullptr) args.push_back("--keywords=" + k->text);
-    return parseOptions(args, o, error);
-  }
-  const JsonValue* sentences = body.find("sentences");
-  const JsonValue* percent = body.find("percent");
-  if (sentences != nullptr && percent != nullptr) {
-    *error = "give \"sentences\" or \"percent\", not both";
-    return false;
-  }
-  for (const auto& field :
-       {std::make_pair(sentences, "--sentences"), std::make_pair(percent, "--percent")}) {
-    if (field.first == nullptr) continue;
-    if (field.first->type != JsonValue::kNumber) {
-      *error = std::string("\"") + (field.first == sentences ? "sentences" : "percent") +
-               "\" is not a number";
-      return false;
+    if (!isSwitch) {
+      args.push_back(std::string(f.option) + "=" + value->text);
+    } else if (value->boolean) {
+      args.push_back(f.option);
     }
-    args.push_back(std::string(field.second) + "=" + field.first->text);
   }
-  const JsonValue* explain = body.find("explain");
-  if (explain != nullptr && explain->type != JsonValue::kBool &&
-      explain->type != JsonValue::kNull) {
-    *error = "\"explain\" is not true or false";
-    return false;
-  }
-  if (explain != nullptr && explain->boolean) args.push_back("--explain");
-  return parseOptions(args, o, error);
+  Options o;
+  if (!parseOptions(args, &o, error)) return false;
+  *s = settingsOf(o);
+  return true;
 }
 
-bool readBody(Endpoint endpoint, const std::string& body, JsonValue* value, Options* o,
-              std::string* error) {
-  if (!parseJson(body, value, error)) {
-    *error = "invalid JSON: " + *error;
-    return false;
-  }
-  if (value->type != JsonValue::kObject) {
-    *error = "the body is not a JSON object";
-    return false;
-  }
-  return readOptions(endpoint, *value, o, error);
-}
+// A request body read once: its options and its document.
+struct Request {
+  SummarizeSettings settings;
+  Document doc;
+  size_t structReplaced = 0;
+};
 
-std::string encodeReply(int status, const std::string& body) {
-  return std::to_string(status) + "\n" + body;
+bool readRequest(Endpoint endpoint, const std::string& body, Request* request, Reply* refused) {
+  JsonValue value;
+  std::string error;
+  if (!parseJson(body, &value, &error)) {
+    *refused = refusal(Failure::kBadRequest, "invalid JSON: " + error);
+    return false;
+  }
+  if (value.type != JsonValue::kObject) {
+    *refused = refusal(Failure::kBadRequest, "the body is not a JSON object");
+    return false;
+  }
+  if (!readOptions(endpoint, value, &request->settings, &error)) {
+    *refused = refusal(Failure::kBadRequest, error);
+    return false;
+  }
+  request->doc.name = kRequestName;
+  if (!readJsonDocument(value, "text", &request->doc, &request->structReplaced, &error)) {
+    // The command's own error line for the document.
+    refused->failure = Failure::kBadRequest;
+    refused->body = failedResult(request->doc, error, request->settings).output;
+    return false;
+  }
+  return true;
 }
 
 // {"id", "lines": [[word, ...], ...]}: the words of each line of the text, as
 // `velmora segment` cuts them.
-std::string segmentReply(const std::string& body) {
-  Task task;
-  task.kind = Task::kJsonLine;
-  task.name = kRequestName;
-  task.payload = body;
-  Document doc;
-  SummarizeSettings s;
-  s.jsonl = true;
-  std::string error, gbk;
-  size_t structReplaced = 0, replaced = 0;
-  Encoding used;
-  if (!readDocument(task, Encoding::kUtf8, "text", &doc, &structReplaced, &error) ||
-      !toGbk(doc.raw, doc.encoding, &gbk, &replaced, &used, &error))
-    return encodeReply(400, failedResult(doc, error, s).output);
-  std::string out;
-  openObject(doc, s, &out);
+Reply segmentReply(const Request& request) {
+  // A byte-order mark is no word: the command drops it from its input too.
+  const std::string* text = &request.doc.raw;
+  std::string withoutMark;
+  if (text->compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    withoutMark = text->substr(3);
+    text = &withoutMark;
+  }
+  Reply reply;
+  std::string& out = reply.body;
+  openObject(request.doc, request.settings, &out);
   out += ",\"lines\":[";
-  bool firstLine = true;
-  for (const std::vector<std::string>& words : cutLines(gbk)) {
+  bool firstLine = true, lineOpen = false;
+  auto openLine = [&] {
     out += firstLine ? "[" : ",[";
     firstLine = false;
-    for (size_t i = 0; i < words.size(); i++) {
-      if (i > 0) out += ',';
-      size_t bad = 0;
-      writeJsonString(fromGbk(words[i], Encoding::kUtf8, &bad), &out);
-    }
-    out += ']';
-  }
+    lineOpen = true;
+  };
+  bool ok = cutUtf8(
+      *text,
+      [&](const std::string& line, size_t start, size_t size) {
+        if (lineOpen) {
+          out += ',';
+        } else {
+          openLine();
+        }
+        writeJsonString(line.substr(start, size), &out);
+      },
+      [&] {
+        if (!lineOpen) openLine();
+        out += ']';
+        lineOpen = false;
+      });
+  if (!ok) return refusal(Failure::kServerFault, "the segmenter failed on this text");
   out += ']';
-  if (replaced > 0) out += ",\"replaced\":" + std::to_string(replaced);
   closeObject(&out);
-  return encodeReply(200, out);
+  return reply;
 }
 
 }  // namespace
 
-Reply errorReply(int status, const std::string& message) {
+int httpStatus(Failure failure) {
+  switch (failure) {
+    case Failure::kNone:
+      return 200;
+    case Failure::kBadRequest:
+      return 400;
+    case Failure::kUnsupportedType:
+      return 415;
+    case Failure::kTooLarge:
+      return 413;
+    case Failure::kBusy:
+      return 503;
+    case Failure::kServerFault:
+      break;
+  }
+  return 500;
+}
+
+std::string errorObject(const std::string& message) {
+  std::string body = "{\"error\":";
+  writeJsonString(message, &body);
+  closeObject(&body);
+  return body;
+}
+
+Reply refusal(Failure failure, const std::string& message) {
   Reply r;
-  r.status = status;
-  r.body = "{\"error\":";
-  writeJsonString(message, &r.body);
-  closeObject(&r.body);
+  r.failure = failure;
+  r.body = errorObject(message);
   return r;
 }
 
-bool makeServiceTask(Endpoint endpoint, const std::string& body, std::string* task,
-                     Reply* refusal) {
-  JsonValue value;
-  Options o;
-  std::string error;
-  if (!readBody(endpoint, body, &value, &o, &error)) {
-    *refusal = errorReply(400, error);
-    return false;
+const char kTooLargeMessage[] = "the body is larger than the server's --body-limit";
+
+bool isJsonType(const std::string& contentType) {
+  std::string type = contentType.substr(0, contentType.find(';'));
+  while (!type.empty() && type.back() == ' ') type.pop_back();
+  for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return type == "application/json";
+}
+
+EnginePool::EnginePool(std::vector<Engine> engines, size_t queueLimit)
+    : engines_(std::move(engines)), queueLimit_(queueLimit) {
+  for (const Engine& e : engines_) free_.push_back(e.get());
+}
+
+EnginePool::Lease EnginePool::take() {
+  std::unique_lock<std::mutex> hold(lock_);
+  // An engine is free only while nobody waits: one given back goes to the
+  // first waiter.
+  if (!free_.empty()) {
+    VelmoraEngine* engine = free_.back();
+    free_.pop_back();
+    return Lease(this, engine);
   }
-  Task t;
-  t.kind = Task::kJsonLine;
-  t.name = endpointName(endpoint);
-  t.payload = body;
-  t.size = body.size();
-  *task = encodeTask(t);
-  return true;
+  if (waiters_.size() >= queueLimit_) return Lease(this, nullptr);
+  std::shared_ptr<Waiter> waiter = std::make_shared<Waiter>();
+  waiters_.push_back(waiter);
+  queueChanged_.notify_all();
+  waiter->handed.wait(hold, [&waiter] { return waiter->engine != nullptr; });
+  return Lease(this, waiter->engine);
 }
 
-ServiceWorker::~ServiceWorker() {
-  if (started_) stopLibrary();
-}
-
-std::string ServiceWorker::run(const std::string& bytes) {
-  Task task;
-  if (!decodeTask(bytes, &task))
-    return encodeReply(500, errorReply(500, "a task arrived damaged").body);
-  if (!started_) {
-    std::string error;
-    // The host checked the dictionary and gave its warnings before it
-    // started the workers.
-    if (!startLibrary(&error, false)) return encodeReply(500, errorReply(500, error).body);
-    started_ = true;
+void EnginePool::giveBack(VelmoraEngine* engine) {
+  std::shared_ptr<Waiter> first;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (waiters_.empty()) {
+      free_.push_back(engine);
+      return;
+    }
+    first = std::move(waiters_.front());
+    waiters_.pop_front();
+    first->engine = engine;
+    queueChanged_.notify_all();
   }
-  if (task.name == endpointName(Endpoint::kSegment)) return segmentReply(task.payload);
-
-  Endpoint endpoint =
-      task.name == endpointName(Endpoint::kKeywords) ? Endpoint::kKeywords : Endpoint::kSummarize;
-  JsonValue body;
-  Options o;
-  std::string error;
-  if (!readBody(endpoint, task.payload, &body, &o, &error))
-    return encodeReply(400, errorReply(400, error).body);
-  // The body's options were parsed as `keywords` or `summarize` with --jsonl.
-  SummarizeSettings s = settingsOf(o);
-  task.name = kRequestName;
-  Result r = summarizeTask(task, s);
-  // A missing keyword table is the service's fault, not the request's.
-  bool ours = r.failed && r.message.find(kKeywordTableMissing) != std::string::npos;
-  return encodeReply(!r.failed ? 200 : ours ? 500 : 400, r.output);
+  first->handed.notify_one();
 }
 
-Reply serviceReply(bool ok, const std::string& result) {
-  if (!ok) return errorReply(500, "the document ended its worker: " + result);
-  size_t newline = result.find('\n');
-  Reply r;
-  if (newline == std::string::npos || newline == 0)
-    return errorReply(500, "a damaged answer from a worker");
-  r.status = std::atoi(result.substr(0, newline).c_str());
-  r.body = result.substr(newline + 1);
-  return r;
+size_t EnginePool::waiting() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return waiters_.size();
+}
+
+void EnginePool::awaitWaiting(size_t count) {
+  std::unique_lock<std::mutex> hold(lock_);
+  queueChanged_.wait(hold, [this, count] { return waiters_.size() == count; });
+}
+
+std::vector<Engine> openEngines(int count, std::string* error) {
+  std::vector<Engine> engines;
+  for (int i = 0; i < count; i++) {
+    // The first opens the dictionary and says what it left out.
+    Engine engine = openEngine(error, i == 0);
+    if (!engine) return std::vector<Engine>();
+    engines.push_back(std::move(engine));
+  }
+  return engines;
+}
+
+Service::Service(std::vector<Engine> engines, const ServiceLimits& limits)
+    : pool_(std::move(engines), limits.queue), limits_(limits) {}
+
+Reply Service::answer(Endpoint endpoint, const std::string& contentType, const std::string& body) {
+  try {
+    if (!isJsonType(contentType))
+      return refusal(Failure::kUnsupportedType,
+                     "the body must be JSON: send Content-Type: application/json");
+    if (body.size() > limits_.bodyLimit) return refusal(Failure::kTooLarge, kTooLargeMessage);
+    Request request;
+    Reply refused;
+    if (!readRequest(endpoint, body, &request, &refused)) return refused;
+    EnginePool::Lease engine = pool_.take();
+    if (!engine) return refusal(Failure::kBusy, "too many requests are waiting: try again later");
+    if (endpoint == Endpoint::kSegment) return segmentReply(request);
+    Result r = summarizeDocument(engine.get(), &request.doc, request.structReplaced,
+                                 request.settings, body.size());
+    Reply reply;
+    reply.failure = !r.failed     ? Failure::kNone
+                    : r.hostFault ? Failure::kServerFault
+                                  : Failure::kBadRequest;
+    reply.body = std::move(r.output);
+    return reply;
+  } catch (const std::bad_alloc&) {
+    return refusal(Failure::kServerFault, "memory ran out while reading this request");
+  }
 }
 
 }  // namespace velmora_cli

@@ -1,52 +1,138 @@
 // The HTTP service's requests as the command's work: a request body is a
 // JSONL input object with its options beside it, and the answer is the
-// object the command writes for that line. Free of any HTTP library, so the
-// rules are tested without a network.
+// object the command writes for that line. Each request runs on the thread
+// that read it, holding one engine of a fixed pool while it works. Free of
+// any HTTP library, so the rules are tested and fuzzed without a network.
 #ifndef VELMORA_CLI_SERVICE_H_
 #define VELMORA_CLI_SERVICE_H_
 
+#include <stddef.h>
+#include <stdint.h>
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
+
+#include "cli/summarize.h"
 
 namespace velmora_cli {
 
 enum class Endpoint { kSummarize, kKeywords, kSegment };
 
-struct Reply {
-  int status = 200;
-  std::string body;  // JSON, ending in a line break
+// What kind of failure an answer is; its HTTP status follows from the kind
+// alone, never from the message.
+enum class Failure {
+  kNone,             // 200
+  kBadRequest,       // 400: the body, its options or its document
+  kUnsupportedType,  // 415: a body that is not said to be JSON
+  kTooLarge,         // 413: a body over --body-limit
+  kBusy,             // 503: every engine busy and --queue requests waiting
+  kServerFault,      // 500: the server's own failure (memory, the keyword table)
 };
 
-// {"error": message, "version": ...} with `status`.
-Reply errorReply(int status, const std::string& message);
+int httpStatus(Failure failure);
 
-// Checks a body's options and makes the task for a worker. The body is a
-// JSON object (UTF-8) with the fields of a JSONL input line ("id", "text",
-// "struct") and optionally "sentences" or "percent" (integers, in the ranges
-// of -n and -p) and "explain" (boolean); for keywords, "k" (as -k) instead.
-// False with a 400 reply when the body
-// is no such object; the document fields are checked by the worker, which
-// reads them as the command reads a line.
-bool makeServiceTask(Endpoint endpoint, const std::string& body, std::string* task, Reply* refusal);
+struct Reply {
+  Failure failure = Failure::kNone;
+  std::string body;  // JSON, ending in a line break
+  int status() const { return httpStatus(failure); }
+};
 
-// A worker's side: tasks from makeServiceTask to encoded replies. Starts
-// the library on its first task (each worker process builds its own engine)
-// and stops it when destroyed.
-class ServiceWorker {
+// {"error": message, "version": ...}, the body of every refusal that is not
+// a document's own error line.
+std::string errorObject(const std::string& message);
+Reply refusal(Failure failure, const std::string& message);
+
+// The refusal of a body over the limit, also for the HTTP library's.
+extern const char kTooLargeMessage[];
+
+// Whether a Content-Type header says JSON (parameters such as charset
+// allowed).
+bool isJsonType(const std::string& contentType);
+
+// A fixed set of engines, each lent to one request at a time. A request that
+// finds every engine busy waits (first come, first served) while fewer than
+// `queueLimit` requests wait; beyond that it is refused at once.
+class EnginePool {
  public:
-  ServiceWorker() = default;
-  ServiceWorker(const ServiceWorker&) = delete;
-  ServiceWorker& operator=(const ServiceWorker&) = delete;
-  ~ServiceWorker();
+  EnginePool(std::vector<Engine> engines, size_t queueLimit);
+  EnginePool(const EnginePool&) = delete;
+  EnginePool& operator=(const EnginePool&) = delete;
 
-  std::string run(const std::string& task);
+  // An engine, lent until the lease goes; empty when the queue is full.
+  class Lease {
+   public:
+    Lease(Lease&& other) noexcept : pool_(other.pool_), engine_(other.engine_) {
+      other.engine_ = nullptr;
+    }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    ~Lease() {
+      if (engine_ != nullptr) pool_->giveBack(engine_);
+    }
+    VelmoraEngine* get() const { return engine_; }
+    explicit operator bool() const { return engine_ != nullptr; }
+
+   private:
+    friend class EnginePool;
+    Lease(EnginePool* pool, VelmoraEngine* engine) : pool_(pool), engine_(engine) {}
+    EnginePool* pool_;
+    VelmoraEngine* engine_;
+  };
+
+  Lease take();
+
+  // Requests waiting for an engine now.
+  size_t waiting();
+  // Returns once `count` requests wait: lets a test know where a request is
+  // without watching the clock.
+  void awaitWaiting(size_t count);
 
  private:
-  bool started_ = false;
+  // Shared, so that the one who hands it an engine can wake it after
+  // letting go of the lock: the woken thread then never waits for that lock.
+  struct Waiter {
+    std::condition_variable handed;
+    VelmoraEngine* engine = nullptr;
+  };
+
+  void giveBack(VelmoraEngine* engine);
+
+  std::vector<Engine> engines_;  // owned; closed when the pool goes
+  size_t queueLimit_;
+  std::mutex lock_;
+  std::condition_variable queueChanged_;
+  std::vector<VelmoraEngine*> free_;
+  std::deque<std::shared_ptr<Waiter>> waiters_;
 };
 
-// The reply for a worker's answer: `ok` and the encoded reply, or a 500 when
-// the worker died on the task (`result` says why).
-Reply serviceReply(bool ok, const std::string& result);
+// Opens `count` GBK engines (openEngine; the first gives the dictionary's
+// warnings). Empty, with *error, when one cannot be opened.
+std::vector<Engine> openEngines(int count, std::string* error);
+
+struct ServiceLimits {
+  size_t queue = 256;                // requests that may wait for an engine
+  uint64_t bodyLimit = 16ull << 20;  // bytes of a request body
+};
+
+class Service {
+ public:
+  Service(std::vector<Engine> engines, const ServiceLimits& limits);
+
+  // The answer to one request: checks the type and size, reads the body
+  // once into the command's document and option records, then works on an
+  // engine of the pool. Never throws; callable from any number of threads.
+  Reply answer(Endpoint endpoint, const std::string& contentType, const std::string& body);
+
+  EnginePool& engines() { return pool_; }
+
+ private:
+  EnginePool pool_;
+  ServiceLimits limits_;
+};
 
 }  // namespace velmora_cli
 

@@ -22,30 +22,32 @@ namespace velmora_cli {
 
 namespace {
 
-// One request through the exports: Begin, every structured text, then End
-// (or its report extension, when `report` is given) on a copy of the GBK
-// document. The summary buffer is no larger than the document can fill.
-// The report carries `keywords` keywords. Returns End's result.
-int32_t request(const std::string& gbk, const std::vector<GbkStruct>& shared, const Document& doc,
-                int32_t capacity, int32_t size, bool percent, std::string* summary,
-                SummaryReport* report, int32_t keywords = 0) {
+// One request on `engine`: the GBK document with the shared structured data
+// and then its own, summarized with a report when `report` is given (that
+// report carrying `keywords` keywords). The summary buffer is no larger than
+// the document can fill. Returns the library's result.
+int32_t request(VelmoraEngine* engine, const std::string& gbk, const std::vector<GbkStruct>& shared,
+                const Document& doc, int32_t capacity, int32_t size, bool percent,
+                std::string* summary, SummaryReport* report, int32_t keywords = 0) {
   summary->clear();
-  // Set on every request: a service answers both kinds with one library,
-  // and a summary must not pay for keywords.
-  Velmora_SetReportKeywords(report != nullptr ? keywords : 0);
-  if (Velmora_Begin() != 0) return -1;
-  for (const GbkStruct& item : shared) Velmora_AddStruData(item.text.c_str(), item.weight);
-  for (const GbkStruct& item : doc.structs) Velmora_AddStruData(item.text.c_str(), item.weight);
-  std::vector<char> text(gbk.begin(), gbk.end());
-  text.push_back('\0');
+  std::vector<VelmoraStructText> structs;
+  structs.reserve(shared.size() + doc.structs.size());
+  // NUL-terminated, as Velmora_AddStruData read them.
+  for (const GbkStruct& item : shared) structs.push_back({item.text.c_str(), -1, item.weight});
+  for (const GbkStruct& item : doc.structs) structs.push_back({item.text.c_str(), -1, item.weight});
   int32_t buffer = summaryBufferSize(capacity, gbk.size());
   std::vector<char> output(static_cast<size_t>(buffer), '\0');
+  int32_t length = static_cast<int32_t>(gbk.size());
+  int32_t count = static_cast<int32_t>(structs.size());
+  unsigned char asPercent = percent ? 1 : 0;
   int32_t n;
   if (report == nullptr) {
-    n = Velmora_End(text.data(), output.data(), buffer, size, percent ? 1 : 0);
+    n = Velmora_Summarize(engine, gbk.data(), length, structs.data(), count, size, asPercent,
+                          output.data(), buffer);
   } else {
     VelmoraReport* r = nullptr;
-    n = Velmora_EndReport(text.data(), output.data(), buffer, size, percent ? 1 : 0, &r);
+    n = Velmora_SummarizeReport(engine, gbk.data(), length, structs.data(), count, size, asPercent,
+                                keywords, output.data(), buffer, &r);
     if (r != nullptr) *report = readReport(*r, gbk);
     Velmora_FreeReport(r);
   }
@@ -57,17 +59,18 @@ int32_t request(const std::string& gbk, const std::vector<GbkStruct>& shared, co
 // may have caused it: the summary buffer, then the rounding of -p. The
 // request itself says when the library ran out of memory, so that is never
 // guessed here.
-std::string whyEmpty(const std::string& gbk, const SummarizeSettings& s, const Document& doc) {
+std::string whyEmpty(VelmoraEngine* engine, const std::string& gbk, const SummarizeSettings& s,
+                     const Document& doc) {
   std::string ignored;
   int32_t whole = summaryBufferSize(INT32_MAX, gbk.size());
   if (s.capacity < whole) {
-    int32_t n = request(gbk, s.structs, doc, whole, s.size, s.asPercent, &ignored, nullptr);
+    int32_t n = request(engine, gbk, s.structs, doc, whole, s.size, s.asPercent, &ignored, nullptr);
     if (n > 0)
       return "empty summary: its first sentence does not fit --capacity " +
              std::to_string(s.capacity) + " (the whole summary needs " + std::to_string(n + 1) +
              " bytes with its NUL); give a larger --capacity";
   }
-  if (s.asPercent && request(gbk, s.structs, doc, whole, 1, false, &ignored, nullptr) > 0)
+  if (s.asPercent && request(engine, gbk, s.structs, doc, whole, 1, false, &ignored, nullptr) > 0)
     return "empty summary: " + std::to_string(s.size) +
            " percent of this document's sentences rounds down to none; give a larger -p, or -n";
   return "empty summary (no conclusion section, and no sentence of 41 to 1023 GBK bytes ending "
@@ -102,35 +105,47 @@ const char kKeywordTableMissing[] =
     "the keyword table (keywords.idf in the dictionary folder) is missing or damaged: "
     "reinstall velmora";
 
-bool startLibrary(std::string* error, bool warnings) {
+Engine openEngine(std::string* error, bool warnings) {
   std::string dictionary = dictionaryDirectory();
   if (dictionary.empty()) {
     *error =
         "cannot find the folder of the velmora executable, where the dictionary folder "
         "'system' must be";
-    return false;
+    return nullptr;
   }
   // A worker's load must not repeat the skipped lines the parent named.
   if (!warnings) stopLineReports();
-  if (Velmora_Initialize() != 0) {
+  // The folder as the library's file functions open it; where it cannot be
+  // spelled so, the library's own search finds the same one or says why not.
+  std::string narrow = libraryDictionaryDirectory();
+  VelmoraEngine* opened = nullptr;
+  int32_t code = Velmora_Open(narrow.empty() ? nullptr : narrow.c_str(), VELMORA_GBK, &opened);
+  if (code != VELMORA_OK) {
+    bool dictionaryFailed =
+        code == VELMORA_ERROR_DICTIONARY_MISSING || code == VELMORA_ERROR_DICTIONARY_UNREADABLE ||
+        code == VELMORA_ERROR_DICTIONARY_DAMAGED ||
+        (code == VELMORA_OUT_OF_MEMORY && NLPE_LastError() == NLPE_ERROR_NO_MEMORY);
+    if (!dictionaryFailed) {
+      *error =
+          std::string("cannot open an engine of the library: ") + Velmora_ErrorMessage(nullptr);
+      return nullptr;
+    }
+    // The segmenter's own account of the load, in the words of every host.
     nlpe::DictionaryProblem problem = nlpe::diagnoseFailedLoad(dictionary, NLPE_LastError());
     *error = nlpe::describeDictionaryProblem(problem, dictionary);
     if (problem != nlpe::kOutOfMemory)
       *error +=
           " (the dictionary folder is VELMORA_DICT_DIR when set, else 'system' beside the "
           "executable; rebuild or reinstall)";
-    Velmora_ShutDown();  // a failed load keeps the engine: nothing must outlive the command
-    return false;
+    return nullptr;
   }
   std::string leftOut = warnings ? nlpe::userDictionaryProblem(dictionary) : std::string();
   if (!leftOut.empty()) {
     std::fprintf(stderr, "velmora: warning: user.dict in %s left out: %s\n", dictionary.c_str(),
                  leftOut.c_str());
   }
-  return true;
+  return Engine(opened);
 }
-
-void stopLibrary() { Velmora_ShutDown(); }
 
 Result failedTask(const Task& task, const std::string& why, const SummarizeSettings& s) {
   Document doc;
@@ -147,13 +162,18 @@ int32_t summaryBufferSize(int32_t capacity, size_t textBytes) {
 
 namespace {
 
-Result summarizeDocument(const Task& task, const SummarizeSettings& s, Document* doc) {
+// A failed result that is no fault of the document.
+Result hostFailure(const Document& doc, const std::string& why, const SummarizeSettings& s) {
+  Result r = failedResult(doc, why, s);
+  r.hostFault = true;
+  return r;
+}
+
+Result summarizeRead(VelmoraEngine* engine, Document* doc, size_t structReplaced,
+                     const SummarizeSettings& s, uint64_t inputBytes) {
   std::string error;
-  size_t structReplaced = 0;
-  if (!readDocument(task, s.inputEncoding, s.field, doc, &structReplaced, &error))
-    return failedResult(*doc, error, s);
   Result result;
-  result.size = task.size;
+  result.size = inputBytes;
 
   std::string gbk;
   size_t replaced = 0;
@@ -171,21 +191,24 @@ Result summarizeDocument(const Task& task, const SummarizeSettings& s, Document*
 
   std::string summary;
   SummaryReport report;
-  int32_t n =
-      request(gbk, s.structs, *doc, s.capacity, s.size, s.asPercent, &summary, &report, s.keywords);
+  int32_t n = request(engine, gbk, s.structs, *doc, s.capacity, s.size, s.asPercent, &summary,
+                      &report, s.keywords);
   if (n == VELMORA_OUT_OF_MEMORY) {
-    Result failed = failedResult(*doc,
-                                 "memory ran out: the library could not get its working memory "
-                                 "for this document (" +
-                                     std::to_string(gbk.size()) + " GBK bytes)",
-                                 s);
+    Result failed = hostFailure(*doc,
+                                "memory ran out: the library could not get its working memory "
+                                "for this document (" +
+                                    std::to_string(gbk.size()) + " GBK bytes)",
+                                s);
     failed.message = result.message + failed.message;
     return failed;
   }
-  if (n < 0) return failedResult(*doc, "the library refused the document (it gave -1)", s);
+  if (n < 0)
+    return hostFailure(
+        *doc,
+        std::string("the library refused the document (") + Velmora_ErrorMessage(engine) + ")", s);
   if (s.keywords > 0) {
     if (report.keywordState != VELMORA_KEYWORDS_MADE) {
-      Result failed = failedResult(*doc, kKeywordTableMissing, s);
+      Result failed = hostFailure(*doc, kKeywordTableMissing, s);
       failed.message = result.message + failed.message;
       return failed;
     }
@@ -194,7 +217,7 @@ Result summarizeDocument(const Task& task, const SummarizeSettings& s, Document*
   }
   std::string note;
   if (summary.empty()) {
-    note = whyEmpty(gbk, s, *doc);
+    note = whyEmpty(engine, gbk, s, *doc);
     // JSON output carries the note in the document's object.
     if (!s.json && !s.jsonl) result.message += "velmora: " + doc->name + ": " + note + "\n";
   }
@@ -212,21 +235,39 @@ Result summarizeDocument(const Task& task, const SummarizeSettings& s, Document*
   return result;
 }
 
+// The result of a document whose copies ran out of memory: what is left is
+// enough for its error line.
+Result outOfMemory(const std::string& name, Document* doc, const SummarizeSettings& s,
+                   uint64_t inputBytes) {
+  std::string().swap(doc->raw);
+  if (doc->name.empty()) doc->name = name;
+  return hostFailure(*doc,
+                     "memory ran out while reading or converting this document (" +
+                         std::to_string(inputBytes) + " input bytes)",
+                     s);
+}
+
 }  // namespace
 
-Result summarizeTask(const Task& task, const SummarizeSettings& s) {
+Result summarizeDocument(VelmoraEngine* engine, Document* doc, size_t structReplaced,
+                         const SummarizeSettings& s, uint64_t inputBytes) {
+  try {
+    return summarizeRead(engine, doc, structReplaced, s, inputBytes);
+  } catch (const std::bad_alloc&) {
+    return outOfMemory(doc->name, doc, s, inputBytes);
+  }
+}
+
+Result summarizeTask(VelmoraEngine* engine, const Task& task, const SummarizeSettings& s) {
   Document doc;
   try {
-    return summarizeDocument(task, s, &doc);
+    std::string error;
+    size_t structReplaced = 0;
+    if (!readDocument(task, s.inputEncoding, s.field, &doc, &structReplaced, &error))
+      return failedResult(doc, error, s);
+    return summarizeRead(engine, &doc, structReplaced, s, task.size);
   } catch (const std::bad_alloc&) {
-    // The document's copies are gone with the stack: what is left is enough
-    // for its error line.
-    std::string().swap(doc.raw);
-    if (doc.name.empty()) doc.name = task.name;
-    return failedResult(doc,
-                        "memory ran out while reading or converting this document (" +
-                            std::to_string(task.size) + " input bytes)",
-                        s);
+    return outOfMemory(task.name, &doc, s, task.size);
   }
 }
 

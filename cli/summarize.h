@@ -1,10 +1,12 @@
-// One document through the library's five exports, as any host calls them:
-// Velmora_Begin, Velmora_AddStruData for each structured text, Velmora_End.
+// One document through an engine handle of the library (Velmora_Summarize
+// and Velmora_SummarizeReport on a GBK engine): the command converts every
+// input to GBK itself.
 #ifndef VELMORA_CLI_SUMMARIZE_H_
 #define VELMORA_CLI_SUMMARIZE_H_
 
 #include <stdint.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "cli/options.h"
 #include "cli/tasks.h"
 #include "cli/text.h"
+#include "velmora.h"
 
 namespace velmora_cli {
 
@@ -42,15 +45,28 @@ SummarizeSettings settingsOf(const Options& o);
 // Why a document has no keywords when the library could not make them.
 extern const char kKeywordTableMissing[];
 
-// Calls Velmora_Initialize after checking that the dictionary folder exists.
-// On failure returns false with a message naming the folder. `warnings`:
-// whether to say on standard error that user.dict was left out.
-bool startLibrary(std::string* error, bool warnings = true);
-void stopLibrary();
+struct EngineCloser {
+  void operator()(VelmoraEngine* engine) const { Velmora_Close(engine); }
+};
+// An engine handle, closed when it goes.
+using Engine = std::unique_ptr<VelmoraEngine, EngineCloser>;
 
-// Summarizes one task. Never throws; every failure is a failed Result with
-// its message, running out of memory included (it costs this document only).
-Result summarizeTask(const Task& task, const SummarizeSettings& settings);
+// Opens a GBK engine on the dictionary folder the command finds (the first
+// engine of the process loads the dictionary). Null on failure, with a
+// message naming the folder. `warnings`: whether to say on standard error
+// that user.dict was left out.
+Engine openEngine(std::string* error, bool warnings = true);
+
+// Summarizes one task on `engine`. Never throws; every failure is a failed
+// Result with its message, running out of memory included (it costs this
+// document only).
+Result summarizeTask(VelmoraEngine* engine, const Task& task, const SummarizeSettings& settings);
+
+// The same for a document already read (readJsonDocument), whose structured
+// data had `structReplaced` characters GBK cannot hold; `inputBytes` is the
+// result's size.
+Result summarizeDocument(VelmoraEngine* engine, Document* doc, size_t structReplaced,
+                         const SummarizeSettings& settings, uint64_t inputBytes);
 
 // The failed Result of a task that never got summarized (its worker died),
 // with the task's JSONL id when the line has one.

@@ -25,6 +25,9 @@ struct Task {
 
 struct Result {
   bool failed = false;
+  // Failed through no fault of the document: memory, the keyword table, the
+  // library (the service answers 500 for these, 400 for the others).
+  bool hostFault = false;
   uint64_t size = 0;    // input bytes, for progress
   std::string output;   // for standard output
   std::string message;  // for standard error, complete lines

@@ -111,7 +111,7 @@ bool decodeTask(const std::string& bytes, Task* task) {
 std::string encodeResult(const Result& result) {
   std::string out;
   out.reserve(1 + 3 * 8 + result.output.size() + result.message.size());
-  out += result.failed ? '\1' : '\0';
+  out += !result.failed ? '\0' : result.hostFault ? '\2' : '\1';
   putNumber(result.size, &out);
   putBytes(result.output, &out);
   putBytes(result.message, &out);
@@ -121,6 +121,7 @@ std::string encodeResult(const Result& result) {
 bool decodeResult(const std::string& bytes, Result* result) {
   if (bytes.empty()) return false;
   result->failed = bytes[0] != 0;
+  result->hostFault = bytes[0] == 2;
   BodyReader r(bytes, 1);
   return r.number(&result->size) && r.bytes(&result->output) && r.bytes(&result->message) &&
          r.atEnd();

@@ -34,10 +34,9 @@ void closeAllBut(int a, int b) {
 
 }  // namespace
 
-// A worker may be forked from a threaded host (the service forks a
-// replacement from a slot thread). Its child then runs only the frame loop
-// and the library, which need nothing another thread may have held at the
-// fork but the allocator, and glibc keeps that usable in the child.
+// The child runs only the frame loop and the library, which need nothing
+// another thread of the parent may have held at the fork but the allocator,
+// and glibc keeps that usable in the child.
 bool startWorkerProcess(const Work& work, WorkerProcess* worker, std::string* error) {
   int down[2], up[2];
   if (pipe(down) != 0) {

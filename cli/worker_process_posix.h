@@ -1,6 +1,5 @@
 // Starting and stopping one worker process on POSIX: the pipe pair, the
-// fork and the child's side. The batch pool and the service's executor both start and
-// stop their workers here, and each drives the pipes its own way.
+// fork and the child's side, for the batch pool (process_posix.cc).
 #ifndef VELMORA_CLI_WORKER_PROCESS_POSIX_H_
 #define VELMORA_CLI_WORKER_PROCESS_POSIX_H_
 

@@ -384,18 +384,23 @@ TEST(WireTest, RecordsRoundTripAndRefuseDamage) {
   EXPECT_FALSE(decodeTask(bytes.substr(0, bytes.size() - 1), &back));
   EXPECT_FALSE(decodeTask(bytes + "x", &back));
 
-  Result result;
-  result.failed = true;
-  result.size = 7;
-  result.output = "out";
-  result.message = "why\n";
-  Result r;
-  ASSERT_TRUE(decodeResult(encodeResult(result), &r));
-  EXPECT_TRUE(r.failed);
-  EXPECT_EQ(r.size, 7u);
-  EXPECT_EQ(r.output, "out");
-  EXPECT_EQ(r.message, "why\n");
-  EXPECT_FALSE(decodeResult(std::string(), &r));
+  // Each way a result ends: done, the document's failure, the host's.
+  for (int ending = 0; ending < 3; ending++) {
+    Result result;
+    result.failed = ending > 0;
+    result.hostFault = ending == 2;
+    result.size = 7;
+    result.output = "out";
+    result.message = "why\n";
+    Result r;
+    ASSERT_TRUE(decodeResult(encodeResult(result), &r));
+    EXPECT_EQ(r.failed, result.failed);
+    EXPECT_EQ(r.hostFault, result.hostFault);
+    EXPECT_EQ(r.size, 7u);
+    EXPECT_EQ(r.output, "out");
+    EXPECT_EQ(r.message, "why\n");
+    EXPECT_FALSE(decodeResult(std::string(), &r));
+  }
 
   const std::vector<std::string> arguments = {"summarize", "-n", "3", std::string("a\0b", 3), ""};
   bool headers = false;

@@ -14,6 +14,7 @@ import signal
 import socket
 import subprocess
 import sys
+import tempfile
 import unittest
 
 VELMORA = sys.argv[1] if len(sys.argv) > 1 else "velmora"
@@ -21,19 +22,28 @@ SAMPLES = sys.argv[2] if len(sys.argv) > 2 else "samples"
 BODY_LIMIT = 200000
 
 
-def start_server(*extra):
+def start_server(*extra, env=None):
     """(process, port) of a server that is taking connections."""
     proc = subprocess.Popen(
         [VELMORA, "serve", "--port", "0", "--jobs", "2", *extra],
-        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
     line = proc.stdout.readline().decode()
     assert line.startswith("velmora: listening on http://127.0.0.1:"), line
     return proc, int(line.rsplit(":", 1)[1].strip().rstrip("/"))
 
 
-def command(*args, data):
-    r = subprocess.run([VELMORA, *args], input=data, capture_output=True, check=False)
+def command(*args, data, env=None):
+    r = subprocess.run([VELMORA, *args], input=data, capture_output=True, check=False, env=env)
     return r.stdout
+
+
+def post(port, path, body):
+    conn = http.client.HTTPConnection("127.0.0.1", port)
+    conn.request("POST", path, body=body, headers={"Content-Type": "application/json"})
+    res = conn.getresponse()
+    data = res.read()
+    conn.close()
+    return res.status, data
 
 
 def sample_texts():
@@ -100,14 +110,24 @@ class ServeTest(unittest.TestCase):
                 assert body == command(*args, data=line + b"\n"), (name, options)
 
     def test_segment_gives_the_command_s_words(self):
-        text = sample_texts()["news.txt"]
-        status, _, body = self.request(
-            "POST", "/v1/segment", json.dumps({"id": 7, "text": text}).encode())
-        assert status == 200, body
-        answer = json.loads(body)
-        assert answer["id"] == 7
-        want = command("segment", data=text.encode()).decode().split("\n")[:-1]
-        assert [" ".join(words) for words in answer["lines"]] == want
+        texts = [
+            sample_texts()["news.txt"],
+            # Blank tokens and a character GBK lacks: the command keeps both.
+            "我们  去 公园😀",
+            "今天天气很好。\r\n\n\t去 ",
+        ]
+        # A delimiter no text holds, so the command's words split back exactly.
+        unit = "\x1f"
+        for text in texts:
+            status, _, body = self.request(
+                "POST", "/v1/segment", json.dumps({"id": 7, "text": text}).encode())
+            assert status == 200, body
+            answer = json.loads(body)
+            assert answer["id"] == 7
+            lines = command("segment", "--encoding", "utf-8", "-d", unit,
+                            data=text.encode()).decode().split("\n")[:-1]
+            want = [line.split(unit) if line else [] for line in lines]
+            assert answer["lines"] == want, (text, answer["lines"], want)
 
     def test_refusals(self):
         big = json.dumps({"text": "字" * BODY_LIMIT}).encode()
@@ -158,6 +178,32 @@ class ServeTest(unittest.TestCase):
         assert status == 200 and kind.startswith("text/html")
         # Self-contained: nothing fetched from anywhere else.
         assert b'id="summarize"' in body and b"http" not in body
+
+
+class KeywordTableMissingTest(unittest.TestCase):
+    def test_keywords_are_the_server_s_fault(self):
+        # A dictionary folder with the dictionary but no keyword table.
+        with tempfile.TemporaryDirectory() as folder:
+            system = os.path.join(os.path.dirname(os.path.abspath(VELMORA)), "system")
+            os.symlink(os.path.join(system, "nlpe.dict"), os.path.join(folder, "nlpe.dict"))
+            env = dict(os.environ, VELMORA_DICT_DIR=folder)
+            proc, port = start_server(env=env)
+            try:
+                line = json.dumps({"id": 3, "text": sample_texts()["news.txt"]},
+                                  ensure_ascii=False).encode()
+                status, body = post(port, "/v1/keywords", line)
+                assert status == 500, body
+                # The command's error line, the request named as such.
+                want = json.loads(command("keywords", "--jsonl", data=line + b"\n", env=env))
+                assert want["source"] == "-:1", want
+                assert json.loads(body) == dict(want, source="request"), body
+                # Summaries need no keyword table.
+                status, body = post(port, "/v1/summarize", line)
+                assert status == 200, body
+            finally:
+                proc.send_signal(signal.SIGTERM)
+                proc.communicate()
+            assert proc.returncode == 0
 
 
 class DrainTest(unittest.TestCase):
