@@ -10,14 +10,17 @@ namespace nlpe {
 
 namespace {
 
-// Unicode -> GBK index, sorted by code point, built once.
+// Unicode -> GBK index for every code point of the BMP (kNone where GBK has
+// no character), built once: one load per character on the UTF-8 paths.
 struct Reverse {
-  std::vector<uint32_t> keys;  // code point << 16 | GBK index
+  static constexpr uint16_t kNone = 0xFFFF;
+  uint16_t index[0x10000];
   Reverse() {
-    for (int i = 0; i < kCharCount; i++) {
-      if (kGbkToUnicode[i] != 0) keys.push_back(uint32_t(kGbkToUnicode[i]) << 16 | uint32_t(i));
+    std::fill(index, index + 0x10000, kNone);
+    // The first pair that maps to a code point wins.
+    for (int i = kCharCount - 1; i >= 0; i--) {
+      if (kGbkToUnicode[i] != 0) index[kGbkToUnicode[i]] = static_cast<uint16_t>(i);
     }
-    std::sort(keys.begin(), keys.end());
   }
 };
 
@@ -25,10 +28,8 @@ struct Reverse {
 
 int gbkIndexOf(uint32_t cp) {
   static const Reverse reverse;
-  if (cp > 0xFFFF) return -1;
-  auto it = std::lower_bound(reverse.keys.begin(), reverse.keys.end(), cp << 16);
-  if (it == reverse.keys.end() || (*it >> 16) != cp) return -1;
-  return static_cast<int>(*it & 0xFFFF);
+  if (cp > 0xFFFF || reverse.index[cp] == Reverse::kNone) return -1;
+  return reverse.index[cp];
 }
 
 uint32_t unicodeOfGbkIndex(int index) {

@@ -9,23 +9,26 @@
     >>> velmora.add_word("智慧公交")                  # the user's own words
     >>> velmora.load_userdict("user.dict")           # jieba's format
 
-str input is converted to GBK as the velmora command converts UTF-8: a
-character GBK cannot hold becomes "〓" and a VelmoraWarning gives the count.
-The package calls libVelmora.so / Velmora.dll through ctypes; one lock
-serializes the calls of all threads, and each process starts its own engine
-on first use. `python3 -m velmora` and velmora.dask run the velmora command
-shipped with the package. See docs/scale-out.md.
+str input goes to the library as UTF-8, which it converts to GBK as the
+velmora command does: a character GBK cannot hold becomes "〓" and a
+VelmoraWarning gives the count. The package calls libVelmora.so /
+Velmora.dll through ctypes, on engines of its own: each Summarizer has one,
+and the module's functions use one per thread, so threads summarize in
+parallel (see Summarizer for the rule on hmm and user words). `python3 -m
+velmora` and velmora.dask run the velmora command shipped with the package.
+See docs/scale-out.md.
 """
 
 import os
 import sys
+import threading
 import warnings
 from collections.abc import Iterable, Mapping
 from typing import List, Optional, Tuple, Union, overload
 
-from . import _gbk, _report
+from . import _gbk, _library, _report
 from ._errors import DictionaryError, UserDictWarning, VelmoraError, VelmoraWarning
-from ._library import ENGINE
+from ._library import GBK, UTF8
 from ._report import Report, ReportSentence, ReportWord
 from ._words import add_word, clear_words, load_userdict
 
@@ -102,7 +105,7 @@ def _to_gbk(text: object, what: str) -> Tuple[bytes, bool]:
     raise TypeError("%s must be str or GBK bytes, not %s" % (what, type(text).__name__))
 
 
-def _text_arg(text: object) -> Tuple[bytes, bool]:
+def _gbk_text(text: object) -> Tuple[bytes, bool]:
     """(GBK bytes, whether the caller gave str) of a document argument."""
     data, as_str = _to_gbk(text, "text")
     if len(data) > _TEXT_LIMIT:
@@ -110,8 +113,23 @@ def _text_arg(text: object) -> Tuple[bytes, bool]:
     return data, as_str
 
 
-def _struct_items(struct: Struct) -> List[Tuple[bytes, int]]:
-    """[(GBK bytes, weight)] of a struct argument."""
+def _text_arg(text: object) -> Tuple[bytes, Optional[bytes]]:
+    """(GBK bytes, UTF-8 bytes of a str, else None) of a document argument.
+    The GBK form gives the warning, the checks and the sizes; a UTF-8
+    engine reads the UTF-8 form, byte-order mark and all."""
+    if not isinstance(text, str):
+        return _gbk_text(text)[0], None
+    data, replaced = _gbk.encode(text, "text")
+    if replaced:
+        _warn('%d characters of the text that GBK cannot hold were replaced by "〓"' % replaced)
+    if len(data) > _TEXT_LIMIT:
+        raise ValueError("text too long: %d bytes (at most %d)" % (len(data), _TEXT_LIMIT))
+    return data, text.encode("utf-8")
+
+
+def _struct_items(struct: Struct) -> List[Tuple[bytes, int, Optional[bytes]]]:
+    """[(GBK bytes, weight, UTF-8 bytes of a str, else None)] of a struct
+    argument."""
     if isinstance(struct, (str, bytes, bytearray, memoryview)):
         raise TypeError(
             "struct must be a mapping of text to weight or a sequence of texts or (text, weight)"
@@ -132,9 +150,20 @@ def _struct_items(struct: Struct) -> List[Tuple[bytes, int]]:
         raise TypeError("struct must be a mapping or a sequence, not %s" % type(struct).__name__)
     items = []
     for text, weight in pairs:
-        data, _ = _to_gbk(text, "struct text")
-        items.append((data, _integer("struct weight", weight, *_INT32)))
+        data, as_str = _to_gbk(text, "struct text")
+        items.append((data, _integer("struct weight", weight, *_INT32),
+                      text.encode("utf-8") if as_str else None))
     return items
+
+
+def _utf8_room(data: bytes) -> int:
+    """A capacity that holds the UTF-8 summary of UTF-8 `data` and its NUL:
+    no character grows by more than half (two bytes become "〓", three)."""
+    return len(data) + len(data) // 2 + 2
+
+
+def _from_utf8(data: bytes) -> str:
+    return data.decode("utf-8", "replace")
 
 
 class Summarizer:
@@ -152,6 +181,21 @@ class Summarizer:
     hmm:       True or False turns the segmenter's character HMM on or off
                for these requests (jieba's HMM); None leaves the process's
                setting, off unless changed.
+
+    Threads: a Summarizer opens an engine of its own on first use (one for
+    str, which it hands the library as UTF-8, one for GBK bytes) and closes
+    it on close(), at the end of a `with` block or when collected. Opening
+    one takes milliseconds, so reuse a Summarizer for many documents. The
+    module's functions use an engine per thread, which a later thread
+    takes over when the thread ends. Threads may share a Summarizer: a call
+    that finds its engine busy uses its thread's engine, with the same
+    results. Engines run in parallel.
+
+    The segmenter's switches are the process's, so they never change while
+    another thread cuts: a call whose hmm differs from the process's
+    setting (off), and add_word(), load_userdict() and clear_words(), wait
+    for the calls of other threads to finish and hold off new ones until
+    they are done. Calls with hmm=None (or False) run in parallel.
     """
 
     def __init__(
@@ -169,8 +213,101 @@ class Summarizer:
             self.size = _integer("percent", percent, 1, 100)
             self.as_percent = True
         self.capacity = _integer("capacity", capacity, MIN_CAPACITY, MAX_CAPACITY)
-        self.structs = _struct_items(struct)
+        items = _struct_items(struct)
+        self.structs = [(data, weight) for data, weight, _ in items]
+        # Struct texts given as GBK bytes keep str documents on the GBK
+        # engine, so that their bytes reach the library as they are.
+        self._utf8_structs = (None if any(u is None for _, _, u in items)
+                              else [(u, weight) for _, weight, u in items])
         self.hmm = _switch("hmm", hmm)
+        self._own = True
+        self._closed = False
+        self._fresh()
+
+    def _fresh(self) -> None:
+        self._arrays = {}
+        self._engines = {}
+        self._lock = threading.Lock()
+        self._generation = _library.PROCESS.generation
+
+    # Pickled and copied without its engines, which stay with the original.
+    def __getstate__(self):
+        state = self.__dict__.copy()
+        for name in ("_arrays", "_engines", "_lock", "_generation"):
+            state.pop(name, None)
+        return state
+
+    def __setstate__(self, state):
+        self.__dict__.update(state)
+        self._fresh()
+
+    def close(self) -> None:
+        """Closes the Summarizer's engines (after a call in progress on one);
+        later calls raise ValueError."""
+        self._closed = True
+        lock = self._current_lock()
+        with lock:
+            engines, self._engines = self._engines, {}
+        for engine in engines.values():
+            engine.close()
+
+    def __enter__(self) -> "Summarizer":
+        return self
+
+    def __exit__(self, *exc) -> None:
+        self.close()
+
+    def _current_lock(self) -> threading.Lock:
+        if self._generation != _library.PROCESS.generation:
+            # A forked child: the copied lock may be held by a thread the
+            # child does not have.
+            with _library.PROCESS.fork_lock:
+                if self._generation != _library.PROCESS.generation:
+                    self._lock = threading.Lock()
+                    self._generation = _library.PROCESS.generation
+        return self._lock
+
+    def _run(self, encoding: int, method, *args):
+        """method(engine, *args) as the segmenter's switches allow, on an
+        engine in `encoding`: this Summarizer's own when it is free, else
+        the calling thread's."""
+        if not self._own:
+            return _library.cut(self.hmm, method, _library.thread_engine(encoding), *args)
+        if self._closed:
+            raise ValueError("this Summarizer is closed")
+        lock = self._current_lock()
+        if not lock.acquire(False):
+            return _library.cut(self.hmm, method, _library.thread_engine(encoding), *args)
+        try:
+            if self._closed:
+                raise ValueError("this Summarizer is closed")
+            engine = self._engines.get(encoding)
+            if engine is None:
+                engine = self._engines[encoding] = _library.take_engine(encoding)
+            return _library.cut(self.hmm, method, engine, *args)
+        finally:
+            lock.release()
+
+    def _struct_array(self, encoding: int):
+        found = self._arrays.get(encoding)
+        if found is None:
+            items = self._utf8_structs if encoding == UTF8 else self.structs
+            found = self._arrays[encoding] = (_library.struct_array(items), len(items))
+        return found
+
+    def _ask(self, encoding: int, data: bytes, capacity: int) -> Optional[bytes]:
+        """The summary bytes of `data` in `encoding`; None when a UTF-8
+        summary does not fit `capacity`."""
+        return self._run(encoding, _library.Engine.summarize, data, self._struct_array(encoding),
+                         self.size, self.as_percent, capacity)
+
+    def _report(self, encoding: int, data: bytes, capacity: int, keywords: int = 0):
+        size, as_percent = (1, False) if keywords else (self.size, self.as_percent)
+        return self._run(encoding, _library.Engine.report, data, self._struct_array(encoding),
+                         size, as_percent, capacity, keywords)
+
+    def _on_utf8(self, utf8: Optional[bytes]) -> bool:
+        return utf8 is not None and self._utf8_structs is not None and len(utf8) <= _TEXT_LIMIT
 
     @overload
     def summarize(self, text: str) -> str: ...
@@ -184,35 +321,65 @@ class Summarizer:
         sentence of 41 to 1023 GBK bytes ending in its full stop, or when
         the first sentence does not fit `capacity` (then with a warning).
         """
-        data, as_str = _text_arg(text)
-        summary = self._summarize_gbk(data)
-        return _gbk.decode(summary) if as_str else summary
+        data, utf8 = _text_arg(text)
+        if self._on_utf8(utf8):
+            # The capacity limits the GBK summary, as for bytes; the UTF-8
+            # form must fit it too, else the GBK engine answers.
+            summary = self._ask(UTF8, utf8, min(self.capacity, _utf8_room(utf8)))
+            if summary is not None:
+                self._check_empty(summary, data)
+                return _from_utf8(summary)
+        summary = self._ask(GBK, data, min(self.capacity, len(data) + 1))
+        self._check_empty(summary, data)
+        return summary if utf8 is None else _gbk.decode(summary)
 
     __call__ = summarize
 
-    def _summarize_gbk(self, data: bytes) -> bytes:
-        summary = ENGINE.summarize(data, self.structs, self.size, self.as_percent, self.capacity,
-                                   self.hmm)
-        if not summary and self.capacity < len(data) + 1:
-            # Asked again with room for any summary: was the buffer the cause?
-            whole = ENGINE.summarize(data, self.structs, self.size, self.as_percent, len(data) + 1,
-                                     self.hmm)
-            if whole:
-                _warn(
-                    "empty summary: its first sentence does not fit capacity=%d (the whole "
-                    "summary needs %d bytes with its NUL)" % (self.capacity, len(whole) + 1)
-                )
-        return summary
+    def _check_empty(self, summary: bytes, data: bytes) -> None:
+        if summary or self.capacity >= len(data) + 1:
+            return
+        # Asked again with room for any summary: was the buffer the cause?
+        whole = self._ask(GBK, data, len(data) + 1)
+        if whole:
+            _warn(
+                "empty summary: its first sentence does not fit capacity=%d (the whole "
+                "summary needs %d bytes with its NUL)" % (self.capacity, len(whole) + 1)
+            )
 
     def explain(self, text: Text) -> Report:
         """The engine's report on `text`: the summary, the path taken, every
         scored sentence with its offsets, score and pick, and the top words.
         See velmora.Report."""
-        data, as_str = _text_arg(text)
-        summary, values = ENGINE.report(data, self.structs, self.size, self.as_percent,
-                                        self.capacity, self.hmm)
+        data, utf8 = _text_arg(text)
+        if self._on_utf8(utf8):
+            found = self._report(UTF8, utf8, min(self.capacity, _utf8_room(utf8)))
+            if found is not None:
+                summary, values, _ = found
+                # Offsets count the bytes of the text as given, its
+                # byte-order mark included.
+                return _report.build(summary, values, utf8, True, 0, _from_utf8, utf8=True)
+        summary, values, _ = self._report(GBK, data, min(self.capacity, len(data) + 1))
+        as_str = utf8 is not None
         shift = 1 if as_str and text.startswith("\ufeff") else 0
         return _report.build(summary, values, data, as_str, shift, _gbk.decode)
+
+    def _keywords(self, data: bytes, utf8: Optional[bytes], k: int):
+        if self._on_utf8(utf8):
+            found = self._report(UTF8, utf8, _utf8_room(utf8), k)
+            if found is not None:
+                return self._keyword_list(found, _from_utf8)
+        found = self._report(GBK, data, len(data) + 1, k)
+        return self._keyword_list(found, _gbk.decode if utf8 is not None else None)
+
+    @staticmethod
+    def _keyword_list(found, decode):
+        words = found[2]
+        if words is None:
+            raise VelmoraError(
+                "keywords are unavailable: the keyword table (keywords.idf) is missing "
+                "or damaged in %s" % _library.PROCESS.dictionary
+            )
+        return [(decode(w), weight) for w, weight in words] if decode else words
 
     def __repr__(self) -> str:
         size = ("percent=%d" if self.as_percent else "sentences=%d") % self.size
@@ -222,6 +389,31 @@ class Summarizer:
             self.capacity,
             self.hmm,
         )
+
+
+# The module's Summarizers without struct, by their settings: they hold no
+# engine, so every thread may use them.
+_PLAIN = {}
+
+
+def _thread_summarizer(sentences, percent, struct, capacity, hmm) -> Summarizer:
+    """A Summarizer on the calling thread's engines, which the module's
+    functions share, instead of engines of its own."""
+    # Exact types only: True must not stand for 1.
+    plain = (type(struct) is tuple and not struct and type(sentences) is int
+             and type(capacity) is int and (percent is None or type(percent) is int)
+             and (hmm is None or type(hmm) is bool))
+    if plain:
+        found = _PLAIN.get((sentences, percent, capacity, hmm))
+        if found is not None:
+            return found
+    summarizer = Summarizer(sentences, percent, struct, capacity, hmm)
+    summarizer._own = False
+    if plain:
+        if len(_PLAIN) >= 64:
+            _PLAIN.clear()
+        _PLAIN[(sentences, percent, capacity, hmm)] = summarizer
+    return summarizer
 
 
 def summarize(
@@ -236,7 +428,7 @@ def summarize(
     """The summary of `text` (str for str, GBK bytes for bytes), or with
     details=True the engine's Report on it. See Summarizer for the other
     arguments."""
-    summarizer = Summarizer(sentences, percent, struct, capacity, hmm)
+    summarizer = _thread_summarizer(sentences, percent, struct, capacity, hmm)
     return summarizer.explain(text) if details else summarizer.summarize(text)
 
 
@@ -249,7 +441,7 @@ def explain(
     hmm: Optional[bool] = None,
 ) -> Report:
     """The engine's Report on `text`: summarize(text, ..., details=True)."""
-    return Summarizer(sentences, percent, struct, capacity, hmm).explain(text)
+    return _thread_summarizer(sentences, percent, struct, capacity, hmm).explain(text)
 
 
 MAX_KEYWORDS = 100
@@ -278,12 +470,11 @@ def keywords(text, k=10, struct=None, hmm=None):
     VelmoraError when the library's keyword table is missing."""
     k = _integer("k", k, 0, MAX_KEYWORDS)
     hmm = _switch("hmm", hmm)
-    structs = _struct_items(struct) if struct is not None else []
-    data, as_str = _text_arg(text)
+    summarizer = _thread_summarizer(1, None, struct if struct is not None else (), 32768, hmm)
+    data, utf8 = _text_arg(text)
     if k == 0:
         return []
-    found = ENGINE.keywords(data, structs, k, hmm)
-    return [(_gbk.decode(w), weight) for w, weight in found] if as_str else found
+    return summarizer._keywords(data, utf8, k)
 
 
 @overload
@@ -298,6 +489,6 @@ def segment(text, hmm=None):
     hmm: True or False for the character HMM on this call (jieba's HMM);
     None leaves the process's setting, off unless changed."""
     hmm = _switch("hmm", hmm)
-    data, as_str = _text_arg(text)
-    words = ENGINE.segment(data, hmm)
+    data, as_str = _gbk_text(text)
+    words = _library.segment(data, hmm)
     return [_gbk.decode(w) for w in words] if as_str else words

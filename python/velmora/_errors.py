@@ -9,16 +9,18 @@ class DictionaryError(VelmoraError):
     """The segmentation dictionary did not load.
 
     `cause` is one of "path too long", "folder missing", "file missing",
-    "file unreadable" and "file damaged"; `folder` is the folder tried.
+    "file unreadable" and "file damaged"; `folder` is the folder tried;
+    `detail` is the library's own sentence, when it gave one.
     """
 
-    def __init__(self, cause, folder):
+    def __init__(self, cause, folder, detail=None):
         self.cause = cause
         self.folder = folder
+        self.detail = detail
         super().__init__(
-            "the dictionary did not load from %s: %s (the library reads nlpe.dict there; "
-            "set VELMORA_DICT_DIR to the folder that holds it, or rebuild or reinstall)"
-            % (folder, cause)
+            "the dictionary did not load from %s: %s (%s; set VELMORA_DICT_DIR to the folder "
+            "that holds it, or rebuild or reinstall)"
+            % (folder, cause, detail or "the library reads nlpe.dict there")
         )
 
 

@@ -1,13 +1,19 @@
-"""The one engine of a process: finding and loading the shared libraries.
+"""The shared libraries, their engines and the segmenter's process-wide switches.
 
-The library keeps one global engine and takes no locks, so every call goes
-through Engine, which holds one lock. Nothing is loaded at import: the
-libraries load and the engine starts on first use, in each process; a forked
-child starts its own engine (the lock is held across fork, so the copy it
-inherits is never half-way through a call).
+Each engine (Velmora_Open) holds the working memory of one document at a
+time and is used by one thread at a time; engines on different threads run
+in parallel, since ctypes lets go of the GIL during each call. The
+dictionary is loaded once per process, by the first engine, and shared.
+
+The segmenter's switches (the HMM, user words) are the process's and must
+not change while any thread cuts, so SWITCHES is a readers-writer lock:
+every call that cuts holds it shared, every change holds it alone. A call
+that wants the HMM other than it stands holds it alone for the whole call.
+Opening an engine holds it alone too (the first open loads the dictionary).
+A fork waits for the calls in progress, so a child never inherits a
+half-done call, and the child starts with the lock free.
 """
 
-import contextlib
 import ctypes
 import os
 import sys
@@ -24,7 +30,17 @@ LIBRARY_VARIABLE = "VELMORA_LIBRARY_DIR"
 DICTIONARY_VARIABLE = "VELMORA_DICT_DIR"
 DICTIONARY_FILE = "nlpe.dict"
 
+# include/velmora.h: encodings and result codes.
+GBK = 0
+UTF8 = 1
+_OK = 0
 _OUT_OF_MEMORY = -2
+OUTPUT_TOO_SMALL = -4
+_BAD_ENCODING = -5
+_DICTIONARY_MISSING = -6
+_DICTIONARY_UNREADABLE = -7
+_DICTIONARY_DAMAGED = -8
+_TOO_LONG = -10
 _PATHS = {0: "none", 1: "conclusion", 2: "sentences"}
 
 
@@ -56,8 +72,22 @@ class _ReportStruct(ctypes.Structure):
                 ("keywords", ctypes.POINTER(_KeywordStruct)),
                 ("keywordState", ctypes.c_int32)]
 
+
+class StructText(ctypes.Structure):
+    _fields_ = [("text", ctypes.c_char_p), ("length", ctypes.c_int32),
+                ("weight", ctypes.c_int32)]
+
+
 # VelmoraReport.keywordState
 _KEYWORDS_MADE = 1
+
+
+def struct_array(items):
+    """The VelmoraStructText array of [(bytes, weight)] (it keeps the bytes
+    alive), or None when there are none."""
+    if not items:
+        return None
+    return (StructText * len(items))(*[(text, len(text), weight) for text, weight in items])
 
 
 def _words(pointer, count):
@@ -68,7 +98,7 @@ def _words(pointer, count):
 def _read_report(r):
     """The report as plain values: {"path", "extract", "sentences":
     [(start, end, score, picked, copied)], "count_words", "spread_words":
-    [(GBK bytes, count, spread)]}, byte offsets."""
+    [(bytes, count, spread)]}, byte offsets."""
     conclusion = r.path == 1
     # A library older than these declarations fills fewer fields: `size`
     # says how many.
@@ -194,30 +224,34 @@ def dictionary_dir(library_dir):
     return os.path.join(os.path.dirname(os.path.realpath(sys.executable)), "system")
 
 
-def _path_length(path):
-    if sys.platform == "win32":
-        return len(path.encode("utf-16-le")) // 2
-    return len(os.fsencode(path))
-
-
-def diagnose(folder):
-    """DictionaryError naming why `folder` did not load, by the library's
-    own rules, checked in order: the path limit (MAX_PATH on Windows,
-    PATH_MAX elsewhere), the folder, nlpe.dict's presence, its readability;
-    a file that passes them all is damaged."""
+def _path_too_long(folder):
     path = os.path.join(folder, DICTIONARY_FILE)
-    limit = 260 if sys.platform == "win32" else 4096
-    if _path_length(path) + 1 > limit:
-        cause = "path too long"
-    elif not os.path.isdir(folder):
-        cause = "folder missing"
-    elif not os.path.lexists(path):
-        cause = "file missing"
-    elif not os.path.isfile(path) or not os.access(path, os.R_OK):
+    if sys.platform == "win32":
+        return len(path.encode("utf-16-le")) // 2 + 1 > 260
+    return len(os.fsencode(path)) + 1 > 4096
+
+
+def _open_error(code, folder, sentence):
+    """The exception for a failed Velmora_Open: DictionaryError with the
+    library's sentence when the dictionary did not load."""
+    if code == _OUT_OF_MEMORY:
+        return MemoryError(sentence or "no memory for a new engine")
+    if code == _DICTIONARY_MISSING:
+        # One code for three of the causes the package has always named.
+        if _path_too_long(folder):
+            cause = "path too long"
+        elif not os.path.isdir(folder):
+            cause = "folder missing"
+        else:
+            cause = "file missing"
+    elif code == _DICTIONARY_UNREADABLE:
         cause = "file unreadable"
-    else:
+    elif code == _DICTIONARY_DAMAGED:
         cause = "file damaged"
-    return _errors.DictionaryError(cause, folder)
+    else:
+        return _errors.VelmoraError("the library opened no engine: %s (it gave %d)"
+                                    % (sentence, code))
+    return _errors.DictionaryError(cause, folder, sentence)
 
 
 def _load(library_dir):
@@ -226,14 +260,26 @@ def _load(library_dir):
     # NLPE first: Velmora's dependency is then satisfied by the loaded copy.
     nlpe = ctypes.CDLL(_library_file(library_dir, _NAMES[0]))
     velmora = ctypes.CDLL(_library_file(library_dir, _NAMES[1]))
+    if not hasattr(velmora, "Velmora_Open"):
+        raise _errors.VelmoraError("the library in %s has no engine handles (Velmora_Open is "
+                                   "not exported): it is older than this package" % library_dir)
     i32 = ctypes.c_int32
-    for name in ("Velmora_Initialize", "Velmora_ShutDown", "Velmora_Begin"):
-        getattr(velmora, name).argtypes = []
-        getattr(velmora, name).restype = i32
-    velmora.Velmora_AddStruData.argtypes = [ctypes.c_char_p, i32]
-    velmora.Velmora_AddStruData.restype = i32
-    velmora.Velmora_End.argtypes = [ctypes.c_char_p, ctypes.c_char_p, i32, i32, ctypes.c_ubyte]
-    velmora.Velmora_End.restype = i32
+    engine = ctypes.c_void_p
+    velmora.Velmora_Open.argtypes = [ctypes.c_char_p, i32, ctypes.POINTER(engine)]
+    velmora.Velmora_Open.restype = i32
+    velmora.Velmora_Close.argtypes = [engine]
+    velmora.Velmora_Close.restype = None
+    velmora.Velmora_ErrorMessage.argtypes = [engine]
+    velmora.Velmora_ErrorMessage.restype = ctypes.c_char_p
+    velmora.Velmora_Summarize.argtypes = [
+        engine, ctypes.c_char_p, i32, ctypes.POINTER(StructText), i32, i32, ctypes.c_ubyte,
+        ctypes.c_char_p, i32]
+    velmora.Velmora_Summarize.restype = i32
+    velmora.Velmora_SummarizeReport.argtypes = [
+        engine, ctypes.c_char_p, i32, ctypes.POINTER(StructText), i32, i32, ctypes.c_ubyte, i32,
+        ctypes.c_char_p, i32, ctypes.POINTER(ctypes.POINTER(_ReportStruct))]
+    velmora.Velmora_SummarizeReport.restype = i32
+    _has_report(velmora)
     nlpe.HS_Word_Sect.argtypes = [
         ctypes.c_char_p,
         ctypes.POINTER(i32),
@@ -248,181 +294,367 @@ def _load(library_dir):
     return velmora, nlpe
 
 
-class Engine:
-    """Holds the libraries and serializes every call into them."""
+class SwitchLock:
+    """Many holders that cut, or one that changes the segmenter's switches.
+
+    A waiting changer keeps new cutters out, so it is not starved. The one
+    holding it alone may take it again, either way; a cutter must not take
+    it again (a changer waiting between would block both).
+    """
 
     def __init__(self):
-        self.lock = threading.RLock()
-        self._libraries = None
-        self._library_dir = None
-        self._started_pid = None
+        # The plain lock where no one waits: every call takes it twice.
+        self._mutex = threading.Lock()
+        self._cond = threading.Condition(self._mutex)
+        self._readers = 0
+        self._writer = None
+        self._depth = 0
+        self._waiting = 0
+
+    def acquire_shared(self):
+        with self._mutex:
+            if self._writer is None and not self._waiting:
+                self._readers += 1
+                return
+            if self._writer == threading.get_ident():
+                self._depth += 1
+                return
+            while self._writer is not None or self._waiting:
+                self._cond.wait()
+            self._readers += 1
+
+    def release_shared(self):
+        with self._mutex:
+            if self._writer is not None and self._writer == threading.get_ident():
+                self._depth -= 1
+                return
+            self._readers -= 1
+            if not self._readers and self._waiting:
+                self._cond.notify_all()
+
+    def acquire_exclusive(self):
+        me = threading.get_ident()
+        with self._cond:
+            if self._writer == me:
+                self._depth += 1
+                return
+            self._waiting += 1
+            try:
+                while self._writer is not None or self._readers:
+                    self._cond.wait()
+            except BaseException:
+                # Cutters held off by this wait may go on.
+                self._waiting -= 1
+                self._cond.notify_all()
+                raise
+            self._waiting -= 1
+            self._writer = me
+            self._depth = 1
+
+    def release_exclusive(self):
+        with self._cond:
+            self._depth -= 1
+            if not self._depth:
+                self._writer = None
+                self._cond.notify_all()
+
+
+class _Process:
+    """What a process loads once, and what a fork must renew."""
+
+    def __init__(self):
+        self.libraries = None
+        self.library_dir = None
+        # The folder of the first engine that opened, and the variable's
+        # value then: the library keeps that dictionary for the process.
         self.dictionary = None
+        self.variable = None
+        self.hmm = False  # the segmenter's setting between calls (off at start)
+        # Bumped in a forked child: objects that hold locks renew them.
+        self.generation = 0
+        self.fork_lock = threading.Lock()
+        # Engines of threads that ended, for the next threads: opening one
+        # and its first document cost milliseconds.
+        self.idle = {GBK: [], UTF8: []}
+        self.idle_lock = threading.Lock()
 
-    def _after_fork_in_child(self):
-        self.lock = threading.RLock()
-        self._started_pid = None
 
-    def _start(self):
-        """Loads the libraries once and starts the engine once per process.
-        Called with the lock held."""
-        if self._started_pid == os.getpid():
-            return self._libraries
-        if self._libraries is None:
-            library_dir = find_library_dir()
-            try:
-                self._libraries = _load(library_dir)
-            except OSError as e:
-                raise _errors.VelmoraError(
-                    "cannot load the libraries in %s: %s" % (library_dir, e)
-                ) from None
-            self._library_dir = library_dir
-        # Read again at every start: the variable may have changed since.
-        self.dictionary = dictionary_dir(self._library_dir)
-        velmora = self._libraries[0]
-        if velmora.Velmora_Initialize() != 0:
-            raise diagnose(self.dictionary)
-        self._started_pid = os.getpid()
-        return self._libraries
+SWITCHES = SwitchLock()
+PROCESS = _Process()
 
-    def summarize(self, text, structs, size, as_percent, capacity, hmm=None):
-        """The summary bytes of GBK `text` (`hmm`: see _hmm)."""
-        buffer = ctypes.create_string_buffer(text)
-        # A summary is part of the text, so len(text) + 1 bytes hold any.
-        capacity = min(capacity, len(text) + 1)
-        output = ctypes.create_string_buffer(capacity)
-        with self.lock, self._hmm(hmm):
-            velmora = self._start()[0]
-            if velmora.Velmora_Begin() != 0:
-                raise _errors.VelmoraError("the library has no engine")
-            for item, weight in structs:
-                velmora.Velmora_AddStruData(item, weight)
-            n = velmora.Velmora_End(buffer, output, capacity, size, 1 if as_percent else 0)
-            if n < 0:
-                raise _errors.VelmoraError("the library refused the document (it gave -1)")
-            return ctypes.string_at(output, n)
 
-    @contextlib.contextmanager
-    def _report_call(self, text, structs, size, as_percent, capacity, hmm, keywords=None):
-        """With the lock held: (summary bytes, VelmoraReport) of one report
-        request on GBK `text`, the report freed on leaving. `keywords`: the
-        count of keywords to ask for, None for a plain report."""
-        buffer = ctypes.create_string_buffer(text)
-        # A summary is part of the text, so len(text) + 1 bytes hold any.
-        capacity = min(capacity, len(text) + 1)
-        output = ctypes.create_string_buffer(capacity)
-        handle = ctypes.POINTER(_ReportStruct)()
-        with self.lock, self._hmm(hmm):
-            velmora = self._start()[0]
-            if keywords is None:
-                if not _has_report(velmora):
-                    raise _errors.VelmoraError(
-                        "this library has no report (Velmora_EndReport is not exported)"
-                    )
-            else:
-                if not _has_report(velmora) or not hasattr(velmora, "Velmora_SetReportKeywords"):
-                    raise _errors.VelmoraError(
-                        "this library has no keywords (Velmora_SetReportKeywords is not exported)"
-                    )
-                # Set before the structured data, which keywords then keep;
-                # the library's other callers get plain reports again
-                # afterwards.
-                velmora.Velmora_SetReportKeywords(keywords)
-            try:
-                if velmora.Velmora_Begin() != 0:
-                    raise _errors.VelmoraError("the library has no engine")
-                for item, weight in structs:
-                    velmora.Velmora_AddStruData(item, weight)
-                n = velmora.Velmora_EndReport(buffer, output, capacity, size,
-                                              1 if as_percent else 0, ctypes.byref(handle))
-            finally:
-                if keywords is not None:
-                    velmora.Velmora_SetReportKeywords(0)
-            try:
-                if n == _OUT_OF_MEMORY:
-                    raise MemoryError("the library could not get the request's memory")
-                if n < 0 or not handle:
-                    raise _errors.VelmoraError("the library refused the document (it gave %d)" % n)
-                yield ctypes.string_at(output, n), handle.contents
-            finally:
-                velmora.Velmora_FreeReport(handle)
-
-    def keywords(self, text, structs, k, hmm=None):
-        """[(GBK bytes, weight)] of the best `k` keywords of GBK `text`, from
-        the report of a one-sentence request."""
-        with self._report_call(text, structs, 1, False, len(text) + 1, hmm, k) as (_, r):
-            if r.size < ctypes.sizeof(_ReportStruct) or r.keywordState != _KEYWORDS_MADE:
-                raise _errors.VelmoraError(
-                    "keywords are unavailable: the keyword table (keywords.idf) is missing "
-                    "or damaged in %s" % self.dictionary
-                )
-            return [(ctypes.string_at(w.word, w.length), w.weight)
-                    for w in (r.keywords[i] for i in range(r.keywordCount))]
-
-    def report(self, text, structs, size, as_percent, capacity, hmm=None):
-        """(summary bytes, report) for GBK `text`: the report as a ctypes
-        VelmoraReport copied into plain values by `read`, offsets in bytes."""
-        with self._report_call(text, structs, size, as_percent, capacity, hmm) as (summary, r):
-            return summary, _read_report(r)
-
-    @contextlib.contextmanager
-    def _hmm(self, on):
-        """With the lock held: the segmenter's HMM switched to `on` for the
-        call, then back (None: left as it is, off unless changed)."""
-        if on is None:
-            yield
-            return
-        nlpe = _words_api(self._start()[1])
-        before = nlpe.NLPE_SetHmm(1 if on else 0)
+def _libraries():
+    """(velmora, nlpe), loaded once. Called holding SWITCHES alone."""
+    if PROCESS.libraries is None:
+        library_dir = find_library_dir()
         try:
-            yield
+            PROCESS.libraries = _load(library_dir)
+        except OSError as e:
+            raise _errors.VelmoraError(
+                "cannot load the libraries in %s: %s" % (library_dir, e)
+            ) from None
+        PROCESS.library_dir = library_dir
+    return PROCESS.libraries
+
+
+def _folder_argument(folder):
+    """The folder as Velmora_Open takes it: bytes in the system's narrow
+    form, or None (the library's own search) when it has none."""
+    try:
+        return folder.encode("mbcs") if sys.platform == "win32" else os.fsencode(folder)
+    except UnicodeError:
+        return None
+
+
+class Engine:
+    """One engine of the library in one encoding, with the output buffer it
+    reuses. Used by one thread at a time; closed when collected."""
+
+    __slots__ = ("pointer", "encoding", "_velmora", "_output", "__weakref__")
+
+    def __init__(self, velmora, pointer, encoding):
+        self._velmora = velmora
+        self.pointer = pointer
+        self.encoding = encoding
+        self._output = None
+
+    def close(self):
+        pointer, self.pointer = self.pointer, None
+        if pointer:
+            self._velmora.Velmora_Close(pointer)
+
+    def __del__(self):
+        try:
+            self.close()
+        except Exception:  # at interpreter exit the library may be gone
+            pass
+
+    def _buffer(self, capacity):
+        output = self._output
+        if output is None or len(output) < capacity:
+            output = self._output = ctypes.create_string_buffer(max(capacity, 4096))
+        return output
+
+    def _message(self):
+        return (self._velmora.Velmora_ErrorMessage(self.pointer) or b"").decode("utf-8", "replace")
+
+    def _refused(self, code):
+        """The exception for a negative result other than OUTPUT_TOO_SMALL."""
+        sentence = self._message()
+        if code == _OUT_OF_MEMORY:
+            return MemoryError("the library could not get the request's memory: %s" % sentence)
+        if code in (_BAD_ENCODING, _TOO_LONG):
+            return ValueError(sentence)
+        return _errors.VelmoraError("the library refused the document: %s (it gave %d)"
+                                    % (sentence, code))
+
+    def summarize(self, text, structs, size, as_percent, capacity):
+        """The summary bytes of `text` (in the engine's encoding), or None
+        when they do not fit `capacity` in this encoding. `structs`: the
+        array of struct_array and its length."""
+        output = self._buffer(capacity)
+        array, count = structs
+        n = self._velmora.Velmora_Summarize(self.pointer, text, len(text), array, count, size,
+                                            1 if as_percent else 0, output, capacity)
+        if n >= 0:
+            return ctypes.string_at(output, n)
+        if n == OUTPUT_TOO_SMALL:
+            return None
+        raise self._refused(n)
+
+    def report(self, text, structs, size, as_percent, capacity, keywords=0):
+        """(summary bytes, report values, keywords [(bytes, weight)] or None
+        when the table is unavailable), or None when the summary does not
+        fit `capacity` in this encoding."""
+        output = self._buffer(capacity)
+        array, count = structs
+        handle = ctypes.POINTER(_ReportStruct)()
+        n = self._velmora.Velmora_SummarizeReport(self.pointer, text, len(text), array, count,
+                                                  size, 1 if as_percent else 0, keywords, output,
+                                                  capacity, ctypes.byref(handle))
+        try:
+            if n == OUTPUT_TOO_SMALL:
+                return None
+            if n < 0:
+                raise self._refused(n)
+            if not handle:
+                raise _errors.VelmoraError("the library gave no report (it gave %d)" % n)
+            r = handle.contents
+            found = None
+            if keywords and r.size >= ctypes.sizeof(_ReportStruct) \
+                    and r.keywordState == _KEYWORDS_MADE:
+                found = [(ctypes.string_at(w.word, w.length), w.weight)
+                         for w in (r.keywords[i] for i in range(r.keywordCount))]
+            return ctypes.string_at(output, n), _read_report(r), found
+        finally:
+            if handle:
+                self._velmora.Velmora_FreeReport(handle)
+
+
+def open_engine(encoding):
+    """A new Engine; DictionaryError when the dictionary does not load."""
+    SWITCHES.acquire_exclusive()
+    try:
+        velmora = _libraries()[0]
+        # Read again until one opens: the variable may have changed since.
+        folder = dictionary_dir(PROCESS.library_dir)
+        argument = None
+        if PROCESS.dictionary is not None and os.environ.get(DICTIONARY_VARIABLE) != \
+                PROCESS.variable:
+            # The process keeps the dictionary its first engine loaded.
+            folder = PROCESS.dictionary
+            argument = _folder_argument(folder)
+        pointer = ctypes.c_void_p()
+        code = velmora.Velmora_Open(argument, encoding, ctypes.byref(pointer))
+        if code != _OK or not pointer:
+            sentence = (velmora.Velmora_ErrorMessage(None) or b"").decode("utf-8", "replace")
+            raise _open_error(code, folder, sentence)
+        if PROCESS.dictionary is None:
+            PROCESS.dictionary = folder
+            PROCESS.variable = os.environ.get(DICTIONARY_VARIABLE)
+        return Engine(velmora, pointer.value, encoding)
+    finally:
+        SWITCHES.release_exclusive()
+
+
+# Idle engines kept per encoding; more are closed.
+IDLE_LIMIT = 8
+
+
+def take_engine(encoding):
+    """An idle engine in `encoding`, else a new one."""
+    with PROCESS.idle_lock:
+        idle = PROCESS.idle[encoding]
+        if idle:
+            return idle.pop()
+    return open_engine(encoding)
+
+
+def give_back(engine):
+    """Keeps `engine` for take_engine, or closes it when enough wait."""
+    if not engine.pointer:
+        return
+    with PROCESS.idle_lock:
+        idle = PROCESS.idle[engine.encoding]
+        if len(idle) < IDLE_LIMIT:
+            idle.append(engine)
+            return
+    engine.close()
+
+
+class _ThreadEngines(dict):
+    """A thread's engines by encoding, given back when the thread ends."""
+
+    def __del__(self):
+        try:
+            for engine in self.values():
+                give_back(engine)
+        except Exception:  # at interpreter exit the module may be gone
+            pass
+
+
+_local = threading.local()
+
+
+def thread_engine(encoding):
+    """The calling thread's own engine in `encoding`, taken on first use
+    and given back when the thread ends."""
+    engines = getattr(_local, "engines", None)
+    if engines is None:
+        engines = _local.engines = _ThreadEngines()
+    engine = engines.get(encoding)
+    if engine is None:
+        engine = engines[encoding] = take_engine(encoding)
+    return engine
+
+
+def cut(hmm, call, *args):
+    """call(*args)'s result with the segmenter's HMM as `hmm` asks (None: as
+    it stands), holding SWITCHES shared when nothing must change, else
+    alone."""
+    lock = SWITCHES
+    lock.acquire_shared()
+    try:
+        # Read holding the lock: the setting changes only under it, alone.
+        if hmm is None or hmm == PROCESS.hmm:
+            return call(*args)
+    finally:
+        lock.release_shared()
+    lock.acquire_exclusive()
+    try:
+        nlpe = _words_api(_libraries()[1])
+        before = nlpe.NLPE_SetHmm(1 if hmm else 0)
+        PROCESS.hmm = hmm
+        try:
+            return call(*args)
         finally:
             nlpe.NLPE_SetHmm(before)
-
-    def words_call(self, call):
-        """(call(nlpe)'s result, NLPE_LastError(), [(file, line, reason)] of
-        the lines the segmenter skipped meanwhile), with the lock held."""
-        skipped = []
-
-        def report(_context, file, line, reason):
-            skipped.append((os.fsdecode(file or b""), line, (reason or b"").decode("utf-8", "replace")))
-
-        callback = _LINE_REPORT(report)
-        with self.lock:
-            nlpe = _words_api(self._start()[1])
-            nlpe.NLPE_SetLineReport(ctypes.cast(callback, ctypes.c_void_p), None)
-            try:
-                result = call(nlpe)
-                error = nlpe.NLPE_LastError()
-            finally:
-                nlpe.NLPE_SetLineReport(None, None)
-        return result, error, skipped
-
-    def segment(self, text, hmm=None):
-        """The segmenter's tokens of GBK `text`, as byte strings."""
-        if not text:
-            return []
-        count = len(text) + 1
-        ends = (ctypes.c_int32 * count)()
-        tags = (ctypes.c_uint16 * count)()
-        with self.lock, self._hmm(hmm):
-            nlpe = self._start()[1]
-            if nlpe.HS_Word_Sect(text, ends, count, -1, 1, tags, 2048, 0) == 0:
-                raise _errors.VelmoraError("the segmenter refused the text (HS_Word_Sect gave 0)")
-        words = []
-        start = 0
-        for end in ends:
-            if end <= start or end > len(text):
-                break
-            words.append(text[start:end])
-            start = end
-        return words
+            PROCESS.hmm = bool(before)
+    finally:
+        lock.release_exclusive()
 
 
-ENGINE = Engine()
+def words_call(call):
+    """(call(nlpe)'s result, NLPE_LastError(), [(file, line, reason)] of
+    the lines the segmenter skipped meanwhile), holding SWITCHES alone."""
+    thread_engine(UTF8)  # the dictionary loaded, or DictionaryError
+    skipped = []
+
+    def report(_context, file, line, reason):
+        skipped.append((os.fsdecode(file or b""), line, (reason or b"").decode("utf-8", "replace")))
+
+    callback = _LINE_REPORT(report)
+    SWITCHES.acquire_exclusive()
+    try:
+        nlpe = _words_api(_libraries()[1])
+        nlpe.NLPE_SetLineReport(ctypes.cast(callback, ctypes.c_void_p), None)
+        try:
+            result = call(nlpe)
+            error = nlpe.NLPE_LastError()
+        finally:
+            nlpe.NLPE_SetLineReport(None, None)
+    finally:
+        SWITCHES.release_exclusive()
+    return result, error, skipped
+
+
+def segment(text, hmm=None):
+    """The segmenter's tokens of GBK `text`, as byte strings."""
+    if not text:
+        return []
+    thread_engine(UTF8)  # the dictionary loaded, or DictionaryError
+    nlpe = _libraries()[1]
+    count = len(text) + 1
+    ends = (ctypes.c_int32 * count)()
+    tags = (ctypes.c_uint16 * count)()
+    if cut(hmm, nlpe.HS_Word_Sect, text, ends, count, -1, 1, tags, 2048, 0) == 0:
+        raise _errors.VelmoraError("the segmenter refused the text (HS_Word_Sect gave 0)")
+    words = []
+    start = 0
+    for end in ends:
+        if end <= start or end > len(text):
+            break
+        words.append(text[start:end])
+        start = end
+    return words
+
+
+def _before_fork():
+    SWITCHES.acquire_exclusive()
+
+
+def _after_fork_in_parent():
+    SWITCHES.release_exclusive()
+
+
+def _after_fork_in_child():
+    # The only thread left held SWITCHES alone: every call had finished.
+    SWITCHES.__init__()
+    PROCESS.fork_lock = threading.Lock()
+    PROCESS.idle_lock = threading.Lock()
+    PROCESS.generation += 1
+
 
 if hasattr(os, "register_at_fork"):
-    os.register_at_fork(
-        before=lambda: ENGINE.lock.acquire(),
-        after_in_parent=lambda: ENGINE.lock.release(),
-        after_in_child=ENGINE._after_fork_in_child,
-    )
+    os.register_at_fork(before=_before_fork, after_in_parent=_after_fork_in_parent,
+                        after_in_child=_after_fork_in_child)

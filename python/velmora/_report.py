@@ -3,7 +3,7 @@
 The engine keeps a report of every request: the path it took, every
 sentence it scored with its score and whether it was picked, and its two
 top-ten word lists. These classes carry that report as the library hands it
-over (Velmora_EndReport); nothing in them is worked out again in Python.
+over (Velmora_SummarizeReport); nothing in them is worked out again in Python.
 """
 
 from dataclasses import dataclass, field
@@ -77,17 +77,29 @@ def _character_indexes(data: bytes, offsets) -> dict:
     return found
 
 
+def _utf8_character_indexes(data: bytes, offsets) -> dict:
+    """{byte offset: character index} in UTF-8 `data` for each of
+    `offsets`, which fall between characters."""
+    found = {}
+    at = chars = 0
+    for offset in sorted(set(offsets)):
+        chars += len(data[at:offset].decode("utf-8", "replace"))
+        at = offset
+        found[offset] = chars
+    return found
+
+
 def build(summary: bytes, values: dict, data: bytes, as_str: bool, shift: int,
-          decode) -> Report:
-    """A Report from the library's values for GBK `data`. With `as_str`
-    offsets become character indexes of the caller's str, which held
-    `shift` characters before `data` began (a dropped byte-order mark), and
-    texts are decoded with `decode`."""
+          decode, utf8: bool = False) -> Report:
+    """A Report from the library's values for `data`, GBK or (`utf8`)
+    UTF-8. With `as_str` offsets become character indexes of the caller's
+    str, which held `shift` characters before `data` began (a dropped
+    byte-order mark), and texts are decoded with `decode`."""
     sentences = values["sentences"]
     extract = values["extract"]
     if as_str:
         points = [p for s in sentences for p in s[:2]] + list(extract or ())
-        index = _character_indexes(data, points)
+        index = (_utf8_character_indexes if utf8 else _character_indexes)(data, points)
 
         def place(offset):
             return index[offset] + shift

@@ -4,7 +4,8 @@
 The segmenter reads and checks them (NLPE_LoadUserDict, NLPE_AddWord); each
 line it skips comes back as a UserDictWarning naming the file, the line and
 the reason. Words stay for the process, every later request and every
-engine start included, until clear_words().
+engine included, until clear_words(). Adding or clearing words waits for
+the calls of other threads that cut and holds off new ones meanwhile.
 """
 
 import errno
@@ -14,7 +15,7 @@ from typing import Optional, Union
 
 from . import _gbk
 from ._errors import UserDictWarning, VelmoraError
-from ._library import ENGINE, NLPE_ERRORS
+from ._library import NLPE_ERRORS, words_call
 
 _ENCODING_GBK = 0
 _ENCODING_UTF8 = 1
@@ -40,7 +41,7 @@ def load_userdict(path: Union[str, bytes, "os.PathLike[str]"]) -> int:
     data = os.fsencode(name)
     if b"\0" in data:
         raise ValueError("path holds a NUL character")
-    taken, error, skipped = ENGINE.words_call(lambda nlpe: nlpe.NLPE_LoadUserDict(data))
+    taken, error, skipped = words_call(lambda nlpe: nlpe.NLPE_LoadUserDict(data))
     _warn_skipped(skipped)
     if taken >= 0:
         return taken
@@ -76,7 +77,7 @@ def add_word(word: Union[str, bytes], freq: Optional[int] = None) -> None:
         raise TypeError("freq must be an int or None, not %s" % type(freq).__name__)
     elif not 0 <= freq <= _INT64_MAX:
         raise ValueError("freq must be 0 to %d, not %d" % (_INT64_MAX, freq))
-    added, _, skipped = ENGINE.words_call(lambda nlpe: nlpe.NLPE_AddWord(data, encoding, freq))
+    added, _, skipped = words_call(lambda nlpe: nlpe.NLPE_AddWord(data, encoding, freq))
     if not added:
         reason = skipped[0][2] if skipped else "refused"
         raise ValueError("cannot add the word %r: %s" % (word, reason))
@@ -84,4 +85,4 @@ def add_word(word: Union[str, bytes], freq: Optional[int] = None) -> None:
 
 def clear_words() -> None:
     """Forgets every word given by load_userdict() and add_word()."""
-    ENGINE.words_call(lambda nlpe: nlpe.NLPE_ClearWords())
+    words_call(lambda nlpe: nlpe.NLPE_ClearWords())
