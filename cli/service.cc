@@ -205,45 +205,35 @@ EnginePool::EnginePool(std::vector<Engine> engines, size_t queueLimit)
 
 EnginePool::Lease EnginePool::take() {
   std::unique_lock<std::mutex> hold(lock_);
-  // An engine is free only while nobody waits: one given back goes to the
-  // first waiter.
-  if (!free_.empty()) {
-    VelmoraEngine* engine = free_.back();
-    free_.pop_back();
-    return Lease(this, engine);
+  if (free_.empty() && waiting_ >= queueLimit_) return Lease(this, nullptr);
+  if (free_.empty()) {
+    waiting_++;
+    queueChanged_.notify_all();
+    engineFreed_.wait(hold, [this] { return !free_.empty(); });
+    waiting_--;
+    queueChanged_.notify_all();
   }
-  if (waiters_.size() >= queueLimit_) return Lease(this, nullptr);
-  std::shared_ptr<Waiter> waiter = std::make_shared<Waiter>();
-  waiters_.push_back(waiter);
-  queueChanged_.notify_all();
-  waiter->handed.wait(hold, [&waiter] { return waiter->engine != nullptr; });
-  return Lease(this, waiter->engine);
+  VelmoraEngine* engine = free_.back();
+  free_.pop_back();
+  return Lease(this, engine);
 }
 
 void EnginePool::giveBack(VelmoraEngine* engine) {
-  std::shared_ptr<Waiter> first;
   {
     std::lock_guard<std::mutex> hold(lock_);
-    if (waiters_.empty()) {
-      free_.push_back(engine);
-      return;
-    }
-    first = std::move(waiters_.front());
-    waiters_.pop_front();
-    first->engine = engine;
-    queueChanged_.notify_all();
+    free_.push_back(engine);
   }
-  first->handed.notify_one();
+  engineFreed_.notify_one();
 }
 
 size_t EnginePool::waiting() {
   std::lock_guard<std::mutex> hold(lock_);
-  return waiters_.size();
+  return waiting_;
 }
 
 void EnginePool::awaitWaiting(size_t count) {
   std::unique_lock<std::mutex> hold(lock_);
-  queueChanged_.wait(hold, [this, count] { return waiters_.size() == count; });
+  queueChanged_.wait(hold, [this, count] { return waiting_ == count; });
 }
 
 std::vector<Engine> openEngines(int count, std::string* error) {

@@ -10,7 +10,6 @@
 #include <stdint.h>
 
 #include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -54,8 +53,11 @@ extern const char kTooLargeMessage[];
 bool isJsonType(const std::string& contentType);
 
 // A fixed set of engines, each lent to one request at a time. A request that
-// finds every engine busy waits (first come, first served) while fewer than
-// `queueLimit` requests wait; beyond that it is refused at once.
+// finds every engine busy waits while fewer than `queueLimit` requests wait;
+// beyond that it is refused at once. An engine given back goes to whichever
+// request takes it first, one just woken from the wait or one just arrived:
+// handing it to a sleeping thread would leave it idle until that thread runs,
+// which on a busy machine cost a third of the throughput.
 class EnginePool {
  public:
   EnginePool(std::vector<Engine> engines, size_t queueLimit);
@@ -92,21 +94,15 @@ class EnginePool {
   void awaitWaiting(size_t count);
 
  private:
-  // Shared, so that the one who hands it an engine can wake it after
-  // letting go of the lock: the woken thread then never waits for that lock.
-  struct Waiter {
-    std::condition_variable handed;
-    VelmoraEngine* engine = nullptr;
-  };
-
   void giveBack(VelmoraEngine* engine);
 
   std::vector<Engine> engines_;  // owned; closed when the pool goes
   size_t queueLimit_;
   std::mutex lock_;
   std::condition_variable queueChanged_;
+  std::condition_variable engineFreed_;
   std::vector<VelmoraEngine*> free_;
-  std::deque<std::shared_ptr<Waiter>> waiters_;
+  size_t waiting_ = 0;
 };
 
 // Opens `count` GBK engines (openEngine; the first gives the dictionary's
