@@ -96,9 +96,9 @@ typedef struct VelmoraStructText {
 #define VELMORA_ERROR_BAD_ENCODING (-5)       /* UTF-8 text that is not valid UTF-8 */
 #define VELMORA_ERROR_DICTIONARY_MISSING (-6) /* no dictionary folder, or no nlpe.dict in it */
 #define VELMORA_ERROR_DICTIONARY_UNREADABLE (-7) /* the folder or nlpe.dict cannot be read */
-#define VELMORA_ERROR_DICTIONARY_DAMAGED (-8) /* nlpe.dict failed its checks */
-#define VELMORA_ERROR_DICTIONARY_IN_USE (-9)  /* the process already uses another folder's */
-#define VELMORA_ERROR_TOO_LONG (-10)          /* the text is longer than 2^31 - 2 bytes */
+#define VELMORA_ERROR_DICTIONARY_DAMAGED (-8)    /* nlpe.dict failed its checks */
+#define VELMORA_ERROR_DICTIONARY_IN_USE (-9)     /* the process already uses another folder's */
+#define VELMORA_ERROR_TOO_LONG (-10)             /* the text is longer than 2^31 - 2 bytes */
 
 /* Opens an engine. `dictionaryFolder` null: the usual search (VELMORA_DICT_DIR
  * when set and not empty, else "system" beside the executable). The first

@@ -304,11 +304,24 @@ TEST(EngineHandles, TextIsOnlyRead) {
   Velmora_Close(engine);
 }
 
+// A GBK and a UTF-8 engine, closed with the pair.
+struct EnginePair {
+  VelmoraEngine* gbk = nullptr;
+  VelmoraEngine* utf8 = nullptr;
+  EnginePair() {
+    Velmora_Open(nullptr, VELMORA_GBK, &gbk);
+    Velmora_Open(nullptr, VELMORA_UTF8, &utf8);
+  }
+  bool opened() const { return gbk != nullptr && utf8 != nullptr; }
+  ~EnginePair() {
+    Velmora_Close(gbk);
+    Velmora_Close(utf8);
+  }
+};
+
 TEST(EngineHandles, UnusableCallsAreNamed) {
-  VelmoraEngine* gbkEngine = nullptr;
-  VelmoraEngine* utf8Engine = nullptr;
-  ASSERT_EQ(Velmora_Open(nullptr, VELMORA_GBK, &gbkEngine), VELMORA_OK);
-  ASSERT_EQ(Velmora_Open(nullptr, VELMORA_UTF8, &utf8Engine), VELMORA_OK);
+  EnginePair pair;
+  ASSERT_TRUE(pair.opened()) << Velmora_ErrorMessage(nullptr);
   const std::string& longText = documents()[1].text;  // has a summary
   ASSERT_FALSE(documents()[1].expected.empty());
   char out[64];
@@ -326,21 +339,21 @@ TEST(EngineHandles, UnusableCallsAreNamed) {
     int32_t code;
     const char* said;  // part of the message
   } cases[] = {
-      {"null text", gbkEngine, nullptr, 0, nullptr, 0, out, 64, VELMORA_ERROR_BAD_ARGUMENT, "null"},
-      {"null output", gbkEngine, "abc", 3, nullptr, 0, nullptr, 64, VELMORA_ERROR_BAD_ARGUMENT,
+      {"null text", pair.gbk, nullptr, 0, nullptr, 0, out, 64, VELMORA_ERROR_BAD_ARGUMENT, "null"},
+      {"null output", pair.gbk, "abc", 3, nullptr, 0, nullptr, 64, VELMORA_ERROR_BAD_ARGUMENT,
        "output"},
-      {"no room", gbkEngine, "abc", 3, nullptr, 0, out, 0, VELMORA_ERROR_BAD_ARGUMENT, "capacity"},
-      {"structs missing", gbkEngine, "abc", 3, nullptr, 2, out, 64, VELMORA_ERROR_BAD_ARGUMENT,
+      {"no room", pair.gbk, "abc", 3, nullptr, 0, out, 0, VELMORA_ERROR_BAD_ARGUMENT, "capacity"},
+      {"structs missing", pair.gbk, "abc", 3, nullptr, 2, out, 64, VELMORA_ERROR_BAD_ARGUMENT,
        "structs"},
-      {"negative count", gbkEngine, "abc", 3, badStruct, -1, out, 64, VELMORA_ERROR_BAD_ARGUMENT,
+      {"negative count", pair.gbk, "abc", 3, badStruct, -1, out, 64, VELMORA_ERROR_BAD_ARGUMENT,
        "structCount"},
-      {"NUL inside", gbkEngine, "ab\0cd", 5, nullptr, 0, out, 64, VELMORA_ERROR_BAD_ARGUMENT,
+      {"NUL inside", pair.gbk, "ab\0cd", 5, nullptr, 0, out, 64, VELMORA_ERROR_BAD_ARGUMENT,
        "offset 2"},
-      {"overlong UTF-8", utf8Engine, "ab\xC0\x80", 4, nullptr, 0, out, 64,
+      {"overlong UTF-8", pair.utf8, "ab\xC0\x80", 4, nullptr, 0, out, 64,
        VELMORA_ERROR_BAD_ENCODING, "offset 2"},
-      {"lone surrogate", utf8Engine, "\xED\xA0\x80", 3, nullptr, 0, out, 64,
+      {"lone surrogate", pair.utf8, "\xED\xA0\x80", 3, nullptr, 0, out, 64,
        VELMORA_ERROR_BAD_ENCODING, "offset 0"},
-      {"bad struct", utf8Engine, "abc", 3, badStruct, 1, out, 64, VELMORA_ERROR_BAD_ENCODING,
+      {"bad struct", pair.utf8, "abc", 3, badStruct, 1, out, 64, VELMORA_ERROR_BAD_ENCODING,
        "structured text 0"},
   };
   for (const Case& c : cases) {
@@ -354,24 +367,22 @@ TEST(EngineHandles, UnusableCallsAreNamed) {
             VELMORA_ERROR_BAD_ARGUMENT);
   // The capacity picks the sentences as in GBK; their UTF-8 form, longer,
   // must then fit too. A success clears the message.
-  int32_t whole = Velmora_Summarize(utf8Engine, longText.c_str(), -1, nullptr, 0, 5, 0, big.data(),
+  int32_t whole = Velmora_Summarize(pair.utf8, longText.c_str(), -1, nullptr, 0, 5, 0, big.data(),
                                     static_cast<int32_t>(big.size()));
   std::string gbkSummary = gbk(std::string(big.data(), static_cast<size_t>(whole)));
   ASSERT_GT(whole, static_cast<int32_t>(gbkSummary.size()));
   const int32_t gbkRoom = static_cast<int32_t>(gbkSummary.size()) + 1;
   EXPECT_EQ(
-      Velmora_Summarize(utf8Engine, longText.c_str(), -1, nullptr, 0, 5, 0, big.data(), gbkRoom),
+      Velmora_Summarize(pair.utf8, longText.c_str(), -1, nullptr, 0, 5, 0, big.data(), gbkRoom),
       VELMORA_ERROR_OUTPUT_TOO_SMALL);
-  EXPECT_NE(std::string(Velmora_ErrorMessage(utf8Engine))
+  EXPECT_NE(std::string(Velmora_ErrorMessage(pair.utf8))
                 .find("takes " + std::to_string(whole + 1) + " bytes"),
             std::string::npos)
-      << Velmora_ErrorMessage(utf8Engine);
+      << Velmora_ErrorMessage(pair.utf8);
   EXPECT_EQ(
-      Velmora_Summarize(utf8Engine, longText.c_str(), -1, nullptr, 0, 5, 0, big.data(), whole + 1),
+      Velmora_Summarize(pair.utf8, longText.c_str(), -1, nullptr, 0, 5, 0, big.data(), whole + 1),
       whole);
-  EXPECT_STREQ(Velmora_ErrorMessage(utf8Engine), "");
-  Velmora_Close(gbkEngine);
-  Velmora_Close(utf8Engine);
+  EXPECT_STREQ(Velmora_ErrorMessage(pair.utf8), "");
   Velmora_Close(nullptr);
 }
 
@@ -379,22 +390,20 @@ TEST(EngineHandles, UnusableCallsAreNamed) {
 // sentences, without their line breaks, make the summary; its words are the
 // GBK engine's in UTF-8.
 TEST(EngineHandles, Utf8ReportPointsIntoTheHostsText) {
-  VelmoraEngine* utf8Engine = nullptr;
-  VelmoraEngine* gbkEngine = nullptr;
-  ASSERT_EQ(Velmora_Open(nullptr, VELMORA_UTF8, &utf8Engine), VELMORA_OK);
-  ASSERT_EQ(Velmora_Open(nullptr, VELMORA_GBK, &gbkEngine), VELMORA_OK);
+  EnginePair pair;
+  ASSERT_TRUE(pair.opened()) << Velmora_ErrorMessage(nullptr);
   int checked = 0;
   for (size_t i = 0; i < 40; i++) {
     const Document& doc = documents()[i];
     std::vector<char> out(65536), gbkOut(65536);
     VelmoraReport* report = nullptr;
     VelmoraReport* gbkReport = nullptr;
-    int32_t n = Velmora_SummarizeReport(utf8Engine, doc.text.c_str(), -1, nullptr, 0, 5, 0, 5,
+    int32_t n = Velmora_SummarizeReport(pair.utf8, doc.text.c_str(), -1, nullptr, 0, 5, 0, 5,
                                         out.data(), 65536, &report);
-    ASSERT_GE(n, 0) << Velmora_ErrorMessage(utf8Engine);
+    ASSERT_GE(n, 0) << Velmora_ErrorMessage(pair.utf8);
     ASSERT_NE(report, nullptr);
     std::string gbkText = gbk(doc.text);
-    ASSERT_GE(Velmora_SummarizeReport(gbkEngine, gbkText.c_str(), -1, nullptr, 0, 5, 0, 5,
+    ASSERT_GE(Velmora_SummarizeReport(pair.gbk, gbkText.c_str(), -1, nullptr, 0, 5, 0, 5,
                                       gbkOut.data(), 65536, &gbkReport),
               0);
     EXPECT_EQ(report->textLength, static_cast<int32_t>(doc.text.size()));
@@ -425,8 +434,6 @@ TEST(EngineHandles, Utf8ReportPointsIntoTheHostsText) {
     Velmora_FreeReport(gbkReport);
   }
   EXPECT_GT(checked, 20);
-  Velmora_Close(utf8Engine);
-  Velmora_Close(gbkEngine);
 }
 
 // The five exports from several threads: whole documents one at a time, the
