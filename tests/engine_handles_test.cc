@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "cli/json.h"
 #include "nlpe/gbk_utf8.h"
-#include "platform/dictionary_folder.h"
-#include "platform/exe_path.h"
 #include "tests/temp_folder.h"
+#include "tests/velmora_command.h"
 #include "velmora.h"
 
 namespace {
@@ -38,17 +38,11 @@ std::string readFile(const std::string& path) {
   return s.str();
 }
 
-std::string binDirectory() {
-  char folder[velmora::kPathBufferSize];
-  velmora::executableFolder(folder, sizeof(folder), velmora::kNarrowPath);
-  return folder;
-}
-
 std::string dictionaryFolder() {
 #ifdef _WIN32
-  return binDirectory() + "\\system";
+  return velmora_cli::executableDirectory() + "\\system";
 #else
-  return binDirectory() + "/system";
+  return velmora_cli::executableDirectory() + "/system";
 #endif
 }
 
@@ -106,96 +100,13 @@ std::vector<Document> makeDocuments(int count) {
   return docs;
 }
 
-void appendJsonString(const std::string& s, std::string* out) {
-  *out += '"';
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      *out += '\\';
-      *out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof(escaped), "\\u%04x", c);
-      *out += escaped;
-    } else {
-      *out += static_cast<char>(c);
-    }
-  }
-  *out += '"';
-}
-
-void appendUtf8(uint32_t code, std::string* out) {
-  if (code < 0x80) {
-    *out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    *out += static_cast<char>(0xC0 | (code >> 6));
-    *out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    *out += static_cast<char>(0xE0 | (code >> 12));
-    *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    *out += static_cast<char>(0xF0 | (code >> 18));
-    *out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
 // The string value of `field` in one JSON line the command wrote.
 std::string jsonField(const std::string& line, const std::string& field) {
-  std::string key = "\"" + field + "\":\"";
-  size_t at = line.find(key);
-  if (at == std::string::npos) return "<no " + field + ">";
-  std::string out;
-  for (size_t i = at + key.size(); i < line.size() && line[i] != '"'; i++) {
-    if (line[i] != '\\') {
-      out += line[i];
-      continue;
-    }
-    char e = line[++i];
-    if (e == 'u') {
-      uint32_t code =
-          static_cast<uint32_t>(std::strtoul(line.substr(i + 1, 4).c_str(), nullptr, 16));
-      i += 4;
-      if (code >= 0xD800 && code < 0xDC00 && line.compare(i + 1, 2, "\\u") == 0) {
-        uint32_t low =
-            static_cast<uint32_t>(std::strtoul(line.substr(i + 3, 4).c_str(), nullptr, 16));
-        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-        i += 6;
-      }
-      appendUtf8(code, &out);
-    } else {
-      out += e == 'n'   ? '\n'
-             : e == 'r' ? '\r'
-             : e == 't' ? '\t'
-             : e == 'b' ? '\b'
-             : e == 'f' ? '\f'
-                        : e;
-    }
-  }
-  return out;
-}
-
-// Runs the velmora command beside this test; its standard output.
-std::string runCommand(const std::string& args) {
-#ifdef _WIN32
-  std::string command = "\"\"" + binDirectory() + "\\velmora.exe\" " + args + " 2>NUL\"";
-  std::FILE* pipe = _popen(command.c_str(), "rb");
-#else
-  std::string command = "\"" + binDirectory() + "/velmora\" " + args + " 2>/dev/null";
-  std::FILE* pipe = popen(command.c_str(), "r");
-#endif
-  std::string out;
-  if (pipe == nullptr) return out;
-  char buffer[65536];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) out.append(buffer, got);
-#ifdef _WIN32
-  _pclose(pipe);
-#else
-  pclose(pipe);
-#endif
-  return out;
+  velmora_cli::JsonValue value;
+  std::string error;
+  if (!velmora_cli::parseJson(line, &value, &error)) return "<" + error + ">";
+  const velmora_cli::JsonValue* found = value.find(field);
+  return found != nullptr ? found->text : "<no " + field + ">";
 }
 
 // The documents with the command's summaries, made once for the suite.
@@ -206,17 +117,24 @@ const std::vector<Document>& documents() {
     std::string input;
     for (size_t i = 0; i < made.size(); i++) {
       input += "{\"id\":" + std::to_string(i) + ",\"text\":";
-      appendJsonString(made[i].text, &input);
+      velmora_cli::writeJsonString(made[i].text, &input);
       if (!made[i].title.empty()) {
         input += ",\"struct\":[[";
-        appendJsonString(made[i].title, &input);
+        velmora_cli::writeJsonString(made[i].title, &input);
         input += ",2]]";
       }
       input += "}\n";
     }
     std::string path = (folder.path() / "docs.jsonl").string();
     std::ofstream(path, std::ios::binary) << input;
-    std::istringstream lines(runCommand("summarize --jsonl \"" + path + "\""));
+#ifdef _WIN32
+    const char quiet[] = " 2>NUL";
+#else
+    const char quiet[] = " 2>/dev/null";
+#endif
+    std::string out;
+    velmora_cli::runVelmora("summarize --jsonl \"" + path + "\"" + quiet, &out);
+    std::istringstream lines(out);
     std::string line;
     for (size_t i = 0; i < made.size() && std::getline(lines, line); i++)
       made[i].expected = jsonField(line, "summary");

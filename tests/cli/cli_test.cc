@@ -25,6 +25,7 @@
 #include "cli/summarize.h"
 #include "cli/text.h"
 #include "tests/temp_folder.h"
+#include "tests/velmora_command.h"
 
 namespace velmora_cli {
 namespace {
@@ -506,36 +507,6 @@ TEST(ReadReportTest, OffsetsInCharactersWithLineBreaksCounted) {
   ASSERT_EQ(r.pieces.size(), 1u);
   EXPECT_EQ(r.pieces[0].start, 4u);
   EXPECT_EQ(r.pieces[0].end, 9u);
-}
-
-// Runs the velmora executable beside this test and reads what it writes to
-// standard output from a pipe; returns its exit status.
-int runVelmora(const std::string& args, std::string* output) {
-#if defined(_WIN32)
-  const std::string exe = executableDirectory() + "\\velmora.exe";
-#else
-  const std::string exe = executableDirectory() + "/velmora";
-#endif
-  std::string command = "\"" + exe + "\" " + args;
-#if defined(_WIN32)
-  command = "\"" + command + "\"";  // cmd /c drops the outer quotes
-  // Arguments beyond the ANSI code page need the wide call.
-  std::FILE* pipe = _wpopen(toWide(command).c_str(), L"rb");
-#else
-  std::FILE* pipe = popen(command.c_str(), "r");
-#endif
-  output->clear();
-  if (pipe == nullptr) return -1;
-  char buffer[4096];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) output->append(buffer, got);
-#if defined(_WIN32)
-  int status = _pclose(pipe);
-#else
-  int status = pclose(pipe);
-  if (WIFEXITED(status)) status = WEXITSTATUS(status);
-#endif
-  return status;
 }
 
 std::string sample(const char* encoding, const char* name) {
