@@ -25,6 +25,7 @@ int32_t codeOf(nlpe::DictionaryProblem problem) {
   switch (problem) {
     case nlpe::kOutOfMemory:
       return VELMORA_OUT_OF_MEMORY;
+    case nlpe::kFileOtherVersion:
     case nlpe::kFileDamaged:
       return VELMORA_ERROR_DICTIONARY_DAMAGED;
     case nlpe::kFolderLoop:
@@ -53,8 +54,12 @@ SharedResources::SharedResources()
 }
 
 SharedResources::~SharedResources() {
-  // The table lives in a heap of its own, released with it.
-  if (keywordHeap_ != nullptr) heapDestroy(keywordHeap_);
+  // The table lives in a heap of its own, released with it; its file is
+  // unmapped first.
+  if (keywordHeap_ != nullptr) {
+    if (idfLoaded(keywordTable_)) releaseIdfTable(keywordHeap_, &keywordTable_);
+    heapDestroy(keywordHeap_);
+  }
 }
 
 bool SharedResources::isLoadedFolder(const char* folder) const {

@@ -15,8 +15,10 @@ counts are printed. Runs on the build host (Python 3 only, no C++ tools), so
 cross builds work the same way.
 """
 import argparse
+import array
 import ast
 import math
+import operator
 import os
 import shutil
 import struct
@@ -25,10 +27,14 @@ import sys
 import tempfile
 
 MAGIC = b"NLPEDICT"
-VERSION = 2
+VERSION = 3
 HEADER_SIZE = 64
 CHAR_COUNT = 126 * 191  # lead 0x81..0xFE x trail 0x40..0xFE
 NON_WORD = 1.0  # log probability marker for nodes that end no word
+SCANNED_CHILDREN = 4  # kScannedChildren in dictionary.h
+SLOTS_PER_BUCKET = 4
+OVERFLOWED = 0x80000000
+MASK32 = 0xFFFFFFFF
 REGIONAL_LOG_FREQ = math.log(100)  # a regional phrase whose mainland form jieba lacks
 HMM_MISSING = -1.0e30  # jieba's MIN_FLOAT, made to fit a float
 
@@ -117,37 +123,124 @@ def build_trie(words):
 
 
 def checksum(data):
-    """Fletcher-style sums over little-endian 32-bit words (checksumUpdate and
-    checksumFinish in dictionary.cc)."""
-    a = 1
-    b = 0
-    n = len(data) // 4
-    for (w,) in struct.iter_unpack("<I", data[: n * 4]):
-        a = (a + w) & 0xFFFFFFFF
-        b = (b + a) & 0xFFFFFFFF
-    return (a ^ (b << 1)) & 0xFFFFFFFF
+    """laneChecksum of nlpe/checksum.h: a Fletcher sum in four lanes of
+    little-endian 32-bit words, taken as 16-byte blocks padded with zeros."""
+    data = bytes(data) + b"\0" * (-len(data) % 16)
+    words = array.array("I", data)
+    if sys.byteorder != "little":
+        words.byteswap()
+    h = 0
+    for k in range(4):
+        lane = words[k::4]
+        m = len(lane)
+        a = (1 + sum(lane)) & MASK32
+        # b is the sum of a after each block: block j's word counts m - j times.
+        b = (m + sum(map(operator.mul, lane, range(m, 0, -1)))) & MASK32
+        h = (h * 0x9E3779B1 + a) & MASK32
+        h = (h * 0x9E3779B1 + b) & MASK32
+    return h
 
 
-def trie_bytes(root, nodes):
-    out = bytearray(struct.pack("<%dI" % len(root), *root))
-    node_bytes = bytearray(12 * len(nodes))
+def child_hash(first_child, code, mask):
+    """childHash of dictionary.h."""
+    h = ((first_child * 0x9E3779B1) & MASK32) ^ ((code * 0x85EBCA77) & MASK32)
+    return (h ^ (h >> 15)) & mask
+
+
+def index_children(root, nodes):
+    """The rootNodes table and the child index of a trie, exactly as
+    indexChildren() in dictionary.cc builds them: (root node list, bucket
+    count, bucket bytes)."""
+    empty = (0, 0, 0, NON_WORD)
+    root_nodes = [nodes[r] if r else empty for r in root]
+    indexed = [False] * len(nodes)
+    for r in root:
+        if r:
+            indexed[r] = True
+    entries = 0
     for i, (first, count, code, logp) in enumerate(nodes):
-        struct.pack_into("<IHHf", node_bytes, 12 * i, first, count, code, logp)
-    return out + node_bytes
+        if count > SCANNED_CHILDREN:
+            indexed[i] = True
+        if indexed[i]:
+            entries += count
+    buckets = 1
+    while buckets * SLOTS_PER_BUCKET < 2 * entries:
+        buckets <<= 1
+    mask = buckets - 1
+    # Per bucket: four (parentFirst, code, childCount, firstChild, logp) slots.
+    parent = [[0] * SLOTS_PER_BUCKET for _ in range(buckets)]
+    slots = [[None] * SLOTS_PER_BUCKET for _ in range(buckets)]
+    for i, (first, count, code, logp) in enumerate(nodes):
+        if not indexed[i]:
+            continue
+        for c in range(first, first + count):
+            child = nodes[c]
+            h = child_hash(first, child[2], mask)
+            while True:
+                keys = parent[h]
+                k = 0
+                while k < SLOTS_PER_BUCKET and (keys[k] & ~OVERFLOWED) != 0:
+                    k += 1
+                if k < SLOTS_PER_BUCKET:
+                    keys[k] |= first
+                    slots[h][k] = child
+                    break
+                keys[0] |= OVERFLOWED
+                h = (h + 1) & mask
+    out = bytearray(64 * buckets)
+    for b in range(buckets):
+        base = 64 * b
+        struct.pack_into("<4I", out, base, *parent[b])
+        for k, slot in enumerate(slots[b]):
+            if slot is None:
+                continue
+            first, count, code, logp = slot
+            struct.pack_into("<H", out, base + 16 + 2 * k, code)
+            struct.pack_into("<H", out, base + 24 + 2 * k, count)
+            struct.pack_into("<I", out, base + 32 + 4 * k, first)
+            struct.pack_into("<f", out, base + 48 + 4 * k, logp)
+    return root_nodes, buckets, out
+
+
+def nodes_bytes(nodes):
+    out = bytearray(12 * len(nodes))
+    for i, (first, count, code, logp) in enumerate(nodes):
+        struct.pack_into("<IHHf", out, 12 * i, first, count, code, logp)
+    return out
+
+
+def pad64(body):
+    """Pads the file (header included) to the next multiple of 64 bytes."""
+    body += b"\0" * (-(HEADER_SIZE + len(body)) % 64)
+
+
+def append_trie(body, root, nodes):
+    """Appends a trie's root table, nodes, root nodes and child index, each
+    section 64-byte aligned. Returns the bucket count."""
+    root_nodes, buckets, index = index_children(root, nodes)
+    for section in (struct.pack("<%dI" % len(root), *root), nodes_bytes(nodes),
+                    nodes_bytes(root_nodes), index):
+        pad64(body)
+        body += section
+    return buckets
 
 
 def write_dictionary(path, root, nodes, total, hmm, fold, regional_trie):
     body = bytearray()
-    body += trie_bytes(root, nodes)
+    main_buckets = append_trie(body, root, nodes)
     start, trans, emit = hmm
+    pad64(body)
     body += struct.pack("<4f", *start)
     body += struct.pack("<16f", *trans)
-    for row in emit:
-        body += struct.pack("<%df" % len(row), *row)
+    pad64(body)
+    # Emissions interleaved by character: one character's four share a line.
+    body += struct.pack("<%df" % (4 * CHAR_COUNT),
+                        *(emit[s][i] for i in range(CHAR_COUNT) for s in range(4)))
+    pad64(body)
     body += struct.pack("<%dH" % len(fold), *fold)
-    body += trie_bytes(*regional_trie)
+    regional_buckets = append_trie(body, *regional_trie)
     header = struct.pack(
-        "<8sIIIIIIdII",
+        "<8sIIIIIIdIIII",
         MAGIC,
         VERSION,
         HEADER_SIZE,
@@ -158,6 +251,8 @@ def write_dictionary(path, root, nodes, total, hmm, fold, regional_trie):
         math.log(total),
         sum(1 for n in nodes if n[3] != NON_WORD),
         len(regional_trie[1]),
+        main_buckets,
+        regional_buckets,
     )
     header += b"\0" * (HEADER_SIZE - len(header))
     tmp = path + ".tmp"

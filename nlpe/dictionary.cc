@@ -1,19 +1,21 @@
 #include "nlpe/dictionary.h"
 
+#include <float.h>
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
 
 #include <string>
 
+#include "nlpe/checksum.h"
 #include "nlpe/gbk.h"
+#include "nlpe/mapped_file.h"
 #include "nlpe/regular_file.h"
 
 namespace nlpe {
 
 namespace {
 
-const char kMagic[8] = {'N', 'L', 'P', 'E', 'D', 'I', 'C', 'T'};
 constexpr uint32_t kMaxNodes = 1u << 26;  // far above jieba's 0.5 million
 
 uint32_t readU32(const unsigned char* p) {
@@ -38,90 +40,96 @@ std::string joinPath(const char* directory, const char* name) {
   return path;
 }
 
-// Reads `count` items of `size` bytes into `out` and folds them into the checksum.
-bool readSection(FILE* f, void* out, size_t size, size_t count, uint32_t sum[2]) {
-  if (count == 0) return true;
-  if (fread(out, size, count, f) != count) return false;
-  checksumUpdate(out, size * count, sum);
-  return true;
-}
-
 bool validLogp(float v) { return isfinite(v) && v <= 0.0f; }
 
-bool validateTrie(const Trie& t) {
-  const uint32_t n = static_cast<uint32_t>(t.nodes.size());
-  for (uint32_t r : t.root) {
-    if (r >= n) return false;
-  }
-  for (uint32_t i = 0; i < n; i++) {
-    const Node& nd = t.nodes[i];
-    if (nd.code >= kCharCount) return false;
-    if (nd.logp != kNonWord && !validLogp(nd.logp)) return false;
-    if (nd.childCount == 0) continue;
-    // Children lie after their parent: a walk only moves forward.
-    if (nd.firstChild <= i || nd.firstChild > n || nd.childCount > n - nd.firstChild) return false;
-  }
-  return true;
+uint64_t align64(uint64_t offset) { return (offset + 63) & ~uint64_t(63); }
+
+// Where one trie's tables lie in the file.
+struct TrieLayout {
+  uint64_t root, nodes, rootNodes, childIndex, end;
+};
+
+TrieLayout layTrie(uint64_t at, uint32_t nodeCount, uint32_t bucketCount) {
+  TrieLayout l;
+  l.root = align64(at);
+  l.nodes = align64(l.root + 4ull * kCharCount);
+  l.rootNodes = align64(l.nodes + uint64_t(sizeof(Node)) * nodeCount);
+  l.childIndex = align64(l.rootNodes + uint64_t(sizeof(Node)) * kCharCount);
+  l.end = l.childIndex + uint64_t(sizeof(ChildBucket)) * bucketCount;
+  return l;
 }
 
-bool loadMain(FILE* f, int64_t fileSize, Dictionary* d) {
-  unsigned char h[kHeaderSize];
-  if (fileSize < static_cast<int64_t>(kHeaderSize) || fread(h, 1, kHeaderSize, f) != kHeaderSize)
-    return false;
-  if (memcmp(h, kMagic, 8) != 0 || readU32(h + 8) != kFileVersion ||
-      readU32(h + 12) != kHeaderSize || readU32(h + 16) != static_cast<uint32_t>(kCharCount))
-    return false;
-  const uint32_t nodeCount = readU32(h + 20);
-  const uint32_t regionalCount = readU32(h + 44);
-  if (nodeCount < 1 || nodeCount > kMaxNodes || regionalCount < 1 || regionalCount > kMaxNodes)
-    return false;
-  const uint64_t expected = kHeaderSize + 4ull * kCharCount + uint64_t(sizeof(Node)) * nodeCount +
-                            4ull * (4 + 16 + 4ull * kCharCount) + 2ull * kCharCount +
-                            4ull * kCharCount + uint64_t(sizeof(Node)) * regionalCount;
-  if (readU32(h + 24) != expected || static_cast<uint64_t>(fileSize) != expected) return false;
-  double logTotal;
-  memcpy(&logTotal, h + 32, sizeof logTotal);
-  if (!isfinite(logTotal) || logTotal <= 0.0) return false;
-  memcpy(d->mainHeader, h, kHeaderSize);
-  d->mainFileSize = fileSize;
+// The sections of a file with these counts; `end` of the last is the size.
+struct FileLayout {
+  TrieLayout main;
+  uint64_t hmmStart, hmmTrans, hmmEmit, fold;
+  TrieLayout regional;
+};
 
-  d->main.root.resize(kCharCount);
-  d->main.nodes.resize(nodeCount);
-  std::vector<float> emit(4 * size_t(kCharCount));
-  d->fold.resize(kCharCount);
-  d->regional.root.resize(kCharCount);
-  d->regional.nodes.resize(regionalCount);
-  uint32_t sum[2] = {1, 0};
-  if (!readSection(f, d->main.root.data(), 4, kCharCount, sum) ||
-      !readSection(f, d->main.nodes.data(), sizeof(Node), nodeCount, sum) ||
-      !readSection(f, d->hmmStart, 4, 4, sum) || !readSection(f, d->hmmTrans, 4, 16, sum) ||
-      !readSection(f, emit.data(), 4, emit.size(), sum) ||
-      !readSection(f, d->fold.data(), 2, d->fold.size(), sum) ||
-      !readSection(f, d->regional.root.data(), 4, kCharCount, sum) ||
-      !readSection(f, d->regional.nodes.data(), sizeof(Node), regionalCount, sum))
-    return false;
-  if (checksumFinish(sum) != readU32(h + 28)) return false;
-  if (!validateTrie(d->main) || !validateTrie(d->regional)) return false;
-  indexChildren(&d->main);
-  indexChildren(&d->regional);
+FileLayout layFile(uint32_t nodeCount, uint32_t mainBuckets, uint32_t regionalCount,
+                   uint32_t regionalBuckets) {
+  FileLayout l;
+  l.main = layTrie(kHeaderSize, nodeCount, mainBuckets);
+  l.hmmStart = align64(l.main.end);
+  l.hmmTrans = l.hmmStart + 4 * 4;
+  l.hmmEmit = align64(l.hmmTrans + 4 * 16);
+  l.fold = align64(l.hmmEmit + 4ull * 4 * kCharCount);
+  l.regional = layTrie(l.fold + 2ull * kCharCount, regionalCount, regionalBuckets);
+  return l;
+}
 
-  for (uint16_t c : d->fold)
-    if (c >= kCharCount) return false;
-  for (float v : d->hmmStart)
-    if (!validLogp(v)) return false;
-  for (float v : d->hmmTrans)
-    if (!validLogp(v)) return false;
-  // Interleave the states so one character's four emissions share a line.
-  d->hmmEmit.resize(emit.size());
-  for (int s = 0; s < 4; s++) {
-    for (int i = 0; i < kCharCount; i++) {
-      float v = emit[size_t(s) * kCharCount + i];
-      if (!validLogp(v)) return false;
-      d->hmmEmit[size_t(i) * 4 + s] = v;
+bool isPowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
+
+// Whether a node can be stepped to: a character code, a probability or the
+// marker, and children inside the nodes, never at node 0 (whose first child
+// 0 would match every empty slot of the child index). Branch-free: it runs
+// over every node and slot of the file at each load.
+inline bool validNode(uint32_t first, uint32_t count, uint32_t code, float logp, uint32_t n) {
+  const bool probability = (logp <= 0.0f) & (logp >= -FLT_MAX);  // false for NaN
+  const bool children = (count == 0) | ((first != 0) & (first < n) & (count <= n - first));
+  return (code < uint32_t(kCharCount)) & ((logp == kNonWord) | probability) & children;
+}
+
+// Every offset a walk of t can follow stays inside its tables, and every
+// probe of the child index ends.
+bool validateTrie(const Trie& t) {
+  const uint32_t n = t.nodeCount;
+  for (int c = 0; c < kCharCount; c++) {
+    const uint32_t r = t.root[c];
+    if (r >= n) return false;
+    const Node expected = r != 0 ? t.nodes[r] : Node{0, 0, 0, kNonWord};
+    if (memcmp(&t.rootNodes[c], &expected, sizeof(Node)) != 0) return false;
+  }
+  bool valid = true;
+  for (uint32_t i = 0; i < n; i++) {
+    const Node& nd = t.nodes[i];
+    // Children lie after their parent: a walk only moves forward.
+    valid &= validNode(nd.firstChild, nd.childCount, nd.code, nd.logp, n) &
+             ((nd.childCount == 0) | (nd.firstChild > i));
+  }
+  bool probesEnd = false;
+  for (uint32_t b = 0; b <= t.bucketMask; b++) {
+    const ChildBucket& bucket = t.childIndex[b];
+    probesEnd |= (bucket.parentFirst[0] & kOverflowed) == 0;
+    // Empty slots are zeros, which pass.
+    for (uint32_t k = 0; k < kSlotsPerBucket; k++) {
+      valid &=
+          validNode(bucket.firstChild[k], bucket.childCount[k], bucket.code[k], bucket.logp[k], n);
     }
   }
-  d->unknownLogp = -logTotal;
-  return true;
+  return valid & probesEnd;
+}
+
+Trie trieAt(const unsigned char* data, const TrieLayout& l, uint32_t nodeCount,
+            uint32_t bucketCount) {
+  Trie t;
+  t.root = reinterpret_cast<const uint32_t*>(data + l.root);
+  t.nodes = reinterpret_cast<const Node*>(data + l.nodes);
+  t.nodeCount = nodeCount;
+  t.rootNodes = reinterpret_cast<const Node*>(data + l.rootNodes);
+  t.childIndex = reinterpret_cast<const ChildBucket*>(data + l.childIndex);
+  t.bucketMask = bucketCount - 1;
+  return t;
 }
 
 void setCharFlags(Dictionary* d) {
@@ -155,7 +163,19 @@ bool readUserDictionary(const std::string& path, std::string* text) {
 
 }  // namespace
 
-void indexChildren(Trie* t) {
+Trie TrieStorage::view() const {
+  Trie t;
+  if (root.empty()) return t;
+  t.root = root.data();
+  t.nodes = nodes.data();
+  t.nodeCount = static_cast<uint32_t>(nodes.size());
+  t.rootNodes = rootNodes.data();
+  t.childIndex = childIndex.data();
+  t.bucketMask = static_cast<uint32_t>(childIndex.size() - 1);
+  return t;
+}
+
+void indexChildren(TrieStorage* t) {
   t->rootNodes.assign(kCharCount, Node{0, 0, 0, kNonWord});
   std::vector<bool> indexed(t->nodes.size());
   for (int c = 0; c < kCharCount; c++) {
@@ -172,15 +192,14 @@ void indexChildren(Trie* t) {
   // Two slots in four used on average: few buckets overflow.
   uint32_t buckets = 1;
   while (buckets * kSlotsPerBucket < 2 * entries) buckets <<= 1;
-  t->bucketMask = buckets - 1;
+  const uint32_t mask = buckets - 1;
   t->childIndex.assign(buckets, ChildBucket{});
   for (size_t i = 0; i < t->nodes.size(); i++) {
     if (!indexed[i]) continue;
     const Node& nd = t->nodes[i];
     for (uint32_t c = nd.firstChild; c < nd.firstChild + nd.childCount; c++) {
       const Node& child = t->nodes[c];
-      for (uint32_t h = childHash(nd.firstChild, child.code, t->bucketMask);;
-           h = (h + 1) & t->bucketMask) {
+      for (uint32_t h = childHash(nd.firstChild, child.code, mask);; h = (h + 1) & mask) {
         ChildBucket& b = t->childIndex[h];
         uint32_t k = 0;
         while (k < kSlotsPerBucket && (b.parentFirst[k] & ~kOverflowed) != 0) k++;
@@ -198,18 +217,46 @@ void indexChildren(Trie* t) {
   }
 }
 
-void checksumUpdate(const void* data, size_t size, uint32_t state[2]) {
-  const unsigned char* p = static_cast<const unsigned char*>(data);
-  uint32_t a = state[0], b = state[1];
-  for (size_t i = 0; i + 4 <= size; i += 4) {
-    a += readU32(p + i);
-    b += a;
-  }
-  state[0] = a;
-  state[1] = b;
-}
+bool useDictionaryBytes(const unsigned char* data, size_t size, Dictionary* d) {
+  if (size < kHeaderSize || !hostIsLittleEndian() || reinterpret_cast<uintptr_t>(data) % 64 != 0)
+    return false;
+  const unsigned char* h = data;
+  if (dictionaryFileVersion(h) != kFileVersion || readU32(h + 12) != kHeaderSize ||
+      readU32(h + 16) != static_cast<uint32_t>(kCharCount))
+    return false;
+  const uint32_t nodeCount = readU32(h + 20), regionalCount = readU32(h + 44);
+  const uint32_t mainBuckets = readU32(h + 48), regionalBuckets = readU32(h + 52);
+  if (nodeCount < 1 || nodeCount > kMaxNodes || regionalCount < 1 || regionalCount > kMaxNodes ||
+      !isPowerOfTwo(mainBuckets) || mainBuckets > kMaxNodes || !isPowerOfTwo(regionalBuckets) ||
+      regionalBuckets > kMaxNodes)
+    return false;
+  const FileLayout l = layFile(nodeCount, mainBuckets, regionalCount, regionalBuckets);
+  if (readU32(h + 24) != l.regional.end || size != l.regional.end) return false;
+  if (laneChecksum(data + kHeaderSize, size - kHeaderSize) != readU32(h + 28)) return false;
+  double logTotal;
+  memcpy(&logTotal, h + 32, sizeof logTotal);
+  if (!isfinite(logTotal) || logTotal <= 0.0) return false;
 
-uint32_t checksumFinish(const uint32_t state[2]) { return state[0] ^ (state[1] << 1); }
+  d->main = trieAt(data, l.main, nodeCount, mainBuckets);
+  d->regional = trieAt(data, l.regional, regionalCount, regionalBuckets);
+  if (!validateTrie(d->main) || !validateTrie(d->regional)) return false;
+  memcpy(d->hmmStart, data + l.hmmStart, sizeof d->hmmStart);
+  memcpy(d->hmmTrans, data + l.hmmTrans, sizeof d->hmmTrans);
+  d->hmmEmit = reinterpret_cast<const float*>(data + l.hmmEmit);
+  d->fold = reinterpret_cast<const uint16_t*>(data + l.fold);
+  for (int c = 0; c < kCharCount; c++)
+    if (d->fold[c] >= kCharCount) return false;
+  for (float v : d->hmmStart)
+    if (!validLogp(v)) return false;
+  for (float v : d->hmmTrans)
+    if (!validLogp(v)) return false;
+  for (size_t i = 0; i < 4 * size_t(kCharCount); i++)
+    if (!validLogp(d->hmmEmit[i])) return false;
+  d->unknownLogp = -logTotal;
+  memcpy(d->mainHeader, h, kHeaderSize);
+  d->mainFileSize = static_cast<int64_t>(size);
+  return true;
+}
 
 LoadResult readUserFile(const char* path, std::string* text) {
   OpenResult opened;
@@ -227,21 +274,28 @@ LoadResult readUserFile(const char* path, std::string* text) {
 
 LoadResult loadDictionary(const char* directory, const LineReport& report, Dictionary* d) {
   if (directory == nullptr || directory[0] == '\0') return kLoadNotFound;
-  if (!hostIsLittleEndian()) return kLoadDamaged;
   d->hmm = false;
   d->folding = true;
-  OpenResult opened;
-  int64_t size = 0;
-  FILE* f = openRegularFile(joinPath(directory, "nlpe.dict").c_str(), &opened, &size);
-  if (f == nullptr) return opened == kNoFile ? kLoadNotFound : kLoadUnreadable;
-  bool ok = size > 0 && loadMain(f, size, d);
-  fclose(f);
-  if (!ok) return kLoadDamaged;
+  switch (d->file.map(joinPath(directory, "nlpe.dict").c_str(), kMaxDictFileSize)) {
+    case kMapped:
+      break;
+    case kMapNoFile:
+      return kLoadNotFound;
+    case kMapNotRegular:
+    case kMapCannotOpen:
+      return kLoadUnreadable;
+    case kMapTooLarge:
+      return kLoadDamaged;
+    case kMapFailed:
+      return kLoadNoMemory;
+  }
+  if (!useDictionaryBytes(d->file.data(), d->file.size(), d)) return kLoadDamaged;
   setCharFlags(d);
 
   // The user dictionary only adds words: one that cannot be used is left
   // out, and the main dictionary still loads.
   d->user = Trie();
+  d->userTables = TrieStorage();
   d->userEntries.clear();
   d->userText.clear();
   const std::string userPath = joinPath(directory, "user.dict");
@@ -254,32 +308,15 @@ LoadResult loadDictionary(const char* directory, const LineReport& report, Dicti
 
 bool sameDictionaryFiles(const char* directory, const Dictionary& d) {
   if (directory == nullptr || directory[0] == '\0' || d.main.empty()) return false;
-  OpenResult opened;
-  int64_t size = 0;
-  FILE* f = openRegularFile(joinPath(directory, "nlpe.dict").c_str(), &opened, &size);
-  if (f == nullptr) return false;
   // The header holds the sizes and the checksum of everything after it:
   // the same header over a body that still matches its checksum is the
-  // same file. The body goes through a small buffer only; the loaded
-  // dictionary's own pages are not read.
-  setvbuf(f, nullptr, _IONBF, 0);
-  unsigned char h[kHeaderSize];
-  bool same = size == d.mainFileSize && fread(h, 1, kHeaderSize, f) == kHeaderSize &&
-              memcmp(h, d.mainHeader, kHeaderSize) == 0;
-  if (same) {
-    uint32_t sum[2] = {1, 0};
-    unsigned char buffer[32 * 1024];
-    int64_t left = size - static_cast<int64_t>(kHeaderSize);
-    while (same && left > 0) {
-      size_t n =
-          left < static_cast<int64_t>(sizeof buffer) ? static_cast<size_t>(left) : sizeof buffer;
-      same = fread(buffer, 1, n, f) == n;
-      if (same) checksumUpdate(buffer, n, sum);
-      left -= static_cast<int64_t>(n);
-    }
-    same = same && checksumFinish(sum) == readU32(h + 28);
-  }
-  fclose(f);
+  // same file.
+  MappedFile file;
+  if (file.map(joinPath(directory, "nlpe.dict").c_str(), kMaxDictFileSize) != kMapped) return false;
+  const unsigned char* h = file.data();
+  const bool same = static_cast<int64_t>(file.size()) == d.mainFileSize &&
+                    file.size() >= kHeaderSize && memcmp(h, d.mainHeader, kHeaderSize) == 0 &&
+                    laneChecksum(h + kHeaderSize, file.size() - kHeaderSize) == readU32(h + 28);
   if (!same) return false;
   std::string text;
   readUserDictionary(joinPath(directory, "user.dict"), &text);  // left out: compared as none

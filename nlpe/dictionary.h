@@ -1,34 +1,44 @@
-// The in-memory dictionary: a trie of GBK words with log probabilities, an
-// optional user-word trie layered over it, and the character HMM tables.
+// The dictionary: a trie of GBK words with log probabilities, an optional
+// user-word trie layered over it, and the character HMM tables.
 //
-// File layout of nlpe.dict (written by build_dict.py; all little-endian):
+// nlpe.dict (written by build_dict.py) holds every table in the form the cut
+// reads it, and loading maps the file read-only and checks it: nothing is
+// built at load, and every process on the machine shares the same pages.
+// All numbers are little-endian; every section starts at a multiple of 64
+// bytes from the start of the file, padded with zeros.
 //   header, 64 bytes:
 //     0  char[8]  magic "NLPEDICT"       32 double  log of the frequency total
-//     8  u32      version (2)            40 u32     number of words
+//     8  u32      version (3)            40 u32     number of words
 //     12 u32      header size (64)       44 u32     regional node count R
-//     16 u32      character count        48..63     zero
-//                 (kCharCount)
-//     20 u32      node count N
+//     16 u32      character count        48 u32     main child buckets Bm
+//                 (kCharCount)           52 u32     regional child buckets Br
+//     20 u32      main node count N      56..63     zero
 //     24 u32      file size in bytes
-//     28 u32      checksum of everything after the header (see checksumUpdate())
-//   u32[kCharCount]   root: node of each first character, 0 = none
-//   Node[N]           trie nodes; node 0 is unused
-//   f32[4]            HMM start log probabilities, states B M E S
-//   f32[16]           HMM transitions [from * 4 + to]
-//   f32[4][kCharCount] HMM emissions per state, by character index
-//   u16[kCharCount]   fold: the character each one is looked up as (its
-//                     simplified form; itself when it has none)
-//   u32[kCharCount], Node[R]  the regional trie, laid out like the main one:
-//                     folded forms of traditional and Taiwan and Hong Kong
-//                     words the main trie lacks, for runs that fold
+//     28 u32      laneChecksum (checksum.h) of everything after the header
+//   the main trie:
+//     u32[kCharCount]     root: node of each first character, 0 = none
+//     Node[N]             trie nodes; node 0 is unused
+//     Node[kCharCount]    rootNodes (Trie)
+//     ChildBucket[Bm]     childIndex (Trie), Bm a power of two
+//   f32[4]                HMM start log probabilities, states B M E S
+//   f32[16]               HMM transitions [from * 4 + to]
+//   f32[kCharCount * 4]   HMM emissions [character index * 4 + state]
+//   u16[kCharCount]       fold: the character each one is looked up as (its
+//                         simplified form; itself when it has none)
+//   the regional trie, laid out like the main one (R nodes, Br buckets):
+//                         folded forms of traditional and Taiwan and Hong Kong
+//                         words the main trie lacks, for runs that fold
 #ifndef NLPE_DICTIONARY_H_
 #define NLPE_DICTIONARY_H_
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
+
+#include "nlpe/mapped_file.h"
 
 namespace nlpe {
 
@@ -44,7 +54,7 @@ static_assert(sizeof(Node) == 12, "Node is a file record");
 
 constexpr float kNonWord = 1.0f;
 constexpr float kDeleted = 2.0f;  // user trie: a word the user removed (frequency 0)
-constexpr uint32_t kFileVersion = 2;
+constexpr uint32_t kFileVersion = 3;
 constexpr size_t kHeaderSize = 64;
 
 // A node below the first character with more children than this finds
@@ -70,19 +80,31 @@ struct alignas(64) ChildBucket {
 };
 static_assert(sizeof(ChildBucket) == 64, "a bucket is a cache line");
 
+// What a walk reads of one trie, in the mapped file or in a TrieStorage.
+// rootNodes holds the first character's node by character, an empty
+// Node{0, 0, 0, kNonWord} where none; childIndex hashes the children of the
+// first characters' nodes and of other nodes with more than
+// kScannedChildren, keyed by (parent's firstChild, code), so that a step
+// down reads one cache line instead of a binary search.
 struct Trie {
-  std::vector<uint32_t> root;  // kCharCount entries, or empty
-  std::vector<Node> nodes;
-  // What a walk reads (indexChildren): the first character's node by
-  // character, an empty Node{0, 0, 0, kNonWord} where none; and a hash of
-  // the children of the first characters' nodes and of other nodes with
-  // more than kScannedChildren, keyed by (parent's firstChild, code), so
-  // that a step down reads one cache line instead of a binary search.
-  std::vector<Node> rootNodes;
-  std::vector<ChildBucket> childIndex;
+  const uint32_t* root = nullptr;  // kCharCount entries; null: an empty trie
+  const Node* nodes = nullptr;
+  uint32_t nodeCount = 0;
+  const Node* rootNodes = nullptr;  // kCharCount entries
+  const ChildBucket* childIndex = nullptr;
   uint32_t bucketMask = 0;
 
-  bool empty() const { return root.empty(); }
+  bool empty() const { return root == nullptr; }
+};
+
+// A trie built in memory (the user's words): its tables, and the view of them.
+struct TrieStorage {
+  std::vector<uint32_t> root;
+  std::vector<Node> nodes;
+  std::vector<Node> rootNodes;
+  std::vector<ChildBucket> childIndex;
+
+  Trie view() const;
 };
 
 // Bucket of (firstChild, code) in a child index of mask + 1 buckets.
@@ -91,8 +113,9 @@ inline uint32_t childHash(uint32_t firstChild, uint16_t code, uint32_t mask) {
   return (h ^ (h >> 15)) & mask;
 }
 
-// Builds t->rootNodes and t->childIndex from t->root and t->nodes.
-void indexChildren(Trie* t);
+// Builds t->rootNodes and t->childIndex from t->root and t->nodes, exactly
+// as build_dict.py lays them out in nlpe.dict.
+void indexChildren(TrieStorage* t);
 
 // One user word: GBK character indexes as written (not folded) and the
 // frequency, or < 0 when none was given.
@@ -108,15 +131,17 @@ struct LineReport {
 };
 
 struct Dictionary {
+  MappedFile file;  // nlpe.dict; main, regional, hmmEmit and fold point into it
   Trie main;
-  Trie regional;                       // consulted only for runs with a folded character
-  Trie user;                           // userEntries and the caller's words; they override main
+  Trie regional;  // consulted only for runs with a folded character
+  Trie user;      // userEntries and the caller's words; they override main
+  TrieStorage userTables;
   std::vector<UserEntry> userEntries;  // user.dict's
   double unknownLogp;                  // log(1 / total): a character no word covers
   float hmmStart[4];
   float hmmTrans[16];
-  std::vector<float> hmmEmit;      // [index * 4 + state]
-  std::vector<uint16_t> fold;      // lookup form of each character, by index
+  const float* hmmEmit;            // [index * 4 + state]
+  const uint16_t* fold;            // lookup form of each character, by index
   bool hmm;                        // join runs of single characters with the HMM
   bool folding;                    // look characters up through `fold`
   std::vector<uint8_t> charFlags;  // kCharNumeral | kCharUnit, by character index
@@ -143,7 +168,24 @@ enum LoadResult {
   kLoadUnreadable,  // not a regular file, or the system refuses it
   kLoadDamaged,     // nlpe.dict failed a check of sizes, offsets or checksum
   kLoadTooLarge,    // a user dictionary over kMaxUserDictSize
+  kLoadNoMemory,    // the system could not map nlpe.dict
 };
+
+// Largest nlpe.dict that is mapped; the real one is about 20 MB.
+constexpr uint64_t kMaxDictFileSize = uint64_t(1) << 30;
+
+// Points d's tables into `size` bytes of nlpe.dict at `data` (which must stay
+// mapped, and be 64-byte aligned) after checking the header, the sizes, the
+// checksum and every offset a cut can follow. False when any check fails.
+bool useDictionaryBytes(const unsigned char* data, size_t size, Dictionary* d);
+
+// The format version written in an nlpe.dict header, or 0 when `header`
+// (at least kHeaderSize bytes) does not start with the magic "NLPEDICT".
+inline uint32_t dictionaryFileVersion(const unsigned char* header) {
+  if (memcmp(header, "NLPEDICT", 8) != 0) return 0;
+  return uint32_t(header[8]) | uint32_t(header[9]) << 8 | uint32_t(header[10]) << 16 |
+         uint32_t(header[11]) << 24;
+}
 
 // Loads directory/nlpe.dict and, when present, the entries of
 // directory/user.dict (dict->userEntries, skipped lines to `report`; the
@@ -161,11 +203,6 @@ LoadResult readUserFile(const char* path, std::string* text);
 // checksum of the rest) and a body that matches that checksum, and
 // user.dict the same text (one that would be left out counts as none).
 bool sameDictionaryFiles(const char* directory, const Dictionary& dict);
-
-// Fletcher-style checksum over little-endian 32-bit words; `state` holds
-// the two running sums, starting as {1, 0}.
-void checksumUpdate(const void* data, size_t size, uint32_t state[2]);
-uint32_t checksumFinish(const uint32_t state[2]);
 
 // Appends the entries of user dictionary text (UTF-8 or GBK, one
 // "word [freq] [tag]" per line; nlpe.h, NLPE_LoadUserDict) to *entries.

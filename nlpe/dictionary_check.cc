@@ -84,6 +84,13 @@ DictionaryProblem diagnoseDictionary(const std::string& folder) {
     case kReadable:
       break;
   }
+  unsigned char header[kHeaderSize] = {0};
+  std::ifstream in(main, std::ios::binary);
+  in.read(reinterpret_cast<char*>(header), sizeof header);
+  const uint32_t version = dictionaryFileVersion(header);
+  if (in.gcount() == static_cast<std::streamsize>(sizeof header) && version != 0 &&
+      version != kFileVersion)
+    return kFileOtherVersion;
   return kFileDamaged;
 }
 
@@ -128,6 +135,10 @@ std::string describeDictionaryProblem(DictionaryProblem problem, const std::stri
     case kFileUnreadable:
       return "could not load its dictionary from " + folder + ": " + join(folder, kMainFile) +
              " cannot be read (not a regular file, or no permission)";
+    case kFileOtherVersion:
+      return "could not load its dictionary from " + folder + ": " + join(folder, kMainFile) +
+             " was written for another version of NLPE (this one reads format " +
+             std::to_string(kFileVersion) + ")";
     case kFileDamaged:
       break;
   }

@@ -11,15 +11,16 @@
 namespace nlpe {
 
 enum DictionaryProblem {
-  kPathTooLong,     // the folder + "/nlpe.dict" exceeds the system's path limit
-  kFolderLoop,      // the folder is a loop of symbolic links
-  kFolderNoAccess,  // no permission to look into the folder (or one above it)
-  kFolderMissing,   // nothing there, or not a folder
-  kFileLoop,        // nlpe.dict is a loop of symbolic links
-  kFileMissing,     // the folder has no nlpe.dict
-  kFileUnreadable,  // nlpe.dict is not a regular file, or cannot be opened
-  kFileDamaged,     // nlpe.dict is there and readable: its contents failed
-  kOutOfMemory,     // memory ran out while loading: the files may be sound
+  kPathTooLong,       // the folder + "/nlpe.dict" exceeds the system's path limit
+  kFolderLoop,        // the folder is a loop of symbolic links
+  kFolderNoAccess,    // no permission to look into the folder (or one above it)
+  kFolderMissing,     // nothing there, or not a folder
+  kFileLoop,          // nlpe.dict is a loop of symbolic links
+  kFileMissing,       // the folder has no nlpe.dict
+  kFileUnreadable,    // nlpe.dict is not a regular file, or cannot be opened
+  kFileOtherVersion,  // nlpe.dict was written for another version of NLPE
+  kFileDamaged,       // nlpe.dict is there and readable: its contents failed
+  kOutOfMemory,       // memory ran out while loading: the files may be sound
 };
 
 // The cause of a failed load from `folder` (UTF-8), checked in the order

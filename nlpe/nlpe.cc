@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include <atomic>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -27,6 +29,12 @@ struct Library {
   std::vector<UserEntry> callerWords;  // NLPE_LoadUserDict and NLPE_AddWord, in order
   LineReport report = {nullptr, nullptr};
   int32_t lastError = NLPE_OK;
+  // The user trie lacks words or switches given since it was built. It is
+  // rebuilt once, by the first cut that follows, so that adding n words one
+  // at a time costs one build and not n. Cuts only load the flag while it
+  // is clear; the lock is taken by the cut that finds it set.
+  std::atomic<bool> userStale{false};
+  std::mutex rebuild;
 
   // Gives `d` the switches and rebuilds its user trie from its own
   // user.dict entries followed by the caller's words.
@@ -134,7 +142,7 @@ int32_t wideRunEnd(const unsigned char* p, int32_t pos) {
 template <bool kFold>
 int32_t scanChineseRun(const Dictionary& d, const unsigned char* p, int32_t start, Workspace* ws,
                        int* count, bool* folded) {
-  const uint16_t* fold = d.fold.data();
+  const uint16_t* fold = d.fold;
   uint16_t* codes = ws->codes.data();
   size_t room = ws->codes.size();
   bool changed = false;
@@ -226,6 +234,7 @@ int32_t Dict_Init(const char* directory, int32_t, int32_t, int32_t, int32_t) {
       // A failed reload keeps the dictionary loaded before.
       library.lastError = r == kLoadNotFound     ? NLPE_ERROR_NOT_FOUND
                           : r == kLoadUnreadable ? NLPE_ERROR_UNREADABLE
+                          : r == kLoadNoMemory   ? NLPE_ERROR_NO_MEMORY
                                                  : NLPE_ERROR_DAMAGED;
       return 0;
     }
@@ -241,6 +250,7 @@ int32_t Dict_Init(const char* directory, int32_t, int32_t, int32_t, int32_t) {
   }
   delete library.dict;
   library.dict = d;
+  library.userStale.store(false, std::memory_order_release);
   library.lastError = NLPE_OK;
   return 1;
 }
@@ -252,19 +262,28 @@ int32_t NLPE_SetHmm(int32_t on) {
   return was;
 }
 
-// Rebuilds the loaded dictionary's user trie after the caller's words or
-// the fold changed. On failure the caller's words are as given but the
-// dictionary lacks them until the next Dict_Init; the error says so.
-static int32_t reapply() {
-  if (library.dict == nullptr) return 1;
+// The caller's words or the fold changed: the next cut rebuilds the user
+// trie.
+static void reapply() {
+  if (library.dict != nullptr) library.userStale.store(true, std::memory_order_release);
+}
+
+// Brings the user trie up to date before a cut. Several threads may cut at
+// once: one rebuilds while the others wait for it. False when memory ran
+// out; the next cut tries again.
+static bool refreshUserTrie() {
+  if (!library.userStale.load(std::memory_order_acquire)) return true;
+  std::lock_guard<std::mutex> hold(library.rebuild);
+  if (!library.userStale.load(std::memory_order_relaxed)) return true;
   try {
     library.apply(library.dict);
   } catch (...) {
     library.dict->user = Trie();
-    library.lastError = NLPE_ERROR_NO_MEMORY;
-    return 0;
+    library.dict->userTables = TrieStorage();
+    return false;
   }
-  return 1;
+  library.userStale.store(false, std::memory_order_release);
+  return true;
 }
 
 int32_t NLPE_SetFolding(int32_t on) {
@@ -296,7 +315,8 @@ int32_t NLPE_LoadUserDict(const char* path) {
     int taken = parseUserDictionary(text.data(), text.size(), path, library.report, &entries);
     library.callerWords.insert(library.callerWords.end(), entries.begin(), entries.end());
     library.lastError = NLPE_OK;
-    return reapply() ? taken : -1;
+    reapply();
+    return taken;
   } catch (...) {
     library.lastError = NLPE_ERROR_NO_MEMORY;
     return -1;
@@ -320,7 +340,8 @@ int32_t NLPE_AddWord(const char* word, int32_t encoding, int64_t frequency) {
     }
     library.callerWords.push_back(std::move(e));
     library.lastError = NLPE_OK;
-    return reapply();
+    reapply();
+    return 1;
   } catch (...) {
     library.lastError = NLPE_ERROR_NO_MEMORY;
     return 0;
@@ -345,7 +366,7 @@ static int32_t segmentText(const char* text, int32_t* boundaries, int32_t entryC
                            uint16_t* tagBuffer) {
   const Dictionary* d = library.dict;
   if (d == nullptr || text == nullptr || boundaries == nullptr || tagBuffer == nullptr ||
-      entryCount < 1)
+      entryCount < 1 || !refreshUserTrie())
     return 0;
   Workspace* ws = threadWorkspace();
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);

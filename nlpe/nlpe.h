@@ -47,8 +47,9 @@ NLPE_API int32_t Dict_Init(const char* directory, int32_t reserved1, int32_t res
  * array; a token list shorter than `entryCount` is followed by the zero the
  * caller left there. Callers pass -1, 1, 2048 and 0 for the four constants
  * (nlpe::wordSect below).
- * Returns 1 on success, 0 when no dictionary is loaded or an argument is
- * unusable.
+ * Returns 1 on success, 0 when no dictionary is loaded, an argument is
+ * unusable, or memory ran out while taking in the words given through the
+ * extension calls since the last cut (the next cut tries again).
  *
  * Tokens: runs of Chinese characters are cut into dictionary words; a run
  * of ASCII letters and digits is one token, and so is a run of full-width
@@ -64,9 +65,11 @@ NLPE_API int32_t HS_Word_Sect(const char* text, int32_t* boundaries, int32_t ent
                               int32_t reserved3, int32_t reserved4);
 
 /* ---- Extension calls ----
- * Each acts on the loaded dictionary at once and is remembered for every
- * later Dict_Init of the process (one made before any Dict_Init applies to
- * the first). Like Dict_Init, none may run while another thread cuts. */
+ * Each acts on the loaded dictionary from the next cut on and is remembered
+ * for every later Dict_Init of the process (one made before any Dict_Init
+ * applies to the first). Words are taken in by the first cut after them, in
+ * one build of the user trie however many were added. Like Dict_Init, none
+ * may run while another thread cuts. */
 
 /* Turns the character HMM on (nonzero) or off (0): it joins stretches of
  * single characters no dictionary word covers into words, as jieba's

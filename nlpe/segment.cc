@@ -36,7 +36,7 @@ inline unsigned bucketMatch(const ChildBucket& b, uint32_t first, uint16_t code)
 // Finds the child (first, code) in the child index: copies it to *child,
 // or returns false.
 inline bool indexedChild(const Trie& t, uint32_t first, uint16_t code, Node* child) {
-  const ChildBucket* index = t.childIndex.data();
+  const ChildBucket* index = t.childIndex;
   for (uint32_t h = childHash(first, code, t.bucketMask);; h = (h + 1) & t.bucketMask) {
     const ChildBucket& b = index[h];
     const unsigned match = bucketMatch(b, first, code);
@@ -54,7 +54,7 @@ inline bool indexedChild(const Trie& t, uint32_t first, uint16_t code, Node* chi
 inline bool stepDown(const Trie& t, Node* nd, uint16_t code) {
   const uint32_t first = nd->firstChild, count = nd->childCount;
   if (count <= kScannedChildren) {
-    const Node* nodes = t.nodes.data();
+    const Node* nodes = t.nodes;
     for (uint32_t c = first; c < first + count; c++) {
       if (nodes[c].code == code) {
         *nd = nodes[c];
@@ -145,7 +145,7 @@ void cutHmm(const Dictionary& d, const uint16_t* codes, int n, int offset, Works
   }
   double* v = ws->viterbi.data();
   uint8_t* back = ws->back.data();
-  const float* emit = d.hmmEmit.data();
+  const float* emit = d.hmmEmit;
   for (int s = 0; s < 4; s++) v[s] = double(d.hmmStart[s]) + emit[codes[0] * 4 + s];
   for (int t = 1; t < n; t++) {
     const double* pv = v + (t - 1) * 4;

@@ -179,7 +179,7 @@ float logProbability(double freq, double logTotal) {
 }
 
 // Builds t from words (codes -> log probability, or kDeleted).
-void buildTrie(const std::map<std::vector<uint16_t>, float>& words, Trie* t) {
+void buildTrie(const std::map<std::vector<uint16_t>, float>& words, TrieStorage* t) {
   // A pointer-free build: level by level, children grouped per parent.
   struct Pending {
     uint32_t node;
@@ -269,6 +269,7 @@ int parseUserDictionary(const char* text, size_t size, const char* file, const L
 
 void buildUserTrie(const std::vector<UserEntry>& entries, Dictionary* d) {
   d->user = Trie();
+  d->userTables = TrieStorage();
   if (entries.empty()) return;
   const double logTotal = -d->unknownLogp;
   // The form each entry is looked up as, and the last entry of each word.
@@ -288,7 +289,10 @@ void buildUserTrie(const std::vector<UserEntry>& entries, Dictionary* d) {
     double freq = entries[w.second].freq;
     if (freq >= 0) words[w.first] = freq > 0 ? logProbability(freq, logTotal) : kDeleted;
   }
-  if (!words.empty()) buildTrie(words, &d->user);
+  if (!words.empty()) {
+    buildTrie(words, &d->userTables);
+    d->user = d->userTables.view();
+  }
 
   // Then the rest, with the smallest frequency that keeps each one whole:
   // one more than the probability of its best cut (jieba's suggest_freq).
@@ -307,7 +311,10 @@ void buildUserTrie(const std::vector<UserEntry>& entries, Dictionary* d) {
     words[w.first] = logProbability(freq, logTotal);
     suggested = true;
   }
-  if (suggested) buildTrie(words, &d->user);
+  if (suggested) {
+    buildTrie(words, &d->userTables);
+    d->user = d->userTables.view();
+  }
 }
 
 }  // namespace nlpe

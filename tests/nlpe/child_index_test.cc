@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdint.h>
+#include <string.h>
 
+#include <string>
 #include <vector>
 
 #include "nlpe/dictionary.h"
+#include "nlpe/gbk.h"
 #include "nlpe/segment.h"
+#include "platform/dictionary_folder.h"
+#include "platform/exe_path.h"
 
 namespace nlpe {
 namespace {
@@ -45,7 +50,7 @@ TEST(ChildIndexTest, FindsEveryChildAlsoPastFullBuckets) {
   // The premise: with 4,000 children in buckets of four filled half on
   // average, some bucket overflowed.
   size_t overflowed = 0;
-  for (const ChildBucket& b : d.user.childIndex)
+  for (const ChildBucket& b : d.userTables.childIndex)
     overflowed += (b.parentFirst[0] & kOverflowed) != 0;
   ASSERT_GT(overflowed, 0u);
 
@@ -64,6 +69,37 @@ TEST(ChildIndexTest, FindsEveryChildAlsoPastFullBuckets) {
   for (const std::vector<uint16_t>& w : absent) {
     EXPECT_EQ(lookupWord(d.user, w.data(), static_cast<int>(w.size())), kNonWord)
         << w[0] << " " << w[1];
+  }
+}
+
+// The dictionary folder beside the test executable, where the build puts it.
+std::string systemDir() {
+  char path[velmora::kPathBufferSize];
+  if (velmora::executablePath(path, sizeof path) == 0 ||
+      !velmora::makeDictionaryDirectory(path, sizeof path, velmora::kPathSeparator))
+    return "system";
+  return path;
+}
+
+bool sameTable(const void* a, const void* b, size_t bytes) { return memcmp(a, b, bytes) == 0; }
+
+// nlpe.dict holds each trie's root nodes and child index as the build lays
+// them out; they must be exactly what the library builds from the same
+// nodes, or a step down would miss words the dictionary has.
+TEST(ChildIndexTest, FileHoldsTheIndexTheLibraryBuilds) {
+  Dictionary d;
+  const LineReport quiet = {nullptr, nullptr};
+  ASSERT_EQ(kLoaded, loadDictionary(systemDir().c_str(), quiet, &d)) << systemDir();
+  for (const Trie* t : {&d.main, &d.regional}) {
+    TrieStorage built;
+    built.root.assign(t->root, t->root + kCharCount);
+    built.nodes.assign(t->nodes, t->nodes + t->nodeCount);
+    indexChildren(&built);
+    const Trie view = built.view();
+    ASSERT_EQ(view.bucketMask, t->bucketMask);
+    EXPECT_TRUE(sameTable(view.rootNodes, t->rootNodes, sizeof(Node) * kCharCount));
+    EXPECT_TRUE(
+        sameTable(view.childIndex, t->childIndex, sizeof(ChildBucket) * (t->bucketMask + 1)));
   }
 }
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "nlpe/checksum.h"
 #include "nlpe/dictionary_check.h"
 #include "nlpe/gbk_utf8.h"
 #include "platform/dictionary_folder.h"
@@ -314,13 +315,42 @@ void putU32(std::string* s, size_t at, uint32_t v) {
 }
 
 // Recomputes the checksum, so that only the structural checks can object.
-void reseal(std::string* s) {
+void reseal(std::string* s) { putU32(s, 28, nlpe::laneChecksum(s->data() + 64, s->size() - 64)); }
+
+size_t align64(size_t offset) { return (offset + 63) / 64 * 64; }
+
+// A sound dictionary of the previous format (version 2, read into memory
+// and indexed at load): one empty node per trie, zero HMM log
+// probabilities, no fold, and that format's checksum.
+std::string previousFormatFile() {
+  const size_t chars = 126 * 191;
+  std::string body;
+  auto u32 = [&](uint32_t v) {
+    std::string b(4, '\0');
+    putU32(&b, 0, v);
+    body += b;
+  };
+  auto emptyTrie = [&] {
+    for (size_t c = 0; c < chars; c++) u32(0);  // root
+    u32(0), u32(0), u32(0x3F800000u);           // node 0: no word
+  };
+  emptyTrie();
+  for (size_t k = 0; k < 4 + 16 + 4 * chars; k++) u32(0);                          // HMM
+  for (size_t c = 0; c < chars; c += 2) u32(uint32_t(c) | uint32_t(c + 1) << 16);  // fold
+  emptyTrie();
   uint32_t a = 1, b = 0;
-  for (size_t i = 64; i + 4 <= s->size(); i += 4) {
-    a += getU32(*s, i);
+  for (size_t i = 0; i + 4 <= body.size(); i += 4) {
+    a += getU32(body, i);
     b += a;
   }
-  putU32(s, 28, a ^ (b << 1));
+  std::string file(64, '\0');
+  file.replace(0, 8, "NLPEDICT");
+  const uint32_t header[] = {2, 64, uint32_t(chars), 1, uint32_t(64 + body.size()), a ^ (b << 1)};
+  for (size_t k = 0; k < 6; k++) putU32(&file, 8 + 4 * k, header[k]);
+  const double logTotal = 17.9;
+  memcpy(&file[32], &logTotal, sizeof logTotal);
+  putU32(&file, 44, 1);  // regional nodes
+  return file + body;
 }
 
 TEST_F(DictFileTest, RejectsMissingAndDamagedFiles) {
@@ -333,16 +363,26 @@ TEST_F(DictFileTest, RejectsMissingAndDamagedFiles) {
   EXPECT_EQ(0, init((dir / "absent").string()));
   EXPECT_EQ(0, nlpe::dictInit(nullptr));
 
-  const size_t kRoot = 64, kNodes = 64 + 4 * 126 * 191;
+  // The main trie's tables: root, nodes, root nodes, child buckets.
+  const size_t kChars = 126 * 191;
   const uint32_t nodeCount = getU32(dictBytes, 20);
+  const size_t kRoot = 64, kNodes = align64(kRoot + 4 * kChars);
+  const size_t kRootNodes = align64(kNodes + 12 * size_t(nodeCount));
+  const size_t kBuckets = align64(kRootNodes + 12 * kChars);
+  const uint32_t bucketCount = getU32(dictBytes, 48);
+  // A used slot of the index: the first bucket whose first slot holds a child.
+  size_t usedSlot = kBuckets;
+  while ((getU32(dictBytes, usedSlot) & 0x7FFFFFFFu) == 0) usedSlot += 64;
   const std::vector<std::pair<const char*, std::function<void(std::string*)>>> damage = {
       {"empty", [](std::string* s) { s->clear(); }},
       {"header only", [](std::string* s) { s->resize(64); }},
       {"truncated", [](std::string* s) { s->resize(s->size() - 4); }},
       {"extra byte", [](std::string* s) { s->push_back('\0'); }},
       {"magic", [](std::string* s) { (*s)[0] = 'X'; }},
-      {"version", [](std::string* s) { putU32(s, 8, 3); }},
+      {"a file of the previous format", [](std::string* s) { *s = previousFormatFile(); }},
+      {"a later format", [](std::string* s) { putU32(s, 8, 4); }},
       {"node count", [](std::string* s) { putU32(s, 20, 0xFFFFFFF0u); }},
+      {"bucket count not a power of two", [](std::string* s) { putU32(s, 48, 3); }},
       {"flipped byte", [](std::string* s) { (*s)[s->size() / 2] ^= 0x10; }},
       {"root past nodes",
        [&](std::string* s) {
@@ -372,12 +412,34 @@ TEST_F(DictFileTest, RejectsMissingAndDamagedFiles) {
          putU32(s, kNodes + 12 * 4 + 8, 0x7FC00000u);
          reseal(s);
        }},
+      {"a root node unlike its node",
+       [&](std::string* s) {
+         size_t c = 0;
+         while (getU32(*s, kRoot + 4 * c) == 0) c++;
+         putU32(s, kRootNodes + 12 * c + 8, 0x3F800000u ^ 1);  // logp near 1: no word
+         reseal(s);
+       }},
+      {"an indexed child past the nodes",
+       [&](std::string* s) {
+         putU32(s, usedSlot + 32, nodeCount - 1);  // slot 0: first child
+         (*s)[usedSlot + 24] = 5;                  // slot 0: five children
+         reseal(s);
+       }},
+      {"every bucket full (a probe would never end)",
+       [&](std::string* s) {
+         for (uint32_t b = 0; b < bucketCount; b++) {
+           const size_t at = kBuckets + 64 * size_t(b);
+           putU32(s, at, getU32(*s, at) | 0x80000000u);
+         }
+         reseal(s);
+       }},
   };
   for (const auto& d : damage) {
     std::string bytes = dictBytes;
     d.second(&bytes);
     write("nlpe.dict", bytes);
     EXPECT_EQ(0, init(dirString())) << d.first;
+    EXPECT_EQ(NLPE_ERROR_DAMAGED, NLPE_LastError()) << d.first;
   }
   write("nlpe.dict", dictBytes);
   EXPECT_EQ(1, init(dirString())) << "the undamaged copy";
@@ -517,6 +579,12 @@ TEST_F(DictFileTest, CheckNamesWhyALoadFailed) {
          return dirString();
        },
        nlpe::kFileDamaged},
+      {"written by the previous format",
+       [&] {
+         write("nlpe.dict", previousFormatFile());
+         return dirString();
+       },
+       nlpe::kFileOtherVersion},
 #ifndef _WIN32
       {"a FIFO",
        [&] {
