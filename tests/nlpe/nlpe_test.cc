@@ -293,9 +293,17 @@ class DictFileTest : public NlpeTest {
     init(systemDir());
     folder.reset();
   }
+  // Writes a new file and renames it over the old one, as installers do:
+  // the loaded dictionary maps the old file, which must not change under it.
   void write(const char* name, const std::string& bytes) {
-    std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const fs::path fresh = dir / (std::string(name) + ".new");
+    {
+      std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
+      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::error_code ec;
+    fs::rename(fresh, dir / name, ec);
+    ASSERT_FALSE(ec) << name << ": " << ec.message();
   }
   std::string dirString() const { return dir.string(); }
 
