@@ -4,10 +4,11 @@ setuptools nor wheel, so any Python 3 with pip 19.1 or newer builds it.
 
 VELMORA_BUILD_DIR names a CMake build tree that is already built; without
 it the build runs CMake itself, in build/wheel under the source folder. The
-tree is installed to a temporary prefix and its command, libraries and
-dictionary are copied into the package as velmora/_native, laid out as the
-install lays them out, so the command finds its libraries and dictionary
-by the same relative paths. _paths.py tells the package where they are.
+tree is installed to a temporary prefix and its command, libraries (with the
+module `velmora serve` loads) and dictionary are copied into the package as
+velmora/_native, laid out as the install lays them out, so the command finds
+its libraries, module and dictionary by the same relative paths. _paths.py
+tells the package where they are.
 
 The wheel is for this platform and any Python 3 (py3-none-PLATFORM): the
 native parts are plain shared libraries and a program, not extension
@@ -34,6 +35,7 @@ PACKAGE = "velmora"
 PACKAGE_ROOT = "python"  # the package is python/velmora
 LICENSE_FILES = ["LICENSE"]
 NATIVE = "_native"
+SERVE_MODULE = "libvelmora-serve.so"  # beside the libraries, as installed
 WINDOWS = sys.platform == "win32"
 # The [project] keys this backend writes into the metadata.
 PROJECT_KEYS = {"name", "version", "dynamic", "description", "readme", "license",
@@ -78,9 +80,11 @@ def _native_files(prefix):
         if name in ("velmora", "velmora.exe") or (WINDOWS and name.lower().endswith(".dll")):
             wanted.append(("bin", name))
     if not WINDOWS:
-        # The versioned files the command links to; links are not kept.
+        # The versioned files the command links to (links are not kept), and
+        # the module its `serve` loads, where the build has one.
         for name in sorted(os.listdir(os.path.join(prefix, lib))):
-            if name.startswith(("libVelmora.so.", "libNLPE.so.")) and name.count(".") == 2:
+            if ((name.startswith(("libVelmora.so.", "libNLPE.so.")) and name.count(".") == 2)
+                    or name == SERVE_MODULE):
                 wanted.append((lib, name))
     files = [(os.path.join(prefix, d, n), os.path.join(d, n)) for d, n in wanted]
     system = os.path.join("share", "velmora", "system")

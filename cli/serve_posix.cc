@@ -1,12 +1,15 @@
 // The HTTP side of the service on cpp-httplib: routes, limits, timeouts and
 // the stop on SIGTERM. What a request means is cli/service.h's business; each
-// runs on the library's thread that read it.
+// runs on the library's thread that read it. Built as the module the command
+// loads for `velmora serve` (cli/serve_module.h), with its own copy of the
+// command's code for the requests.
 #include <httplib.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <utility>
@@ -14,7 +17,7 @@
 
 #include "cli/host.h"
 #include "cli/page.h"
-#include "cli/serve.h"
+#include "cli/serve_module.h"
 #include "cli/service.h"
 
 namespace velmora_cli {
@@ -53,9 +56,7 @@ void logRequest(const httplib::Request& req, const httplib::Response& res) {
                req.path.c_str(), res.status, req.body.size(), res.body.size());
 }
 
-}  // namespace
-
-int runServe(const Options& o, const char* version) {
+int serve(const VelmoraServeCall& o) {
   // The engines are opened (and the dictionary's warnings given) before any
   // thread starts.
   int jobs = o.jobs == 0 ? processorCount() : o.jobs;
@@ -110,7 +111,7 @@ int runServe(const Options& o, const char* version) {
   server.Get("/healthz", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("{\"status\":\"ok\"}\n", kJson);
   });
-  std::string versionBody = std::string("{\"velmora\":\"") + version + "\"}\n";
+  std::string versionBody = std::string("{\"velmora\":\"") + o.version + "\"}\n";
   server.Get("/version", [versionBody](const httplib::Request&, httplib::Response& res) {
     res.set_content(versionBody, kJson);
   });
@@ -118,15 +119,16 @@ int runServe(const Options& o, const char* version) {
   server.Post("/v1/keywords", endpoint(Endpoint::kKeywords, &service));
   server.Post("/v1/segment", endpoint(Endpoint::kSegment, &service));
 
+  std::string host = o.host;
   int port = o.port;
   bool bound =
-      port == 0 ? (port = server.bind_to_any_port(o.host)) > 0 : server.bind_to_port(o.host, port);
+      port == 0 ? (port = server.bind_to_any_port(host)) > 0 : server.bind_to_port(host, port);
   if (!bound) {
-    std::fprintf(stderr, "velmora: cannot listen on %s port %d\n", o.host.c_str(), o.port);
+    std::fprintf(stderr, "velmora: cannot listen on %s port %d\n", host.c_str(), o.port);
     return 1;
   }
   if (listening >= 0) ::listen(listening, SOMAXCONN);
-  std::string shown = o.host.find(':') != std::string::npos ? "[" + o.host + "]" : o.host;
+  std::string shown = host.find(':') != std::string::npos ? "[" + host + "]" : host;
   std::printf("velmora: listening on http://%s:%d/\n", shown.c_str(), port);
   std::fflush(stdout);
 
@@ -144,4 +146,19 @@ int runServe(const Options& o, const char* version) {
   return served ? 0 : 1;
 }
 
+}  // namespace
+
 }  // namespace velmora_cli
+
+extern "C" __attribute__((visibility("default"))) int velmora_serve_run(
+    const VelmoraServeCall* call) {
+  // A module left from another build would read the call wrongly.
+  if (call->size != sizeof(VelmoraServeCall) || std::strcmp(call->version, VELMORA_VERSION) != 0) {
+    std::fprintf(stderr,
+                 "velmora: serve cannot start: its module (velmora %s) comes from another "
+                 "build than the command (rebuild or reinstall)\n",
+                 VELMORA_VERSION);
+    return 3;
+  }
+  return velmora_cli::serve(*call);
+}

@@ -1,8 +1,10 @@
 # Installation and packaging:
 #   bin/      velmora (the command), nlpe-cut, the DLLs on Windows
 #   lib/      libVelmora.so.1 and libNLPE.so.1 with their libVelmora.so and
-#             libNLPE.so links, or on Windows the import libraries Velmora.lib
-#             and NLPE.lib with velmora.def and nlpe.def;
+#             libNLPE.so links, libvelmora-serve.so (the module `velmora
+#             serve` loads, where the build has serve), or on Windows the
+#             import libraries Velmora.lib and NLPE.lib with velmora.def and
+#             nlpe.def;
 #             lib/cmake/Velmora (find_package(Velmora) -> Velmora::Velmora,
 #             VELMORA_DICT_DIR, velmora_copy_dictionary()) and
 #             pkgconfig/velmora.pc (with a dictdir variable)
@@ -33,6 +35,12 @@ if(NOT WIN32)
   # Installed files find each other by relative paths, so the tree can move.
   file(RELATIVE_PATH velmora_bin_to_lib /x/${CMAKE_INSTALL_BINDIR} /x/${CMAKE_INSTALL_LIBDIR})
   set_target_properties(Velmora NLPE PROPERTIES INSTALL_RPATH "$ORIGIN")
+  if(TARGET velmora_serve_module)
+    set_target_properties(velmora_serve_module PROPERTIES INSTALL_RPATH "$ORIGIN")
+    # The installed command looks for the module in its library folder.
+    target_compile_definitions(velmora_serve PRIVATE
+      VELMORA_INSTALLED_LIBRARIES="${velmora_bin_to_lib}")
+  endif()
   foreach(tool velmora nlpe-cut)
     if(TARGET ${tool})
       set_target_properties(${tool} PROPERTIES INSTALL_RPATH "$ORIGIN/${velmora_bin_to_lib}")
@@ -54,6 +62,9 @@ foreach(tool velmora nlpe-cut)
     install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()
+if(TARGET velmora_serve_module)
+  install(TARGETS velmora_serve_module LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
 install(FILES ${CMAKE_SOURCE_DIR}/include/velmora.h ${CMAKE_SOURCE_DIR}/nlpe/nlpe.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(WIN32)

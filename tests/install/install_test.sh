@@ -61,6 +61,41 @@ out=$(cd "$work" && echo "abc" | PATH="$prefix/bin:$PATH" nlpe-cut 2>"$work/err"
   fail "installed nlpe-cut: $(cat "$work/err")"
 [ "$out" = "abc" ] || fail "installed nlpe-cut: got '$out'"
 
+# `velmora serve` loads its module from lib/ only when it runs (where the
+# build has serve): the command itself needs neither cpp-httplib nor OpenSSL.
+# Installed, it starts, and stops on SIGTERM with status 0; without the
+# module it says so in one line and cannot start (status 3).
+if [ -f "$build/bin/libvelmora-serve.so" ]; then
+  module=$prefix/lib/libvelmora-serve.so
+  [ -f "$module" ] || fail "no lib/libvelmora-serve.so"
+  needed=$(objdump -p "$prefix/bin/velmora" | awk '$1 == "NEEDED" {print $2}' | tr '\n' ' ')
+  case $needed in
+    *httplib* | *libssl* | *libcrypto*) fail "installed velmora needs at start: $needed" ;;
+  esac
+  exports=$(nm -D --defined-only "$module" | awk 'NF == 3 {print $3}' | tr '\n' ' ')
+  [ "$exports" = "velmora_serve_run " ] || fail "libvelmora-serve.so exports: $exports"
+  # The listening line arrives through a pipe held open until the server
+  # ends, so it is read the moment the server takes connections.
+  mkfifo "$work/serve.out"
+  "$prefix/bin/velmora" serve --port 0 --jobs 1 >"$work/serve.out" 2>"$work/serve.err" &
+  server=$!
+  exec 3<"$work/serve.out"
+  read -r line <&3
+  case $line in
+    "velmora: listening on http://127.0.0.1:"*) ;;
+    *) fail "installed velmora serve printed '$line': $(cat "$work/serve.err")" ;;
+  esac
+  kill -TERM $server
+  wait $server || fail "installed velmora serve: status $? after SIGTERM: $(cat "$work/serve.err")"
+  exec 3<&-
+  mv "$module" "$work/module.so"
+  "$prefix/bin/velmora" serve --port 0 >/dev/null 2>"$work/err"
+  [ $? = 3 ] || fail "serve without its module: want exit status 3"
+  [ "$(wc -l <"$work/err")" = 1 ] && grep -q "^velmora: serve cannot start: libvelmora-serve.so" "$work/err" ||
+    fail "serve without its module: message was: $(cat "$work/err")"
+  mv "$work/module.so" "$module"
+fi
+
 # The variable wins over the installed folder; a wrong one is named.
 VELMORA_DICT_DIR=$work/nowhere "$prefix/bin/velmora" summarize "$doc" >/dev/null 2>"$work/err"
 [ $? = 3 ] || fail "wrong VELMORA_DICT_DIR: want exit status 3"
