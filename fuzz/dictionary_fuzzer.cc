@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Right sizes and checksum unless the switches say otherwise: the
   // checks of the header get their turn too.
-  if ((switches & 1) == 0) putU32(file + 28, nlpe::laneChecksum(file + 64, fileSize - 64));
+  if ((switches & 1) == 0) putU32(file + 28, nlpe::fileChecksum(file, fileSize, 28));
 
   nlpe::Dictionary d;
   if (nlpe::useDictionaryBytes(file, fileSize, &d)) {

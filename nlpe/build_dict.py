@@ -124,7 +124,9 @@ def build_trie(words):
 
 def checksum(data):
     """laneChecksum of nlpe/checksum.h: a Fletcher sum in four lanes of
-    little-endian 32-bit words, taken as 16-byte blocks padded with zeros."""
+    little-endian 32-bit words, taken as 16-byte blocks padded with zeros.
+    Over a whole file whose checksum field is zero, it is the file's
+    fileChecksum."""
     data = bytes(data) + b"\0" * (-len(data) % 16)
     words = array.array("I", data)
     if sys.byteorder != "little":
@@ -239,22 +241,26 @@ def write_dictionary(path, root, nodes, total, hmm, fold, regional_trie):
     pad64(body)
     body += struct.pack("<%dH" % len(fold), *fold)
     regional_buckets = append_trie(body, *regional_trie)
-    header = struct.pack(
-        "<8sIIIIIIdIIII",
-        MAGIC,
-        VERSION,
-        HEADER_SIZE,
-        CHAR_COUNT,
-        len(nodes),
-        HEADER_SIZE + len(body),
-        checksum(body),
-        math.log(total),
-        sum(1 for n in nodes if n[3] != NON_WORD),
-        len(regional_trie[1]),
-        main_buckets,
-        regional_buckets,
-    )
-    header += b"\0" * (HEADER_SIZE - len(header))
+    def header(sum_):
+        h = struct.pack(
+            "<8sIIIIIIdIIII",
+            MAGIC,
+            VERSION,
+            HEADER_SIZE,
+            CHAR_COUNT,
+            len(nodes),
+            HEADER_SIZE + len(body),
+            sum_,
+            math.log(total),
+            sum(1 for n in nodes if n[3] != NON_WORD),
+            len(regional_trie[1]),
+            main_buckets,
+            regional_buckets,
+        )
+        return h + b"\0" * (HEADER_SIZE - len(h))
+
+    # The checksum covers the whole file, its own field taken as zero.
+    header = header(checksum(header(0) + body))
     tmp = path + ".tmp"
     with open(tmp, "wb") as f:
         f.write(header)

@@ -17,6 +17,7 @@ namespace nlpe {
 namespace {
 
 constexpr uint32_t kMaxNodes = 1u << 26;  // far above jieba's 0.5 million
+constexpr size_t kChecksumField = 28;     // in the header
 
 uint32_t readU32(const unsigned char* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -232,7 +233,7 @@ bool useDictionaryBytes(const unsigned char* data, size_t size, Dictionary* d) {
     return false;
   const FileLayout l = layFile(nodeCount, mainBuckets, regionalCount, regionalBuckets);
   if (readU32(h + 24) != l.regional.end || size != l.regional.end) return false;
-  if (laneChecksum(data + kHeaderSize, size - kHeaderSize) != readU32(h + 28)) return false;
+  if (fileChecksum(data, size, kChecksumField) != readU32(h + kChecksumField)) return false;
   double logTotal;
   memcpy(&logTotal, h + 32, sizeof logTotal);
   if (!isfinite(logTotal) || logTotal <= 0.0) return false;
@@ -316,7 +317,7 @@ bool sameDictionaryFiles(const char* directory, const Dictionary& d) {
   const unsigned char* h = file.data();
   const bool same = static_cast<int64_t>(file.size()) == d.mainFileSize &&
                     file.size() >= kHeaderSize && memcmp(h, d.mainHeader, kHeaderSize) == 0 &&
-                    laneChecksum(h + kHeaderSize, file.size() - kHeaderSize) == readU32(h + 28);
+                    fileChecksum(h, file.size(), kChecksumField) == readU32(h + kChecksumField);
   if (!same) return false;
   std::string text;
   readUserDictionary(joinPath(directory, "user.dict"), &text);  // left out: compared as none

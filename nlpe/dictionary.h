@@ -14,7 +14,8 @@
 //                 (kCharCount)           52 u32     regional child buckets Br
 //     20 u32      main node count N      56..63     zero
 //     24 u32      file size in bytes
-//     28 u32      laneChecksum (checksum.h) of everything after the header
+//     28 u32      fileChecksum (checksum.h) of the whole file, this field
+//                 taken as zero
 //   the main trie:
 //     u32[kCharCount]     root: node of each first character, 0 = none
 //     Node[N]             trie nodes; node 0 is unused

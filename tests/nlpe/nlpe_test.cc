@@ -323,7 +323,10 @@ void putU32(std::string* s, size_t at, uint32_t v) {
 }
 
 // Recomputes the checksum, so that only the structural checks can object.
-void reseal(std::string* s) { putU32(s, 28, nlpe::laneChecksum(s->data() + 64, s->size() - 64)); }
+void reseal(std::string* s) {
+  putU32(s, 28,
+         nlpe::fileChecksum(reinterpret_cast<const unsigned char*>(s->data()), s->size(), 28));
+}
 
 size_t align64(size_t offset) { return (offset + 63) / 64 * 64; }
 
@@ -392,6 +395,8 @@ TEST_F(DictFileTest, RejectsMissingAndDamagedFiles) {
       {"node count", [](std::string* s) { putU32(s, 20, 0xFFFFFFF0u); }},
       {"bucket count not a power of two", [](std::string* s) { putU32(s, 48, 3); }},
       {"flipped byte", [](std::string* s) { (*s)[s->size() / 2] ^= 0x10; }},
+      {"the frequency total (a header field only the checksum covers)",
+       [](std::string* s) { (*s)[33] ^= 0x01; }},
       {"root past nodes",
        [&](std::string* s) {
          putU32(s, kRoot + 4 * 100, nodeCount);
