@@ -1,33 +1,28 @@
 #include "words/idf_table.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "engine/prefetch.h"
 #include "engine/summary_rules.h"
 #include "engine/word_hash.h"
-#include "nlpe/regular_file.h"
+#include "nlpe/checksum.h"
+#include "nlpe/mapped_file.h"
+
+// The file's numbers are read in place.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "the keyword table is read in place: little-endian hosts only"
+#endif
 
 namespace velmora {
 
 namespace {
 
-constexpr unsigned char kMagic[8] = {'V', 'L', 'M', 'I', 'D', 'F', '1', '\0'};
-constexpr size_t kHeaderSize = 24;
-constexpr size_t kRecordSize = 8;
+constexpr size_t kHeaderSize = sizeof(IdfFileHeader);
 // Folder, separator, file name and NUL.
 constexpr size_t kMaxPathSize = 4096;
-
-uint32_t readU32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-uint16_t readU16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-IdfSlot recordAt(const unsigned char* data, uint32_t number) {
-  const unsigned char* p = data + kHeaderSize + kRecordSize * number;
-  return IdfSlot{readU32(p), p[4], p[5], readU16(p + 6)};
-}
 
 // The slot of `word` in the index: its own, or the free one where it would go.
 int32_t findSlot(const IdfTable& table, const char* word, int32_t length, uint32_t hash) {
@@ -41,61 +36,82 @@ int32_t findSlot(const IdfTable& table, const char* word, int32_t length, uint32
   return slot;
 }
 
-// kIdfLoaded when `size` bytes at `data` are a sound table: the magic, sizes
-// that add up to the file's, every record's word inside the text.
-IdfStatus checkTable(const unsigned char* data, size_t size) {
-  if (size < kHeaderSize || std::memcmp(data, kMagic, sizeof kMagic) != 0) return kIdfDamaged;
-  uint32_t wordCount = readU32(data + 8);
-  uint32_t textBytes = readU32(data + 12);
-  // Sizes in 64 bits: no product or sum below can wrap.
-  if (wordCount > (1u << 24) ||
-      kHeaderSize + kRecordSize * static_cast<uint64_t>(wordCount) + textBytes != size) {
-    return kIdfDamaged;
+// Whether the slots keep every lookup inside the text and let every probe
+// walk end: each used slot's word inside the text and 1 to kMaxWordLength
+// bytes, each free slot all zero, `wordCount` used slots and at least one
+// free. Without branches: whether a slot is used follows no pattern, and
+// mispredicted branches would cost more than the rest of the load.
+bool slotsSound(const IdfSlot* index, uint32_t indexSize, uint32_t textBytes, uint32_t wordCount) {
+  uint32_t bad = 0;
+  uint32_t used = 0;
+  for (uint32_t i = 0; i < indexSize; i++) {
+    const IdfSlot& slot = index[i];
+    const uint32_t length = slot.length;
+    const uint32_t rest = static_cast<uint32_t>(slot.flags | slot.idfMilli) | slot.offset;
+    bad |= static_cast<uint32_t>(length > static_cast<uint32_t>(kMaxWordLength)) |
+           static_cast<uint32_t>(static_cast<uint64_t>(slot.offset) + length > textBytes) |
+           static_cast<uint32_t>((length == 0) & (rest != 0));
+    used += length != 0;
   }
-  for (uint32_t i = 0; i < wordCount; i++) {
-    const unsigned char* p = data + kHeaderSize + kRecordSize * i;
-    uint32_t offset = readU32(p);
-    uint32_t length = p[4];
-    if (length == 0 || length > static_cast<uint32_t>(kMaxWordLength) || offset > textBytes ||
-        textBytes - offset < length) {
-      return kIdfDamaged;
-    }
-  }
-  return kIdfLoaded;
+  return bad == 0 && used == wordCount && used < indexSize;
 }
 
-// Checks `data` (`size` bytes from `heap`) and, when sound, makes it the
-// table's with a fresh index; otherwise gives it back to the heap.
-IdfStatus adoptTable(unsigned char* data, size_t size, HeapHandle heap, IdfTable* table) {
-  IdfStatus status = checkTable(data, size);
-  uint32_t wordCount = status == kIdfLoaded ? readU32(data + 8) : 0;
-  int32_t indexSize = 1;
-  while (static_cast<uint32_t>(indexSize) < wordCount + wordCount / 2 + 2) indexSize *= 2;
-  IdfSlot* index = nullptr;
-  if (status == kIdfLoaded) {
-    index = static_cast<IdfSlot*>(
-        heapAlloc(heap, sizeof(IdfSlot) * static_cast<size_t>(indexSize), true));
-    if (index == nullptr) status = kIdfNoMemory;
+// Whether the `size` bytes at `data` (aligned for IdfSlot) are a sound
+// table: the header, sizes that add up to `size`, the checksum, the slots.
+bool tableSound(const unsigned char* data, size_t size) {
+  if (size < kHeaderSize) return false;
+  IdfFileHeader header;
+  std::memcpy(&header, data, kHeaderSize);
+  if (std::memcmp(header.magic, kIdfMagic, sizeof kIdfMagic) != 0 ||
+      header.version != kIdfFormatVersion) {
+    return false;
   }
-  if (status != kIdfLoaded) {
-    heapFree(heap, data);
-    return status;
+  const uint32_t slots = header.indexSize;
+  // Sizes in 64 bits: no product or sum below can wrap. An index of no
+  // slots has no free one and is refused below.
+  if ((slots & (slots - 1)) != 0 || slots > static_cast<uint32_t>(kIdfHashRange) ||
+      kHeaderSize + sizeof(IdfSlot) * static_cast<uint64_t>(slots) + header.textBytes != size) {
+    return false;
   }
+  if (nlpe::fileChecksum(data, size, offsetof(IdfFileHeader, checksum)) != header.checksum)
+    return false;
+  return slotsSound(reinterpret_cast<const IdfSlot*>(data + kHeaderSize), slots, header.textBytes,
+                    header.wordCount);
+}
+
+// Fills `table` from the sound table at `data`.
+void useTable(const unsigned char* data, nlpe::MappedFile* mapping, IdfTable* table) {
+  IdfFileHeader header;
+  std::memcpy(&header, data, kHeaderSize);
+  const IdfSlot* index = reinterpret_cast<const IdfSlot*>(data + kHeaderSize);
   table->data = data;
-  table->text = reinterpret_cast<const char*>(data + kHeaderSize + kRecordSize * wordCount);
-  table->wordCount = static_cast<int32_t>(wordCount);
   table->index = index;
-  table->indexSize = indexSize;
-  table->unknownIdf = readU32(data + 16) / 1000.0;
-  for (uint32_t i = 0; i < wordCount; i++) {
-    IdfSlot record = recordAt(data, i);
-    const char* word = table->text + record.offset;
-    int32_t slot =
-        findSlot(*table, word, record.length,
-                 static_cast<uint32_t>(wordHashOfLength(word, record.length, kIdfHashRange)));
-    if (index[slot].length == 0) index[slot] = record;
+  table->indexSize = static_cast<int32_t>(header.indexSize);
+  table->text = reinterpret_cast<const char*>(index + header.indexSize);
+  table->wordCount = static_cast<int32_t>(header.wordCount);
+  table->unknownIdf = header.unknownIdfMilli / 1000.0;
+  table->mapping = mapping;
+}
+
+void destroyMapping(HeapHandle heap, nlpe::MappedFile* mapping) {
+  mapping->~MappedFile();
+  heapFree(heap, mapping);
+}
+
+IdfStatus statusOf(nlpe::MapResult result) {
+  switch (result) {
+    case nlpe::kMapped:
+      return kIdfLoaded;
+    case nlpe::kMapTooLarge:
+      return kIdfDamaged;
+    case nlpe::kMapFailed:
+      return kIdfNoMemory;
+    case nlpe::kMapNoFile:
+    case nlpe::kMapNotRegular:
+    case nlpe::kMapCannotOpen:
+      break;
   }
-  return kIdfLoaded;
+  return kIdfMissing;
 }
 
 }  // namespace
@@ -107,13 +123,20 @@ void initIdfTable(IdfTable* table) {
   table->index = nullptr;
   table->indexSize = 0;
   table->unknownIdf = 0.0;
+  table->mapping = nullptr;
 }
 
 IdfStatus parseIdfTable(const unsigned char* bytes, size_t size, HeapHandle heap, IdfTable* table) {
+  // A block of the heap is aligned for the slots; the caller's bytes may not be.
   unsigned char* data = static_cast<unsigned char*>(heapAlloc(heap, size == 0 ? 1 : size, false));
   if (data == nullptr) return kIdfNoMemory;
   if (size > 0) std::memcpy(data, bytes, size);
-  return adoptTable(data, size, heap, table);
+  if (!tableSound(data, size)) {
+    heapFree(heap, data);
+    return kIdfDamaged;
+  }
+  useTable(data, nullptr, table);
+  return kIdfLoaded;
 }
 
 IdfStatus loadIdfTable(const char* folder, HeapHandle heap, IdfTable* table) {
@@ -121,34 +144,25 @@ IdfStatus loadIdfTable(const char* folder, HeapHandle heap, IdfTable* table) {
   int written = std::snprintf(path, sizeof path, "%s/%s", folder, kIdfFileName);
   if (written < 0 || static_cast<size_t>(written) >= sizeof path) return kIdfMissing;
 
-  nlpe::OpenResult opened;
-  int64_t size = 0;
-  std::FILE* f = nlpe::openRegularFile(path, &opened, &size);
-  if (f == nullptr) return kIdfMissing;
-  if (size < 0 || static_cast<uint64_t>(size) > kMaxIdfFileSize) {
-    std::fclose(f);
-    return size < 0 ? kIdfMissing : kIdfDamaged;
+  void* block = heapAlloc(heap, sizeof(nlpe::MappedFile), false);
+  if (block == nullptr) return kIdfNoMemory;
+  nlpe::MappedFile* mapping = new (block) nlpe::MappedFile;
+  IdfStatus status = statusOf(mapping->map(path, kMaxIdfFileSize));
+  if (status == kIdfLoaded && !tableSound(mapping->data(), mapping->size())) status = kIdfDamaged;
+  if (status != kIdfLoaded) {
+    destroyMapping(heap, mapping);
+    return status;
   }
-  size_t length = static_cast<size_t>(size);
-  // One byte more than the size: a file that grew since is caught.
-  unsigned char* bytes = static_cast<unsigned char*>(heapAlloc(heap, length + 1, false));
-  if (bytes == nullptr) {
-    std::fclose(f);
-    return kIdfNoMemory;
-  }
-  size_t got = std::fread(bytes, 1, length + 1, f);
-  bool readError = std::ferror(f) != 0;
-  std::fclose(f);
-  if (readError || got != length) {
-    heapFree(heap, bytes);
-    return readError ? kIdfMissing : kIdfDamaged;
-  }
-  return adoptTable(bytes, length, heap, table);
+  useTable(mapping->data(), mapping, table);
+  return kIdfLoaded;
 }
 
 void releaseIdfTable(HeapHandle heap, IdfTable* table) {
-  heapFree(heap, const_cast<unsigned char*>(table->data));
-  heapFree(heap, table->index);
+  if (table->mapping != nullptr) {
+    destroyMapping(heap, table->mapping);
+  } else {
+    heapFree(heap, const_cast<unsigned char*>(table->data));
+  }
   initIdfTable(table);
 }
 
