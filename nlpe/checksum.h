@@ -21,15 +21,17 @@
 
 namespace nlpe {
 
-// The lanes' sums a[4] and b[4] of `size` bytes.
-inline void laneSums(const void* data, size_t size, uint32_t a[4], uint32_t b[4]) {
+// Adds `size` bytes to the lanes' sums a[4] and b[4]. A file may be added in
+// pieces, each a whole number of 16-byte blocks but the last.
+inline void laneAdd(const void* data, size_t size, uint32_t a[4], uint32_t b[4]) {
   const unsigned char* p = static_cast<const unsigned char*>(data);
   const size_t whole = size & ~size_t(15);
   unsigned char last[16] = {0};
   if (whole < size) memcpy(last, p + whole, size - whole);
 #if defined(__SSE2__)
   // The sums stay in registers: they are stored once, after the last block.
-  __m128i va = _mm_set1_epi32(1), vb = _mm_setzero_si128();
+  __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+  __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
   for (size_t i = 0; i < whole; i += 16) {
     va = _mm_add_epi32(va, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
     vb = _mm_add_epi32(vb, va);
@@ -41,7 +43,6 @@ inline void laneSums(const void* data, size_t size, uint32_t a[4], uint32_t b[4]
   _mm_storeu_si128(reinterpret_cast<__m128i*>(a), va);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(b), vb);
 #else
-  for (int k = 0; k < 4; k++) a[k] = 1, b[k] = 0;
   for (size_t i = 0; i < size; i += 16) {
     const unsigned char* block = i < whole ? p + i : last;
     for (int k = 0; k < 4; k++) {
@@ -51,6 +52,12 @@ inline void laneSums(const void* data, size_t size, uint32_t a[4], uint32_t b[4]
     }
   }
 #endif
+}
+
+// The lanes' sums of `size` bytes.
+inline void laneSums(const void* data, size_t size, uint32_t a[4], uint32_t b[4]) {
+  for (int k = 0; k < 4; k++) a[k] = 1, b[k] = 0;
+  laneAdd(data, size, a, b);
 }
 
 inline uint32_t foldLanes(const uint32_t a[4], const uint32_t b[4]) {

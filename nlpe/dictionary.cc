@@ -41,7 +41,7 @@ std::string joinPath(const char* directory, const char* name) {
   return path;
 }
 
-bool validLogp(float v) { return isfinite(v) && v <= 0.0f; }
+bool validLogp(float v) { return (v <= 0.0f) & (v >= -FLT_MAX); }  // false for NaN
 
 uint64_t align64(uint64_t offset) { return (offset + 63) & ~uint64_t(63); }
 
@@ -91,31 +91,81 @@ inline bool validNode(uint32_t first, uint32_t count, uint32_t code, float logp,
   return (code < uint32_t(kCharCount)) & ((logp == kNonWord) | probability) & children;
 }
 
-// Every offset a walk of t can follow stays inside its tables, and every
-// probe of the child index ends.
-bool validateTrie(const Trie& t) {
+// The file read once, front to back: each piece is added to the checksum
+// and checked while it is in the cache, rather than the whole file summed
+// and then read again.
+class FileCheck {
+ public:
+  FileCheck(const unsigned char* file, uint64_t size) : file_(file), size_(size) {
+    // The header with its checksum field taken as zero.
+    unsigned char header[kHeaderSize];
+    memcpy(header, file, kHeaderSize);
+    memset(header + kChecksumField, 0, 4);
+    laneSums(header, kHeaderSize, a_, b_);
+    summed_ = kHeaderSize;
+  }
+
+  // Adds the bytes before `end`, up to the last whole block of 16 before it
+  // unless it is the file's end.
+  void sumTo(uint64_t end) {
+    if (end != size_) end &= ~uint64_t(15);
+    if (end <= summed_) return;
+    laneAdd(file_ + summed_, static_cast<size_t>(end - summed_), a_, b_);
+    summed_ = end;
+  }
+
+  uint32_t checksum() const { return foldLanes(a_, b_); }
+
+ private:
+  const unsigned char* file_;
+  const uint64_t size_;
+  uint64_t summed_;
+  uint32_t a_[4], b_[4];
+};
+
+// Pieces of about 64 KB: they stay in the first-level caches between the
+// checksum and the checks.
+constexpr uint32_t kNodesPerPiece = 4096;
+constexpr uint32_t kBucketsPerPiece = 1024;
+
+// Checks one trie of the file while adding it to the checksum: every offset
+// a walk can follow stays inside its tables, and every probe of the child
+// index ends.
+bool checkTrie(const Trie& t, const TrieLayout& l, FileCheck* sum) {
   const uint32_t n = t.nodeCount;
+  sum->sumTo(l.nodes);
+  bool valid = true;
+  for (int c = 0; c < kCharCount; c++) valid &= t.root[c] < n;
+  for (uint32_t from = 0; from < n; from += kNodesPerPiece) {
+    const uint32_t to = n - from < kNodesPerPiece ? n : from + kNodesPerPiece;
+    sum->sumTo(l.nodes + uint64_t(sizeof(Node)) * to);
+    for (uint32_t i = from; i < to; i++) {
+      const Node& nd = t.nodes[i];
+      // Children lie after their parent: a walk only moves forward.
+      valid &= validNode(nd.firstChild, nd.childCount, nd.code, nd.logp, n) &
+               ((nd.childCount == 0) | (nd.firstChild > i));
+    }
+  }
+  if (!valid) return false;
+  sum->sumTo(l.childIndex);
   for (int c = 0; c < kCharCount; c++) {
     const uint32_t r = t.root[c];
-    if (r >= n) return false;
     const Node expected = r != 0 ? t.nodes[r] : Node{0, 0, 0, kNonWord};
-    if (memcmp(&t.rootNodes[c], &expected, sizeof(Node)) != 0) return false;
-  }
-  bool valid = true;
-  for (uint32_t i = 0; i < n; i++) {
-    const Node& nd = t.nodes[i];
-    // Children lie after their parent: a walk only moves forward.
-    valid &= validNode(nd.firstChild, nd.childCount, nd.code, nd.logp, n) &
-             ((nd.childCount == 0) | (nd.firstChild > i));
+    valid &= memcmp(&t.rootNodes[c], &expected, sizeof(Node)) == 0;
   }
   bool probesEnd = false;
-  for (uint32_t b = 0; b <= t.bucketMask; b++) {
-    const ChildBucket& bucket = t.childIndex[b];
-    probesEnd |= (bucket.parentFirst[0] & kOverflowed) == 0;
-    // Empty slots are zeros, which pass.
-    for (uint32_t k = 0; k < kSlotsPerBucket; k++) {
-      valid &=
-          validNode(bucket.firstChild[k], bucket.childCount[k], bucket.code[k], bucket.logp[k], n);
+  const uint32_t buckets = t.bucketMask + 1;
+  for (uint32_t from = 0; from < buckets; from += kBucketsPerPiece) {
+    const uint32_t to = buckets - from < kBucketsPerPiece ? buckets : from + kBucketsPerPiece;
+    sum->sumTo(l.childIndex + uint64_t(sizeof(ChildBucket)) * to);
+    for (uint32_t b = from; b < to; b++) {
+      const ChildBucket& bucket = t.childIndex[b];
+      probesEnd |= (bucket.parentFirst[0] & kOverflowed) == 0;
+      // Empty slots are zeros, which pass.
+      for (uint32_t k = 0; k < kSlotsPerBucket; k++) {
+        valid &= validNode(bucket.firstChild[k], bucket.childCount[k], bucket.code[k],
+                           bucket.logp[k], n);
+      }
     }
   }
   return valid & probesEnd;
@@ -233,26 +283,27 @@ bool useDictionaryBytes(const unsigned char* data, size_t size, Dictionary* d) {
     return false;
   const FileLayout l = layFile(nodeCount, mainBuckets, regionalCount, regionalBuckets);
   if (readU32(h + 24) != l.regional.end || size != l.regional.end) return false;
-  if (fileChecksum(data, size, kChecksumField) != readU32(h + kChecksumField)) return false;
   double logTotal;
   memcpy(&logTotal, h + 32, sizeof logTotal);
   if (!isfinite(logTotal) || logTotal <= 0.0) return false;
 
+  FileCheck sum(data, size);
   d->main = trieAt(data, l.main, nodeCount, mainBuckets);
-  d->regional = trieAt(data, l.regional, regionalCount, regionalBuckets);
-  if (!validateTrie(d->main) || !validateTrie(d->regional)) return false;
+  if (!checkTrie(d->main, l.main, &sum)) return false;
+  sum.sumTo(l.regional.root);
   memcpy(d->hmmStart, data + l.hmmStart, sizeof d->hmmStart);
   memcpy(d->hmmTrans, data + l.hmmTrans, sizeof d->hmmTrans);
   d->hmmEmit = reinterpret_cast<const float*>(data + l.hmmEmit);
   d->fold = reinterpret_cast<const uint16_t*>(data + l.fold);
-  for (int c = 0; c < kCharCount; c++)
-    if (d->fold[c] >= kCharCount) return false;
-  for (float v : d->hmmStart)
-    if (!validLogp(v)) return false;
-  for (float v : d->hmmTrans)
-    if (!validLogp(v)) return false;
-  for (size_t i = 0; i < 4 * size_t(kCharCount); i++)
-    if (!validLogp(d->hmmEmit[i])) return false;
+  bool valid = true;
+  for (int c = 0; c < kCharCount; c++) valid &= d->fold[c] < kCharCount;
+  for (float v : d->hmmStart) valid &= validLogp(v);
+  for (float v : d->hmmTrans) valid &= validLogp(v);
+  for (size_t i = 0; i < 4 * size_t(kCharCount); i++) valid &= validLogp(d->hmmEmit[i]);
+  d->regional = trieAt(data, l.regional, regionalCount, regionalBuckets);
+  if (!valid || !checkTrie(d->regional, l.regional, &sum)) return false;
+  sum.sumTo(size);
+  if (sum.checksum() != readU32(h + kChecksumField)) return false;
   d->unknownLogp = -logTotal;
   memcpy(d->mainHeader, h, kHeaderSize);
   d->mainFileSize = static_cast<int64_t>(size);
