@@ -41,9 +41,11 @@ long nulAt(const char* text, size_t bytes) {
   return nul == nullptr ? -1 : static_cast<const char*>(nul) - text;
 }
 
-// Enters the structured texts, in the engine's encoding, into the engine
-// and the keyword state. VELMORA_OK or a code with the engine's message.
-int32_t addStructs(VelmoraEngine* h, const VelmoraStructText* structs, int32_t structCount) {
+// Enters the structured texts, in the engine's encoding, into the keyword
+// state and, unless `keywordsOnly`, the engine's word counts. VELMORA_OK or
+// a code with the engine's message.
+int32_t addStructs(VelmoraEngine* h, const VelmoraStructText* structs, int32_t structCount,
+                   bool keywordsOnly) {
   for (int32_t i = 0; i < structCount; i++) {
     const VelmoraStructText& item = structs[i];
     // Like Velmora_AddStruData: a null text adds nothing.
@@ -68,10 +70,29 @@ int32_t addStructs(VelmoraEngine* h, const VelmoraStructText* structs, int32_t s
     } else {
       h->structText.assign(item.text, bytes);
     }
-    h->engine->addStructuredWords(h->structText.c_str(), item.weight);
+    if (!keywordsOnly) h->engine->addStructuredWords(h->structText.c_str(), item.weight);
     h->keywords.addStructured(h->structText.c_str(), item.weight);
   }
   return VELMORA_OK;
+}
+
+// The request's report into *report when one is asked for, from the GBK
+// summary's length and, for a UTF-8 engine, the host's summary length `n`
+// and text bytes; then the request's result `n`, or a code.
+int32_t finishReport(VelmoraEngine* h, int32_t gbkLength, int32_t n, size_t bytes,
+                     VelmoraReport** report) {
+  if (report == nullptr) return n;
+  VelmoraReport* made = buildReport(*h->engine, gbkLength, h->keywords);
+  if (made != nullptr && h->encoding == VELMORA_UTF8) {
+    VelmoraReport* converted =
+        utf8FormOfReport(*made, h->origin.data(), n, static_cast<int32_t>(bytes));
+    freeReport(made);
+    made = converted;
+  }
+  if (made == nullptr)
+    return fail(h, VELMORA_OUT_OF_MEMORY, "memory ran out: the report could not be made");
+  *report = made;
+  return n;
 }
 
 int32_t summarizeOnce(VelmoraEngine* h, const char* text, int32_t length,
@@ -79,7 +100,9 @@ int32_t summarizeOnce(VelmoraEngine* h, const char* text, int32_t length,
                       unsigned char asPercent, int32_t keywordCount, char* output, int32_t capacity,
                       VelmoraReport** report) {
   if (text == nullptr) return fail(h, VELMORA_ERROR_BAD_ARGUMENT, "the text is null");
-  if (output == nullptr || capacity < 1)
+  // No output at all asks for the report alone: keywords, no summary.
+  const bool keywordsOnly = output == nullptr && capacity == 0 && report != nullptr;
+  if (!keywordsOnly && (output == nullptr || capacity < 1))
     return fail(h, VELMORA_ERROR_BAD_ARGUMENT,
                 "the output is null or its capacity (%d) leaves no room for the NUL",
                 static_cast<int>(capacity));
@@ -103,7 +126,9 @@ int32_t summarizeOnce(VelmoraEngine* h, const char* text, int32_t length,
   if (utf8) {
     h->origin.clear();
     size_t bad = 0;
-    if (!utf8ToGbkText(text, bytes, &h->text, report != nullptr ? &h->origin : nullptr, &bad))
+    // Only a report's sentences and conclusion need the offsets.
+    std::vector<int32_t>* origin = report != nullptr && !keywordsOnly ? &h->origin : nullptr;
+    if (!utf8ToGbkText(text, bytes, &h->text, origin, &bad))
       return fail(h, VELMORA_ERROR_BAD_ENCODING,
                   "the text is not valid UTF-8: the byte at offset %zu starts no character", bad);
   } else {
@@ -113,7 +138,7 @@ int32_t summarizeOnce(VelmoraEngine* h, const char* text, int32_t length,
   h->engine->reset();
   h->keywords.beginDocument();
   h->keywords.wanted = keywordCount < kMaxReportKeywords ? keywordCount : kMaxReportKeywords;
-  int32_t added = addStructs(h, structs, structCount);
+  int32_t added = addStructs(h, structs, structCount, keywordsOnly);
   if (added != VELMORA_OK) return added;
 
   const bool withKeywords = report != nullptr && h->keywords.wanted > 0;
@@ -122,6 +147,17 @@ int32_t summarizeOnce(VelmoraEngine* h, const char* text, int32_t length,
     h->keywordTableFetched = true;
   }
   h->keywords.beginRequest(withKeywords);
+  RequestHook* hook = withKeywords ? &h->keywords : nullptr;
+
+  if (keywordsOnly) {
+    if (!h->engine->cutOnly(&h->text[0], hook)) {
+      return fail(h, VELMORA_OUT_OF_MEMORY,
+                  "memory ran out: the engine could not get the working memory for this document "
+                  "(%zu bytes)",
+                  bytes);
+    }
+    return finishReport(h, 0, 0, bytes, report);
+  }
 
   // A summary is part of the text, so the text's size and its NUL hold any
   // summary: a larger capacity changes nothing.
@@ -133,8 +169,8 @@ int32_t summarizeOnce(VelmoraEngine* h, const char* text, int32_t length,
     h->gbkOutput.assign(static_cast<size_t>(room), '\0');
     out = &h->gbkOutput[0];
   }
-  int32_t n = h->engine->summarize(&h->text[0], out, room, summarySize, asPercent,
-                                   report != nullptr, withKeywords ? &h->keywords : nullptr);
+  int32_t n =
+      h->engine->summarize(&h->text[0], out, room, summarySize, asPercent, report != nullptr, hook);
   if (h->engine->report.outOfMemory) {
     output[0] = '\0';
     return fail(h, VELMORA_OUT_OF_MEMORY,
@@ -159,19 +195,7 @@ int32_t summarizeOnce(VelmoraEngine* h, const char* text, int32_t length,
     n = static_cast<int32_t>(h->utf8Output.size());
   }
 
-  if (report != nullptr) {
-    VelmoraReport* made = buildReport(*h->engine, gbkLength, h->keywords);
-    if (made != nullptr && utf8) {
-      VelmoraReport* converted =
-          utf8FormOfReport(*made, h->origin.data(), n, static_cast<int32_t>(bytes));
-      freeReport(made);
-      made = converted;
-    }
-    if (made == nullptr)
-      return fail(h, VELMORA_OUT_OF_MEMORY, "memory ran out: the report could not be made");
-    *report = made;
-  }
-  return n;
+  return finishReport(h, gbkLength, n, bytes, report);
 }
 
 }  // namespace

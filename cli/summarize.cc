@@ -23,9 +23,10 @@ namespace velmora_cli {
 namespace {
 
 // One request on `engine`: the GBK document with the shared structured data
-// and then its own, summarized with a report when `report` is given (that
-// report carrying `keywords` keywords). The summary buffer is no larger than
-// the document can fill. Returns the library's result.
+// and then its own, summarized with a report when `report` is given. A
+// report with `keywords` keywords asks for them alone, without a summary.
+// The summary buffer is no larger than the document can fill. Returns the
+// library's result.
 int32_t request(VelmoraEngine* engine, const std::string& gbk, const std::vector<GbkStruct>& shared,
                 const Document& doc, int32_t capacity, int32_t size, bool percent,
                 std::string* summary, SummaryReport* report, int32_t keywords = 0) {
@@ -35,11 +36,19 @@ int32_t request(VelmoraEngine* engine, const std::string& gbk, const std::vector
   // NUL-terminated, as Velmora_AddStruData read them.
   for (const GbkStruct& item : shared) structs.push_back({item.text.c_str(), -1, item.weight});
   for (const GbkStruct& item : doc.structs) structs.push_back({item.text.c_str(), -1, item.weight});
-  int32_t buffer = summaryBufferSize(capacity, gbk.size());
-  std::vector<char> output(static_cast<size_t>(buffer), '\0');
   int32_t length = static_cast<int32_t>(gbk.size());
   int32_t count = static_cast<int32_t>(structs.size());
   unsigned char asPercent = percent ? 1 : 0;
+  if (report != nullptr && keywords > 0) {
+    VelmoraReport* r = nullptr;
+    int32_t n = Velmora_SummarizeReport(engine, gbk.data(), length, structs.data(), count, size,
+                                        asPercent, keywords, nullptr, 0, &r);
+    if (r != nullptr) *report = readReport(*r, gbk);
+    Velmora_FreeReport(r);
+    return n;
+  }
+  int32_t buffer = summaryBufferSize(capacity, gbk.size());
+  std::vector<char> output(static_cast<size_t>(buffer), '\0');
   int32_t n;
   if (report == nullptr) {
     n = Velmora_Summarize(engine, gbk.data(), length, structs.data(), count, size, asPercent,

@@ -11,9 +11,11 @@ namespace velmora {
 const int32_t kWordTableSize = 262144;  // word slots and occurrence heads
 
 // One slot of the word table. A slot whose count is 0 or less is free.
+// The count comes first: a lookup reads it and then the text, and a short
+// word then mostly lies on the count's cache line.
 struct WordEntry {
-  char text[kWordTextSize];
   int32_t count;
+  char text[kWordTextSize];
 };
 
 // One counted occurrence of a word; lists run newest first.

@@ -31,14 +31,6 @@ bool Sentences::close(int32_t start, int32_t end) {
   return count_ == kMaxSentences;
 }
 
-SentenceWord* Sentences::newWord() {
-  SentenceWord* word =
-      static_cast<SentenceWord*>(heapRegionAlloc(heap_, &wordRegion_, sizeof(SentenceWord)));
-  if (word == nullptr) return nullptr;
-  std::memset(word, 0, sizeof(SentenceWord));
-  return word;
-}
-
 void Sentences::release() {
   // Only the closed records and the open one after them are ever written.
   int32_t written = count_ < kMaxSentences ? count_ + 1 : kMaxSentences;

@@ -9,6 +9,7 @@
 #define VELMORA_ENGINE_SENTENCES_H_
 
 #include <cstdint>
+#include <cstring>
 
 #include "engine/records.h"
 #include "platform/heap.h"
@@ -46,7 +47,13 @@ class Sentences {
 
   // A new zero-filled SentenceWord, or null when the heap is exhausted. It
   // lives until the next release().
-  SentenceWord* newWord();
+  SentenceWord* newWord() {
+    SentenceWord* word =
+        static_cast<SentenceWord*>(heapRegionTake(heap_, &wordRegion_, sizeof(SentenceWord)));
+    if (word == nullptr) return nullptr;
+    std::memset(word, 0, sizeof(SentenceWord));
+    return word;
+  }
   // Frees every record's word list (the open record's included, all at
   // once), zeroes the records written since the last release and sets
   // count() to 0.

@@ -129,6 +129,15 @@ class SummaryEngine : public WordStore {
   // cut before the summary is written.
   int32_t summarize(char* text, char* output, int32_t capacity, int32_t summarySize,
                     unsigned char asPercent, bool detailed = false, RequestHook* hook = nullptr);
+  // The request of a host that wants only what `hook` draws from the cut
+  // (keywords): the text loses its CR and LF bytes as in summarize and is
+  // segmented as there, and `hook` sees it; nothing is counted, split,
+  // scored or picked, and no conclusion is looked for, as the cut is the
+  // same on either path. The report keeps no path, the shortened text's
+  // length and the number of line breaks removed (not their positions).
+  // Without a hook the text is not cut. False for a null text, and when the
+  // cut's arrays cannot be had (report.outOfMemory).
+  bool cutOnly(char* text, RequestHook* hook);
   // Copies the report's picks from `text` (textLength bytes) to `output`
   // while they fit, as the summary; marks the picks copied and returns the
   // length.
@@ -173,6 +182,13 @@ class SummaryEngine : public WordStore {
  private:
   // Starts the report of a request: no path, no picks, no line breaks.
   void beginReport();
+  // The length of a request's text, or -1 when it is too long for one (its
+  // entry count must fit in 32 bits, and so must the bytes of its
+  // boundaries on 32-bit builds).
+  static int32_t requestLength(const char* text);
+  // The working arrays of a cut of `entries` entries: zeroed boundaries and
+  // a filled tag buffer. False, with both null, when either cannot be had.
+  bool allocateCut(size_t entries, int32_t** boundaries, uint16_t** tagBuffer);
   // The selection's first k picks into the report.
   void reportPicks(int32_t k);
   // Both top-ten lists' words into the report, with their figures; while

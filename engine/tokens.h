@@ -21,21 +21,31 @@ namespace velmora {
 class TokenWalk {
  public:
   TokenWalk(const int32_t* boundaries, int32_t entryCount)
-      : start(0), end(0), boundaries_(boundaries), entryCount_(entryCount), next_(0) {}
+      : start(0),
+        end(0),
+        boundaries_(boundaries),
+        entryCount_(entryCount),
+        next_(0),
+        previous_(0) {}
 
   // Moves to the next token with bytes; false at the end of the list.
   bool next() {
+    // Each token starts at the entry before it, skipped or not; the walk
+    // carries that entry instead of reading it again.
+    int32_t tokenStart = previous_;
     while (next_ < entryCount_) {
-      int32_t i = next_++;
-      int32_t tokenEnd = boundaries_[i];
+      int32_t tokenEnd = boundaries_[next_++];
       if (tokenEnd == 0) {
         next_ = entryCount_;
         return false;
       }
-      int32_t tokenStart = boundaryAt(boundaries_, i - 1);
-      if (tokenEnd < 0 || tokenStart < 0 || tokenStart >= tokenEnd) continue;
+      if (tokenEnd < 0 || tokenStart < 0 || tokenStart >= tokenEnd) {
+        tokenStart = tokenEnd;
+        continue;
+      }
       start = tokenStart;
       end = tokenEnd;
+      previous_ = tokenEnd;
       return true;
     }
     return false;
@@ -49,6 +59,8 @@ class TokenWalk {
   }
 
   int32_t length() const { return end - start; }
+  // The current token's entry in the boundary list.
+  int32_t index() const { return next_ - 1; }
   static bool isWordLength(int32_t length) {
     return length >= kMinWordLength && length <= kMaxWordLength;
   }
@@ -60,6 +72,7 @@ class TokenWalk {
   const int32_t* boundaries_;
   int32_t entryCount_;
   int32_t next_;
+  int32_t previous_;  // the entry before next_ (0 before the first)
 };
 
 // Bytes of the token [start, end) before the first NUL among them, for a

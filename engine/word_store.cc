@@ -73,22 +73,6 @@ void WordStore::forgetWords() {
   usedSlotCount = 0;
 }
 
-OccurrenceNode* WordStore::newOccurrence(int32_t serial) {
-  OccurrenceNode* node = static_cast<OccurrenceNode*>(
-      heapRegionAlloc(heap, &occurrenceRegion, sizeof(OccurrenceNode)));
-  if (node == nullptr) return nullptr;
-  std::memset(node, 0, sizeof(OccurrenceNode));
-  node->serial = serial;
-  node->next = nullptr;
-  return node;
-}
-
-void WordStore::linkOccurrence(int32_t slot, OccurrenceNode* node) {
-  if (occurrenceHeads[slot] == nullptr) listedSlots[listedSlotCount++] = slot;
-  node->next = occurrenceHeads[slot];
-  occurrenceHeads[slot] = node;
-}
-
 void WordStore::releaseOccurrences() {
   if (occurrenceHeads == nullptr) return;
   for (int32_t i = 0; i < listedSlotCount; i++) occurrenceHeads[listedSlots[i]] = nullptr;
@@ -122,8 +106,8 @@ AddOutcome WordStore::addWord(const char* word, int32_t weight, int32_t* slotOut
   return addWordAt(word, length, wordHashOfLength(word, length, kWordTableSize), weight, slotOut);
 }
 
-AddOutcome WordStore::addWordAt(const char* word, int32_t length, int32_t firstSlot, int32_t weight,
-                                int32_t* slotOut) {
+AddOutcome WordStore::addWordWalk(const char* word, int32_t length, int32_t firstSlot,
+                                  int32_t weight, int32_t* slotOut) {
   // A slot's text holds at most 67 bytes: a longer word (never from the
   // engine's own passes) is never found equal and is entered cut short.
   const bool fits = length < kWordTextSize;

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "engine/records.h"
@@ -42,9 +43,20 @@ class WordStore {
   // A new zero-filled occurrence node holding `serial`, or null when the
   // heap is exhausted. Nodes live in a region of the heap until the next
   // releaseOccurrences.
-  OccurrenceNode* newOccurrence(int32_t serial);
+  OccurrenceNode* newOccurrence(int32_t serial) {
+    OccurrenceNode* node = static_cast<OccurrenceNode*>(
+        heapRegionTake(heap, &occurrenceRegion, sizeof(OccurrenceNode)));
+    if (node == nullptr) return nullptr;
+    std::memset(node, 0, sizeof(OccurrenceNode));
+    node->serial = serial;
+    return node;
+  }
   // Puts `node` at the head of `slot`'s occurrence list.
-  void linkOccurrence(int32_t slot, OccurrenceNode* node);
+  void linkOccurrence(int32_t slot, OccurrenceNode* node) {
+    if (occurrenceHeads[slot] == nullptr) listedSlots[listedSlotCount++] = slot;
+    node->next = occurrenceHeads[slot];
+    occurrenceHeads[slot] = node;
+  }
 
   // Frees every occurrence list (all nodes at once) and sets every head to
   // null.
@@ -66,9 +78,20 @@ class WordStore {
   // wrap-around). `slot` receives the slot unless the walk gave up.
   AddOutcome addWord(const char* word, int32_t weight, int32_t* slot);
   // The same for the `length` bytes at `word` (no NUL needed) whose walk
-  // starts at `firstSlot` (their wordHash), when the caller has both.
+  // starts at `firstSlot` (their wordHash), when the caller has both. Most
+  // tokens are a known word in its first slot: that case is taken here,
+  // every other one by the walk.
   AddOutcome addWordAt(const char* word, int32_t length, int32_t firstSlot, int32_t weight,
-                       int32_t* slot);
+                       int32_t* slot) {
+    WordEntry& entry = wordTable[firstSlot];
+    if (entry.count > 0 && length < kWordTextSize && sameText(entry.text, word, length)) {
+      entry.count =
+          static_cast<int32_t>(static_cast<uint32_t>(entry.count) + static_cast<uint32_t>(weight));
+      *slot = firstSlot;
+      return kKnownWord;
+    }
+    return addWordWalk(word, length, firstSlot, weight, slot);
+  }
 
   // Fields, in this order.
   HeapHandle heap;
@@ -83,6 +106,25 @@ class WordStore {
   Segmenter segmenter;
 
  private:
+  // Whether a slot's `text` holds exactly the `length` bytes at `word`
+  // (length < kWordTextSize). Words of 4 to 8 bytes, most of them, are
+  // compared as two words of four bytes that may overlap.
+  static bool sameText(const char* text, const char* word, int32_t length) {
+    if (text[length] != '\0') return false;
+    if (length >= 4 && length <= 8) {
+      uint32_t a[2], b[2];
+      std::memcpy(&a[0], text, 4);
+      std::memcpy(&a[1], text + length - 4, 4);
+      std::memcpy(&b[0], word, 4);
+      std::memcpy(&b[1], word + length - 4, 4);
+      return a[0] == b[0] && a[1] == b[1];
+    }
+    return std::memcmp(text, word, static_cast<size_t>(length)) == 0;
+  }
+  // addWordAt's probe walk, from `firstSlot`.
+  AddOutcome addWordWalk(const char* word, int32_t length, int32_t firstSlot, int32_t weight,
+                         int32_t* slot);
+
   // Each step of a probe walk depends only on the word and the slot before,
   // so a walk that comes back to a slot it has visited repeats itself until
   // the probe limit, with the same outcome. Marking the slots of the current

@@ -150,7 +150,7 @@ VELMORA_API void Velmora_Close(VelmoraEngine* engine);
 #define VELMORA_OUT_OF_MEMORY (-2)
 
 /* VelmoraReport.path */
-#define VELMORA_PATH_NONE 0       /* no summary was attempted: the text is too long */
+#define VELMORA_PATH_NONE 0       /* no summary: the text is too long, or keywords alone */
 #define VELMORA_PATH_CONCLUSION 1 /* the conclusion section is the summary */
 #define VELMORA_PATH_SENTENCES 2  /* the summary is made of picked sentences */
 
@@ -237,7 +237,14 @@ VELMORA_API int32_t Velmora_SetReportKeywords(int32_t count);
 /* Velmora_Summarize with a report (Velmora_EndReport's), carrying up to
  * `keywordCount` keywords (0 to 100). In UTF-8 the report's offsets are
  * bytes of `text` and its words are UTF-8. `report` may be null; on success
- * it receives a new report, to be released with Velmora_FreeReport. */
+ * it receives a new report, to be released with Velmora_FreeReport.
+ *
+ * Keywords alone: with `output` null and `capacity` 0 (and a `report`), no
+ * summary is made, and the request costs little more than the document's
+ * cut and the keywords. It returns 0 and a report with the same keywords
+ * and keywordState as a request with a summary, path VELMORA_PATH_NONE, the
+ * text's length, and no sentences or top-ten words; `summarySize` and
+ * `asPercent` are not used. */
 VELMORA_API int32_t Velmora_SummarizeReport(VelmoraEngine* engine, const char* text, int32_t length,
                                             const VelmoraStructText* structs, int32_t structCount,
                                             int32_t summarySize, unsigned char asPercent,

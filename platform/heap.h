@@ -20,6 +20,8 @@
 
 #include <cstddef>
 
+#include "platform/heap_account.h"
+
 namespace velmora {
 
 struct PrivateHeap;
@@ -32,9 +34,6 @@ HeapHandle heapCreate();
 void* heapAlloc(HeapHandle heap, size_t size, bool zeroFill);
 void heapFree(HeapHandle heap, void* block);
 void heapDestroy(HeapHandle heap);
-
-// No cap: the default.
-const size_t kHeapNoLimit = static_cast<size_t>(-1);
 
 // Caps the heap for tests. `limitBytes` bounds the bytes of live blocks;
 // `allocationsLeft` bounds how many more allocations succeed. Pass
@@ -67,6 +66,9 @@ void tableFree(void* block, size_t size);
 //    region keeps up to kHeapRegionKeepBytes of its chunks for the next
 //    blocks and returns the rest, so one huge document does not leave the
 //    heap at its peak.
+//  - heapRegionTake is heapRegionAlloc for a size that is a multiple of 8,
+//    inline where a block is taken once per word: it does the same, and
+//    calls heapRegionAlloc when the current chunk is full.
 //  - heapDestroy releases the chunks of every region of the heap; a region
 //    must not be used after that.
 struct HeapRegionChunk;
@@ -77,6 +79,7 @@ struct HeapRegion {
   char* end;                 // end of `current`
   size_t blockBytes;         // bytes of live blocks, as the caps count them
   size_t chunkBytes;         // bytes of all chunks the region holds
+  HeapAccount* account;      // the heap's, once a chunk was taken; else null
 };
 
 const size_t kHeapRegionKeepBytes = 16u * 1024u * 1024u;
@@ -84,6 +87,20 @@ const size_t kHeapRegionKeepBytes = 16u * 1024u * 1024u;
 void heapRegionInit(HeapRegion* region);
 void* heapRegionAlloc(HeapHandle heap, HeapRegion* region, size_t size);
 void heapRegionRelease(HeapHandle heap, HeapRegion* region);
+
+inline void* heapRegionTake(HeapHandle heap, HeapRegion* region, size_t size) {
+  HeapAccount* account = region->account;
+  if (heap == nullptr || account == nullptr || size == 0 || size % 8 != 0 ||
+      static_cast<size_t>(region->end - region->bump) < size ||
+      !heapAccountAllows(*account, size)) {
+    return heapRegionAlloc(heap, region, size);
+  }
+  char* block = region->bump;
+  region->bump += size;
+  region->blockBytes += size;
+  heapAccountAdd(account, size);
+  return block;
+}
 
 }  // namespace velmora
 

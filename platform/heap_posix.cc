@@ -16,6 +16,18 @@
 #include "platform/heap.h"
 #include "platform/heap_internal.h"
 
+// Under AddressSanitizer (and its leak checker) tables are ordinary blocks.
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMORA_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMORA_LEAK_CHECKED 1
+#endif
+#endif
+#ifndef VELMORA_LEAK_CHECKED
+#define VELMORA_LEAK_CHECKED 0
+#endif
+
 namespace velmora {
 
 namespace {
@@ -49,7 +61,7 @@ struct LargeBlock {
   LargeBlock* prev;
   LargeBlock* next;
   size_t size;
-  size_t padding;  // 1: from tableAlloc; also keeps the header 16-byte aligned
+  size_t mapped;  // from tableAlloc: the bytes it was asked for; else 0
 };
 static_assert(sizeof(LargeBlock) % 16 == 0, "large block record alignment");
 
@@ -58,9 +70,12 @@ static_assert(sizeof(LargeBlock) % 16 == 0, "large block record alignment");
 struct PrivateHeap {
   FreeBlock* freeLists[kClassCount];
   Chunk* chunks;
-  char* bump;           // next unused byte of the newest chunk
-  char* bumpEnd;        // end of the newest chunk
-  LargeBlock* large;    // every live large block and region chunk
+  char* bump;         // next unused byte of the newest chunk
+  char* bumpEnd;      // end of the newest chunk
+  LargeBlock* large;  // every live large block and region chunk
+  // Freed mapped blocks kept for the next large blocks (null: none). Not on
+  // `large`; held, but not in use.
+  LargeBlock* spares[2];
   HeapAccount account;  // held: chunks and large blocks taken from malloc
 };
 
@@ -96,6 +111,28 @@ HeapHandle heapCreate() {
 // Blocks from this size on come from tableAlloc: fresh zero pages, touched
 // only where used, huge where the system allows.
 const size_t kMappedBlockSize = 1024u * 1024u;
+// A freed mapped block of at most this many bytes is kept as a spare: a
+// request's cut arrays come back at the same sizes document after
+// document, and a kept block costs a memset instead of new pages, their
+// faults and the unmapping.
+// Under the leak checker blocks are never reused, so that it sees every
+// one.
+const size_t kSpareBytes = VELMORA_LEAK_CHECKED ? 0 : 8u * 1024u * 1024u;
+
+// The smallest spare that holds `total` bytes, taken off the spares; null
+// when none does.
+static LargeBlock* takeSpare(PrivateHeap* heap, size_t total) {
+  int best = -1;
+  for (int i = 0; i < 2; i++) {
+    LargeBlock* spare = heap->spares[i];
+    if (spare == nullptr || spare->mapped < total) continue;
+    if (best < 0 || spare->mapped < heap->spares[best]->mapped) best = i;
+  }
+  if (best < 0) return nullptr;
+  LargeBlock* spare = heap->spares[best];
+  heap->spares[best] = nullptr;
+  return spare;
+}
 
 // A block from malloc (or mapped), linked into the heap's list of large
 // blocks; not counted in bytesInUse.
@@ -104,14 +141,22 @@ static void* takeLarge(PrivateHeap* heap, size_t size, bool zeroFill) {
   size_t total = sizeof(LargeBlock) + kHeaderSize + size;
   bool mapped = total >= kMappedBlockSize;
   char* raw;
-  if (mapped) {
+  size_t mappedBytes = 0;
+  LargeBlock* spare = mapped ? takeSpare(heap, total) : nullptr;
+  if (spare != nullptr) {
+    raw = reinterpret_cast<char*>(spare);
+    mappedBytes = spare->mapped;
+    heap->account.heldBytes -= mappedBytes;
+    if (zeroFill) std::memset(raw + sizeof(LargeBlock) + kHeaderSize, 0, size);
+  } else if (mapped) {
     raw = static_cast<char*>(tableAlloc(total));
+    mappedBytes = total;
   } else {
     raw = static_cast<char*>(zeroFill ? std::calloc(1, total) : std::malloc(total));
   }
   if (raw == nullptr) return nullptr;
   LargeBlock* record = reinterpret_cast<LargeBlock*>(raw);
-  record->padding = mapped ? 1 : 0;
+  record->mapped = mappedBytes;
   record->prev = nullptr;
   record->next = heap->large;
   record->size = size;
@@ -124,8 +169,32 @@ static void* takeLarge(PrivateHeap* heap, size_t size, bool zeroFill) {
   return raw + sizeof(LargeBlock) + kHeaderSize;
 }
 
-// Unlinks and frees a block from takeLarge; returns its size.
-static size_t dropLarge(PrivateHeap* heap, void* block) {
+// Keeps a freed mapped block as a spare when it is small enough, in place
+// of a smaller spare when both are taken; unmaps what is not kept.
+static void keepOrFree(PrivateHeap* heap, LargeBlock* record) {
+  if (record->mapped <= kSpareBytes) {
+    int slot = heap->spares[0] == nullptr ? 0 : heap->spares[1] == nullptr ? 1 : -1;
+    if (slot < 0) {
+      slot = heap->spares[0]->mapped < heap->spares[1]->mapped ? 0 : 1;
+      if (heap->spares[slot]->mapped >= record->mapped) slot = -1;
+    }
+    if (slot >= 0) {
+      LargeBlock* dropped = heap->spares[slot];
+      if (dropped != nullptr) {
+        heap->account.heldBytes -= dropped->mapped;
+        tableFree(dropped, dropped->mapped);
+      }
+      heap->spares[slot] = record;
+      heap->account.heldBytes += record->mapped;
+      return;
+    }
+  }
+  tableFree(record, record->mapped);
+}
+
+// Unlinks and frees a block from takeLarge, keeping it as a spare when
+// `spare` allows; returns its size.
+static size_t dropLarge(PrivateHeap* heap, void* block, bool spare) {
   BlockHeader* header = reinterpret_cast<BlockHeader*>(static_cast<char*>(block) - kHeaderSize);
   LargeBlock* record = static_cast<LargeBlock*>(header->link);
   if (record->prev != nullptr)
@@ -136,8 +205,10 @@ static size_t dropLarge(PrivateHeap* heap, void* block) {
   size_t size = record->size;
   size_t total = sizeof(LargeBlock) + kHeaderSize + size;
   heap->account.heldBytes -= total;
-  if (record->padding != 0) {
-    tableFree(record, total);
+  if (record->mapped != 0 && spare) {
+    keepOrFree(heap, record);
+  } else if (record->mapped != 0) {
+    tableFree(record, record->mapped);
   } else {
     std::free(record);
   }
@@ -190,19 +261,22 @@ void heapFree(HeapHandle heap, void* block) {
     heap->freeLists[cls] = node;
     return;
   }
-  heap->account.bytesInUse -= dropLarge(heap, block);
+  heap->account.bytesInUse -= dropLarge(heap, block, true);
 }
 
 void heapDestroy(HeapHandle heap) {
   if (heap == nullptr) return;
   for (LargeBlock* record = heap->large; record != nullptr;) {
     LargeBlock* next = record->next;
-    if (record->padding != 0) {
-      tableFree(record, sizeof(LargeBlock) + kHeaderSize + record->size);
+    if (record->mapped != 0) {
+      tableFree(record, record->mapped);
     } else {
       std::free(record);
     }
     record = next;
+  }
+  for (LargeBlock* spare : heap->spares) {
+    if (spare != nullptr) tableFree(spare, spare->mapped);
   }
   for (Chunk* chunk = heap->chunks; chunk != nullptr;) {
     Chunk* next = chunk->next;
@@ -211,18 +285,6 @@ void heapDestroy(HeapHandle heap) {
   }
   std::free(heap);
 }
-
-// Under AddressSanitizer (and its leak checker) tables are ordinary blocks.
-#if defined(__SANITIZE_ADDRESS__)
-#define VELMORA_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELMORA_LEAK_CHECKED 1
-#endif
-#endif
-#ifndef VELMORA_LEAK_CHECKED
-#define VELMORA_LEAK_CHECKED 0
-#endif
 
 #if !VELMORA_LEAK_CHECKED
 namespace {
@@ -268,6 +330,6 @@ void tableFree(void* block, size_t size) {
 }
 
 void* heapChunkAlloc(HeapHandle heap, size_t size) { return takeLarge(heap, size, false); }
-void heapChunkFree(HeapHandle heap, void* chunk) { dropLarge(heap, chunk); }
+void heapChunkFree(HeapHandle heap, void* chunk) { dropLarge(heap, chunk, false); }
 
 }  // namespace velmora

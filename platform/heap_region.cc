@@ -65,6 +65,7 @@ void heapRegionInit(HeapRegion* region) {
   region->end = nullptr;
   region->blockBytes = 0;
   region->chunkBytes = 0;
+  region->account = nullptr;
 }
 
 void* heapRegionAlloc(HeapHandle heap, HeapRegion* region, size_t size) {
@@ -75,6 +76,7 @@ void* heapRegionAlloc(HeapHandle heap, HeapRegion* region, size_t size) {
   // Called once per word occurrence: the account is looked up once and
   // counted inline.
   HeapAccount* account = heapAccount(heap);
+  region->account = account;
   if (!heapAccountAllows(*account, rounded)) return nullptr;
   if (!fits(region, rounded) && !nextChunk(heap, region, rounded)) return nullptr;
   char* block = region->bump;

@@ -1,7 +1,9 @@
-// The summary request behind Velmora_End.
+// The summary request behind Velmora_End, and the cut of a request that
+// wants keywords alone.
 #include <cstdint>
 #include <cstring>
 
+#include "engine/segmenter.h"
 #include "engine/summary_engine.h"
 
 namespace velmora {
@@ -27,14 +29,11 @@ int32_t SummaryEngine::summarize(char* text, char* output, int32_t capacity, int
   // Nothing can be read from a null text, and without room for the NUL
   // nothing can be written.
   if (text == nullptr || output == nullptr || capacity < 1) return -1;
-  size_t measured = std::strlen(text);
-  // The entry count (length + 1) must fit in 32 bits, and so must the bytes
-  // of the boundaries array on 32-bit builds.
-  if (measured >= 0x7FFFFFFFu || measured + 1 > static_cast<size_t>(-1) / sizeof(int32_t)) {
+  int32_t length = requestLength(text);
+  if (length < 0) {
     output[0] = '\0';
     return 0;
   }
-  int32_t length = static_cast<int32_t>(measured);
 
   if (detailed) {
     int32_t breakCount = countLineBreaks(text, length);
@@ -66,19 +65,12 @@ int32_t SummaryEngine::summarize(char* text, char* output, int32_t capacity, int
     return extract;
   }
 
-  size_t entries = static_cast<size_t>(length) + 1;
-  int32_t* boundaries = static_cast<int32_t*>(heapAlloc(heap, sizeof(int32_t) * entries, true));
-  if (boundaries == nullptr) {
+  int32_t* boundaries;
+  uint16_t* tagBuffer;
+  if (!allocateCut(static_cast<size_t>(length) + 1, &boundaries, &tagBuffer)) {
     report.outOfMemory = true;
     return 0;
   }
-  uint16_t* tagBuffer = static_cast<uint16_t*>(heapAlloc(heap, sizeof(uint16_t) * entries, false));
-  if (tagBuffer == nullptr) {
-    heapFree(heap, boundaries);
-    report.outOfMemory = true;
-    return 0;
-  }
-  fillTags(tagBuffer, entries);
 
   int32_t entryCount = length + 1;
   // The tags are not read after segmentation, so their memory holds the
@@ -115,6 +107,52 @@ int32_t SummaryEngine::summarize(char* text, char* output, int32_t capacity, int
     return 0;
   }
   return total;
+}
+
+bool SummaryEngine::cutOnly(char* text, RequestHook* hook) {
+  beginReport();
+  if (text == nullptr) return false;
+  int32_t length = requestLength(text);
+  // Too long for a request: summarize leaves such a text as it is.
+  if (length < 0) return true;
+  report.breaks.count = removeLineBreaks(text, length);
+  report.textLength = length - report.breaks.count;
+  if (hook == nullptr) return true;
+  // The cut summarize makes: the same arrays, entries and segmenter, so
+  // the hook sees the same tokens. A failed segmentation leaves no token.
+  int32_t* boundaries;
+  uint16_t* tagBuffer;
+  if (!allocateCut(static_cast<size_t>(length) + 1, &boundaries, &tagBuffer)) {
+    report.outOfMemory = true;
+    return false;
+  }
+  int32_t entryCount = length + 1;
+  segmentText(segmenter, text, boundaries, entryCount, tagBuffer);
+  hook->documentReady(text, report.textLength, boundaries, entryCount);
+  heapFree(heap, tagBuffer);
+  heapFree(heap, boundaries);
+  return true;
+}
+
+int32_t SummaryEngine::requestLength(const char* text) {
+  size_t measured = std::strlen(text);
+  if (measured >= 0x7FFFFFFFu || measured + 1 > static_cast<size_t>(-1) / sizeof(int32_t))
+    return -1;
+  return static_cast<int32_t>(measured);
+}
+
+bool SummaryEngine::allocateCut(size_t entries, int32_t** boundaries, uint16_t** tagBuffer) {
+  *boundaries = static_cast<int32_t*>(heapAlloc(heap, sizeof(int32_t) * entries, true));
+  *tagBuffer = nullptr;
+  if (*boundaries == nullptr) return false;
+  *tagBuffer = static_cast<uint16_t*>(heapAlloc(heap, sizeof(uint16_t) * entries, false));
+  if (*tagBuffer == nullptr) {
+    heapFree(heap, *boundaries);
+    *boundaries = nullptr;
+    return false;
+  }
+  fillTags(*tagBuffer, entries);
+  return true;
 }
 
 int32_t SummaryEngine::assemble(const char* text, int32_t textLength, char* output,

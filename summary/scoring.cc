@@ -3,6 +3,10 @@
 // words among the ten most widely spread.
 #include "engine/scoring.h"
 
+#include <cstdint>
+
+#include "engine/prefetch.h"
+
 namespace velmora {
 
 namespace {
@@ -28,12 +32,29 @@ bool isMarked(const uint32_t* bits, int32_t slot) {
   return (bits[slot >> 5] & (1u << (slot & 31))) != 0;
 }
 
+// Fetches the words of `record` ahead of their walk. A record's words were
+// taken from one region one after another while it was open, and its list
+// runs newest first, so they mostly lie in the bytes below its head; the
+// walk itself would wait for every node in turn.
+void prefetchWords(const SentenceRecord& record) {
+  const int32_t kMaxLines = 8;
+  uintptr_t head = reinterpret_cast<uintptr_t>(record.words);
+  if (head == 0) return;
+  int32_t lines = record.tokenCount * static_cast<int32_t>(sizeof(SentenceWord)) / 64 + 1;
+  if (lines > kMaxLines) lines = kMaxLines;
+  for (int32_t i = 0; i < lines && head >= static_cast<uintptr_t>(64 * i); i++)
+    prefetch(reinterpret_cast<const void*>(head - static_cast<uintptr_t>(64 * i)));
+}
+
 }  // namespace
 
 void Scoring::countListHits(SentenceRecord* records, int32_t count, const TopWords& top) {
   markListed(top.byCount(), listedBits_[0], true);
   markListed(top.bySpread(), listedBits_[1], true);
+  const int32_t kAhead = 2;
+  for (int32_t r = 0; r < kAhead && r < count; r++) prefetchWords(records[r]);
   for (int32_t r = 0; r < count; r++) {
+    if (r + kAhead < count) prefetchWords(records[r + kAhead]);
     SentenceRecord& record = records[r];
     int32_t countHits = 0;
     int32_t spreadHits = 0;

@@ -65,6 +65,15 @@ int32_t delimiterOf(const char* token, size_t length) {
   return -1;
 }
 
+// Whether a delimiter starts with the byte `c`: most short tokens are
+// single characters that no delimiter starts with, and need not be copied.
+bool mayStartDelimiter(char c) {
+  for (const Phrase& delimiter : kDelimiters) {
+    if (delimiter.bytes[0] == c) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int32_t SummaryEngine::findDelimiter(const char* token) {
@@ -97,7 +106,8 @@ void SummaryEngine::splitAndWeigh(const char* text, int32_t entryCount, const in
     int32_t length = walk.length();
     if (length > kMaxWordLength) continue;
     if (length >= kMinWordLength && knownSlots && wordIndex < slots->count) {
-      const int32_t kAhead = 8;
+      // Far enough ahead to hide a miss beyond the caches at this pace.
+      const int32_t kAhead = 48;
       if (wordIndex + kAhead < slots->count && slots->entries[wordIndex + kAhead] != kNoSlot) {
         int32_t ahead = slots->entries[wordIndex + kAhead] & kSlotMask;
         prefetch(&slotWork[ahead]);
@@ -109,6 +119,7 @@ void SummaryEngine::splitAndWeigh(const char* text, int32_t entryCount, const in
       weighSlot(entry == kNoSlot ? -1 : (entry & kSlotMask), wordLength);
       continue;
     }
+    if (length < kMinWordLength && !mayStartDelimiter(text[start])) continue;
     int32_t n = copyToken(text, start, length, token);
     if (length >= kMinWordLength) {
       weighWord(token);

@@ -44,7 +44,8 @@ void SummaryEngine::sweepSpreads(const TokenSlots& slots) {
   auto prefetchWork = [this](int32_t entry) {
     if (entry != kNoSlot) prefetch(&slotWork[entry & kSlotMask]);
   };
-  const int32_t kAhead = 8;
+  // Far enough ahead to hide a miss beyond the caches at this loop's pace.
+  const int32_t kAhead = 48;
   int32_t serial = slots.firstSerial;
   for (int32_t i = 0; i < slots.count; i++) {
     if (i + kAhead < slots.count) prefetchWork(slots.entries[i + kAhead]);

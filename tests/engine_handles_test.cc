@@ -354,6 +354,89 @@ TEST(EngineHandles, Utf8ReportPointsIntoTheHostsText) {
   EXPECT_GT(checked, 20);
 }
 
+// A request for keywords alone (no output) gives the keywords of the same
+// request with a summary, on either path, in GBK and UTF-8, with the
+// document's title counted; its report holds nothing of a summary.
+TEST(EngineHandles, KeywordsAloneAreTheKeywordsOfTheWholeRequest) {
+  EnginePair pair;
+  ASSERT_TRUE(pair.opened()) << Velmora_ErrorMessage(nullptr);
+  // 五、结论 and a short last section (本文提出方法。): the conclusion path.
+  const std::string conclusion =
+      "\r\n\xE4\xBA\x94\xE3\x80\x81\xE7\xBB\x93\xE8\xAE\xBA\r\n"
+      "\xE6\x9C\xAC\xE6\x96\x87\xE6\x8F\x90\xE5\x87\xBA\xE6\x96\xB9\xE6\xB3\x95\xE3\x80\x82";
+  int conclusions = 0;
+  int compared = 0;
+  for (size_t i = 0; i < 60; i++) {
+    const Document& doc = documents()[i];
+    std::string text = doc.text;
+    if (i % 5 == 0) text += conclusion;
+    for (VelmoraEngine* engine : {pair.gbk, pair.utf8}) {
+      SCOPED_TRACE("document " + std::to_string(i) + (engine == pair.gbk ? ", GBK" : ", UTF-8"));
+      if (engine == pair.gbk && !doc.gbkOnly) continue;
+      std::string input = engine == pair.gbk ? gbk(text) : text;
+      std::string title = engine == pair.gbk ? gbk(doc.title) : doc.title;
+      VelmoraStructText structs[1] = {{title.c_str(), -1, 2}};
+      const int32_t structCount = title.empty() ? 0 : 1;
+      const int32_t length = static_cast<int32_t>(input.size());
+      std::vector<char> out(65536);
+      VelmoraReport* whole = nullptr;
+      VelmoraReport* alone = nullptr;
+      ASSERT_GE(Velmora_SummarizeReport(engine, input.data(), length, structs, structCount, 5, 0,
+                                        20, out.data(), 65536, &whole),
+                0)
+          << Velmora_ErrorMessage(engine);
+      ASSERT_EQ(Velmora_SummarizeReport(engine, input.data(), length, structs, structCount, 5, 0,
+                                        20, nullptr, 0, &alone),
+                0)
+          << Velmora_ErrorMessage(engine);
+      ASSERT_NE(whole, nullptr);
+      ASSERT_NE(alone, nullptr);
+      conclusions += whole->path == VELMORA_PATH_CONCLUSION ? 1 : 0;
+      EXPECT_EQ(VELMORA_PATH_NONE, alone->path);
+      EXPECT_EQ(0, alone->summaryLength);
+      EXPECT_EQ(length, alone->textLength);
+      EXPECT_EQ(0, alone->sentenceCount);
+      EXPECT_EQ(nullptr, alone->sentences);
+      EXPECT_EQ(0, alone->countWordCount + alone->spreadWordCount);
+      EXPECT_EQ(VELMORA_KEYWORDS_MADE, whole->keywordState);
+      EXPECT_EQ(whole->keywordState, alone->keywordState);
+      ASSERT_EQ(whole->keywordCount, alone->keywordCount);
+      for (int32_t k = 0; k < alone->keywordCount; k++) {
+        EXPECT_EQ(std::string(whole->keywords[k].word), alone->keywords[k].word);
+        EXPECT_EQ(whole->keywords[k].length, alone->keywords[k].length);
+        EXPECT_EQ(whole->keywords[k].weight, alone->keywords[k].weight);
+      }
+      compared++;
+      Velmora_FreeReport(whole);
+      Velmora_FreeReport(alone);
+    }
+  }
+  EXPECT_GT(conclusions, 10);
+  EXPECT_GT(compared, 90);
+
+  // No output asks for a report: without one, or with room named for an
+  // output that is not there, the request is refused.
+  VelmoraReport* report = nullptr;
+  char out[64];
+  struct Refused {
+    const char* label;
+    char* output;
+    int32_t capacity;
+    VelmoraReport** report;
+  } refused[] = {{"no report", nullptr, 0, nullptr},
+                 {"room without an output", nullptr, 64, &report},
+                 {"an output without room", out, 0, &report}};
+  for (const Refused& c : refused) {
+    EXPECT_EQ(VELMORA_ERROR_BAD_ARGUMENT,
+              Velmora_SummarizeReport(pair.gbk, "abc", 3, nullptr, 0, 5, 0, 10, c.output,
+                                      c.capacity, c.report))
+        << c.label;
+    EXPECT_EQ(nullptr, report) << c.label;
+  }
+  EXPECT_EQ(VELMORA_ERROR_BAD_ARGUMENT,
+            Velmora_Summarize(pair.gbk, "abc", 3, nullptr, 0, 5, 0, nullptr, 0));
+}
+
 // The five exports from several threads: whole documents one at a time, the
 // same summaries as from one thread, and a document may pass from thread to
 // thread between calls.

@@ -135,5 +135,63 @@ TEST_F(HeapTest, RegionReleaseKeepsAtMostItsBoundOfChunks) {
   ASSERT_NE(nullptr, heapRegionAlloc(heap, &region, 64));
 }
 
+// The inline take of a region counts and fails exactly as heapRegionAlloc
+// does, on a fresh region and across its chunks.
+TEST_F(HeapTest, RegionTakeCountsAndFailsAsRegionAlloc) {
+  HeapRegion region;
+  heapRegionInit(&region);
+  size_t base = heapBytesInUse(heap);
+  for (int i = 0; i < 50000; i++) ASSERT_NE(nullptr, heapRegionTake(heap, &region, 16)) << i;
+  EXPECT_EQ(base + 50000 * 16, heapBytesInUse(heap));
+  EXPECT_EQ(nullptr, heapRegionTake(nullptr, &region, 16));
+  heapSetLimits(heap, kHeapNoLimit, 1);
+  EXPECT_NE(nullptr, heapRegionTake(heap, &region, 24));
+  EXPECT_EQ(nullptr, heapRegionTake(heap, &region, 24));
+  heapSetLimits(heap, heapBytesInUse(heap) + 20, kHeapNoLimit);
+  EXPECT_NE(nullptr, heapRegionTake(heap, &region, 16));
+  EXPECT_EQ(nullptr, heapRegionTake(heap, &region, 8));
+  heapSetLimits(heap, kHeapNoLimit, kHeapNoLimit);
+  heapRegionRelease(heap, &region);
+  EXPECT_EQ(base, heapBytesInUse(heap));
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// A freed block of a megabyte or more is kept for the next one that fits:
+// zero-filled when asked, still under the caps, and held only up to its
+// bound. (Under AddressSanitizer blocks are never kept.)
+TEST_F(HeapTest, LargeBlocksAreKeptForTheNextWithinBounds) {
+  const size_t kBig = 4u << 20;
+  const size_t base = heapHeldBytes(heap);
+  char* first = static_cast<char*>(heapAlloc(heap, kBig, false));
+  ASSERT_NE(nullptr, first);
+  std::memset(first, 0xAB, kBig);
+  heapFree(heap, first);
+  EXPECT_GE(heapHeldBytes(heap), base + kBig);  // kept
+
+  heapSetLimits(heap, kHeapNoLimit, 0);
+  EXPECT_EQ(nullptr, heapAlloc(heap, kBig, true));
+  heapSetLimits(heap, kBig - 1, kHeapNoLimit);
+  EXPECT_EQ(nullptr, heapAlloc(heap, kBig, true));
+  heapSetLimits(heap, kHeapNoLimit, kHeapNoLimit);
+
+  const size_t inUse = heapBytesInUse(heap);
+  char* second = static_cast<char*>(heapAlloc(heap, kBig - 4096, true));
+  ASSERT_EQ(first, second);
+  for (size_t i = 0; i < kBig - 4096; i += 511) ASSERT_EQ(0, second[i]) << i;
+  EXPECT_EQ(0, second[kBig - 4097]);
+  EXPECT_EQ(inUse + kBig - 4096, heapBytesInUse(heap));
+  heapFree(heap, second);
+  EXPECT_EQ(inUse, heapBytesInUse(heap));
+
+  // Past the bound nothing is kept: the held bytes come back down.
+  const size_t kHuge = 24u << 20;
+  const size_t before = heapHeldBytes(heap);
+  char* huge = static_cast<char*>(heapAlloc(heap, kHuge, true));
+  ASSERT_NE(nullptr, huge);
+  heapFree(heap, huge);
+  EXPECT_EQ(before, heapHeldBytes(heap));
+}
+#endif
+
 }  // namespace
 }  // namespace velmora

@@ -239,5 +239,98 @@ TEST(SummaryReport, HookSeesTheShortenedTextAndTheRequestsOwnCut) {
   }
 }
 
+// A request for the cut alone shows the hook what a summary request shows
+// it on either path: the shortened text and the same tokens. It counts,
+// splits and picks nothing, and its report keeps only the lengths.
+TEST(SummaryReport, CutOnlyShowsTheHookTheSummarysCut) {
+  Request r;
+  r.setSentences({41, 41, 60});
+  const std::string sentences = r.text;
+  const std::vector<int32_t> sentenceCut = r.segmenter.ends;
+  const std::string conclusion =
+      "Intro" + std::string(kStop) + "\xBD\xE1\xCA\xF8\xD3\xEF" + "Tail";  // 结束语
+  struct Case {
+    const char* label;
+    std::string text;  // before its line breaks go
+    std::vector<int32_t> cut;
+    SummaryPath summaryPath;
+  };
+  const Case cases[] = {
+      {"sentences", sentences, sentenceCut, kSentencePath},
+      {"sentences with line breaks",
+       "\r\n" + sentences.substr(0, 7) + "\r" + sentences.substr(7) + "\n", sentenceCut,
+       kSentencePath},
+      {"conclusion", conclusion, {5, 7, 13, 17}, kConclusionPath},
+      {"conclusion with line breaks",
+       conclusion.substr(0, 7) + "\r\n" + conclusion.substr(7),
+       {5, 7, 13, 17},
+       kConclusionPath},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    r.segmenter.ends = c.cut;
+    RecordingHook whole;
+    r.engine->reset();
+    r.text = c.text;
+    std::string output(1000, '#');
+    r.engine->summarize(&r.text[0], &output[0], 1000, 1, 0, true, &whole);
+    ASSERT_EQ(c.summaryPath, r.report().path);
+    // The conclusion path shows no cut: the one the hook makes itself is
+    // the segmenter's, as the cut-only request's is.
+    if (!whole.cut) whole.ends = c.cut;
+
+    RecordingHook alone;
+    r.engine->reset();
+    r.text = c.text;
+    const int callsBefore = r.segmenter.calls;
+    EXPECT_TRUE(r.engine->cutOnly(&r.text[0], &alone));
+    EXPECT_EQ(callsBefore + 1, r.segmenter.calls);
+    EXPECT_EQ(static_cast<int32_t>(c.text.size()) + 1, r.segmenter.lastEntryCount);
+    EXPECT_EQ(1, alone.calls);
+    EXPECT_EQ(whole.text, alone.text);
+    EXPECT_TRUE(alone.cut);
+    EXPECT_EQ(whole.ends, alone.ends);
+    EXPECT_EQ(whole.text, r.text.c_str());
+
+    const SummaryReport& report = r.report();
+    EXPECT_EQ(kNoPath, report.path);
+    EXPECT_FALSE(report.outOfMemory);
+    EXPECT_EQ(static_cast<int32_t>(whole.text.size()), report.textLength);
+    EXPECT_EQ(static_cast<int32_t>(c.text.size() - whole.text.size()), report.breaks.count);
+    EXPECT_EQ(0, report.pickCount);
+    EXPECT_EQ(0, report.recordEnd);
+    EXPECT_EQ(0, r.engine->sentences.count());
+    EXPECT_EQ(0, r.engine->usedSlotCount);
+  }
+}
+
+// Without a hook nothing is cut; a null text is refused; arrays that cannot
+// be had are memory running out, and the text has lost its line breaks.
+TEST(SummaryReport, CutOnlyWithoutAHookOrMemory) {
+  Request r;
+  r.setSentences({41, 41});
+  const std::string document = "\r\n" + r.text;
+  r.text = document;
+  const int callsBefore = r.segmenter.calls;
+  EXPECT_TRUE(r.engine->cutOnly(&r.text[0], nullptr));
+  EXPECT_EQ(callsBefore, r.segmenter.calls);
+  EXPECT_EQ(static_cast<int32_t>(document.size()) - 2, r.report().textLength);
+  EXPECT_EQ(2, r.report().breaks.count);
+
+  RecordingHook hook;
+  EXPECT_FALSE(r.engine->cutOnly(nullptr, &hook));
+  EXPECT_FALSE(r.report().outOfMemory);
+  EXPECT_EQ(0, r.report().textLength);
+
+  r.text = document;
+  r.engine->reset();
+  heapSetLimits(r.engine->heap, kHeapNoLimit, 0);
+  EXPECT_FALSE(r.engine->cutOnly(&r.text[0], &hook));
+  heapSetLimits(r.engine->heap, kHeapNoLimit, kHeapNoLimit);
+  EXPECT_TRUE(r.report().outOfMemory);
+  EXPECT_EQ(0, hook.calls);
+  EXPECT_EQ(document.substr(2), r.text.c_str());
+}
+
 }  // namespace
 }  // namespace velmora

@@ -9,6 +9,48 @@
 
 namespace velmora {
 
+namespace {
+
+// How many words ahead of its lookup a word is hashed and its slot fetched
+// (far enough to hide a miss beyond the caches), and the ring that holds
+// those words and first slots (a power of two above it).
+const int32_t kAhead = 32;
+const int32_t kRing = 64;
+
+// The bytes of the word token at `index` of the boundary list.
+struct WordAt {
+  const char* word;
+  int32_t length;
+};
+
+inline WordAt wordAt(const char* text, size_t textLength, const int32_t* boundaries,
+                     int32_t index) {
+  int32_t start = boundaryAt(boundaries, index - 1);
+  return WordAt{text + start, tokenBytes(text, textLength, start, boundaries[index])};
+}
+
+// Counts one word token: its slot's entry for the token slots (kNoSlot when
+// the walk gave up, kNoNode added when it got no node).
+inline int32_t countWord(SummaryEngine& e, const char* word, int32_t length, int32_t firstSlot,
+                         int32_t weight, TokenSlots* slots) {
+  int32_t slot;
+  AddOutcome outcome = e.addWordAt(word, length, firstSlot, weight, &slot);
+  if (outcome == kGaveUp) return kNoSlot;
+  e.occurrenceSerial++;
+  // A new word in a slot that still has a list gets no node. An exhausted
+  // heap costs the node only: the token stays counted and its serial stays
+  // used.
+  OccurrenceNode* node = nullptr;
+  if (outcome == kKnownWord || e.occurrenceHeads[slot] == nullptr) {
+    node = e.newOccurrence(e.occurrenceSerial);
+    if (node != nullptr) e.linkOccurrence(slot, node);
+  }
+  if (e.wordTable[slot].count <= 0 && slots != nullptr) slots->slotsMoved = true;
+  return node != nullptr ? slot : (slot | kNoNode);
+}
+
+}  // namespace
+
 bool SummaryEngine::segmentAndCount(const char* text, int32_t entryCount, int32_t* boundaries,
                                     uint16_t* tagBuffer, int32_t weight, TokenSlots* slots) {
   if (text == nullptr) return false;
@@ -21,64 +63,52 @@ bool SummaryEngine::segmentAndCount(const char* text, int32_t entryCount, int32_
     slots->listsFresh = !hasOccurrenceLists();
   }
   if (!segmentText(segmenter, text, boundaries, entryCount, tagBuffer)) return false;
-  if (slots != nullptr) slots->overflowed = false;
   // Tokens that end within the text hold no NUL; only others are cut.
   const size_t textLength = std::strlen(text);
-  if (slots != nullptr) slots->textLength = textLength;
-  // With room for the slots, a first walk over the tokens puts each word's
-  // first probe slot there, so that the second can fetch table entries a
-  // few words ahead instead of waiting for each one.
-  int32_t hashed = 0;
-  if (slots != nullptr) {
-    TokenWalk walk(boundaries, entryCount);
-    while (hashed < slots->capacity && walk.nextWord()) {
-      int32_t n = tokenBytes(text, textLength, walk.start, walk.end);
-      slots->entries[hashed++] = wordHashOfLength(text + walk.start, n, kWordTableSize);
-    }
-  }
-  const int32_t kAhead = 8;
-  int32_t wordIndex = 0;
   TokenWalk walk(boundaries, entryCount);
-  while (walk.nextWord()) {
-    // The word ends early at a NUL of the text.
-    const char* word = text + walk.start;
-    int32_t n = tokenBytes(text, textLength, walk.start, walk.end);
+  if (slots == nullptr) {
+    while (walk.nextWord()) {
+      WordAt w = wordAt(text, textLength, boundaries, walk.index());
+      countWord(*this, w.word, w.length, wordHashOfLength(w.word, w.length, kWordTableSize), weight,
+                nullptr);
+    }
+    return true;
+  }
+  slots->overflowed = false;
+  slots->textLength = textLength;
+
+  // The one walk over the tokens puts each word token's place in the
+  // boundary list into the entries, as many as there is room for. Counting
+  // then reads them in order, hashing each word a few words ahead of its
+  // lookup and fetching its slot meanwhile; each word's entry is replaced
+  // by its slot's once it is counted.
+  int32_t* entries = slots->entries;
+  int32_t words = 0;
+  while (words < slots->capacity && walk.nextWord()) entries[words++] = walk.index();
+  struct Ahead {
+    WordAt word;
     int32_t firstSlot;
-    if (wordIndex < hashed) {
-      if (wordIndex + kAhead < hashed) {
-        int32_t ahead = slots->entries[wordIndex + kAhead];
-        prefetch(&wordTable[ahead]);
-        prefetch(&occurrenceHeads[ahead]);
-      }
-      firstSlot = slots->entries[wordIndex];
-    } else {
-      firstSlot = wordHashOfLength(word, n, kWordTableSize);
-    }
-    int32_t slot;
-    AddOutcome outcome = addWordAt(word, n, firstSlot, weight, &slot);
-    wordIndex++;
-    int32_t entry = kNoSlot;
-    if (outcome != kGaveUp) {
-      occurrenceSerial++;
-      int32_t serial = occurrenceSerial;
-      OccurrenceNode* node = nullptr;
-      // A new word in a slot that still has a list gets no node. An
-      // exhausted heap costs the node only: the token stays counted and its
-      // serial stays used.
-      if (outcome == kKnownWord || occurrenceHeads[slot] == nullptr) {
-        node = newOccurrence(serial);
-        if (node != nullptr) linkOccurrence(slot, node);
-      }
-      entry = node != nullptr ? slot : (slot | kNoNode);
-      if (wordTable[slot].count <= 0 && slots != nullptr) slots->slotsMoved = true;
-    }
-    if (slots != nullptr) {
-      if (slots->count < slots->capacity) {
-        slots->entries[slots->count++] = entry;
-      } else {
-        slots->overflowed = true;
-      }
-    }
+  } ring[kRing];
+  auto hashAhead = [&](int32_t k) {
+    Ahead& ahead = ring[k & (kRing - 1)];
+    ahead.word = wordAt(text, textLength, boundaries, entries[k]);
+    ahead.firstSlot = wordHashOfLength(ahead.word.word, ahead.word.length, kWordTableSize);
+    prefetch(&wordTable[ahead.firstSlot]);
+    prefetch(&occurrenceHeads[ahead.firstSlot]);
+  };
+  for (int32_t k = 0; k < words && k < kAhead; k++) hashAhead(k);
+  for (int32_t k = 0; k < words; k++) {
+    if (k + kAhead < words) hashAhead(k + kAhead);
+    const Ahead& here = ring[k & (kRing - 1)];
+    entries[k] = countWord(*this, here.word.word, here.word.length, here.firstSlot, weight, slots);
+  }
+  slots->count = words;
+  // Words past the entries' room are counted all the same.
+  while (walk.nextWord()) {
+    WordAt w = wordAt(text, textLength, boundaries, walk.index());
+    countWord(*this, w.word, w.length, wordHashOfLength(w.word, w.length, kWordTableSize), weight,
+              slots);
+    slots->overflowed = true;
   }
   return true;
 }
