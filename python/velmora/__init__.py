@@ -364,11 +364,10 @@ class Summarizer:
         return _report.build(summary, values, data, as_str, shift, _gbk.decode)
 
     def _keywords(self, data: bytes, utf8: Optional[bytes], k: int):
+        # Capacity 0: keywords alone, without a summary (include/velmora.h).
         if self._on_utf8(utf8):
-            found = self._report(UTF8, utf8, _utf8_room(utf8), k)
-            if found is not None:
-                return self._keyword_list(found, _from_utf8)
-        found = self._report(GBK, data, len(data) + 1, k)
+            return self._keyword_list(self._report(UTF8, utf8, 0, k), _from_utf8)
+        found = self._report(GBK, data, 0, k)
         return self._keyword_list(found, _gbk.decode if utf8 is not None else None)
 
     @staticmethod

@@ -465,8 +465,9 @@ class Engine:
     def report(self, text, structs, size, as_percent, capacity, keywords=0):
         """(summary bytes, report values, keywords [(bytes, weight)] or None
         when the table is unavailable), or None when the summary does not
-        fit `capacity` in this encoding."""
-        output = self._buffer(capacity)
+        fit `capacity` in this encoding. `capacity` 0: keywords alone, no
+        summary (b"")."""
+        output = self._buffer(capacity) if capacity > 0 else None
         array, count = structs
         handle = ctypes.POINTER(_ReportStruct)()
         n = self._velmora.Velmora_SummarizeReport(self.pointer, text, len(text), array, count,
@@ -485,7 +486,8 @@ class Engine:
                     and r.keywordState == _KEYWORDS_MADE:
                 found = [(ctypes.string_at(w.word, w.length), w.weight)
                          for w in (r.keywords[i] for i in range(r.keywordCount))]
-            return ctypes.string_at(output, n), _read_report(r), found
+            summary = ctypes.string_at(output, n) if output is not None else b""
+            return summary, _read_report(r), found
         finally:
             if handle:
                 self._velmora.Velmora_FreeReport(handle)
