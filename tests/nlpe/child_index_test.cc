@@ -13,8 +13,7 @@
 #include "nlpe/dictionary.h"
 #include "nlpe/gbk.h"
 #include "nlpe/segment.h"
-#include "platform/dictionary_folder.h"
-#include "platform/exe_path.h"
+#include "tests/nlpe/nlpe_test_support.h"
 
 namespace nlpe {
 namespace {
@@ -72,15 +71,6 @@ TEST(ChildIndexTest, FindsEveryChildAlsoPastFullBuckets) {
   }
 }
 
-// The dictionary folder beside the test executable, where the build puts it.
-std::string systemDir() {
-  char path[velmora::kPathBufferSize];
-  if (velmora::executablePath(path, sizeof path) == 0 ||
-      !velmora::makeDictionaryDirectory(path, sizeof path, velmora::kPathSeparator))
-    return "system";
-  return path;
-}
-
 bool sameTable(const void* a, const void* b, size_t bytes) { return memcmp(a, b, bytes) == 0; }
 
 // nlpe.dict holds each trie's root nodes and child index as the build lays
@@ -89,7 +79,8 @@ bool sameTable(const void* a, const void* b, size_t bytes) { return memcmp(a, b,
 TEST(ChildIndexTest, FileHoldsTheIndexTheLibraryBuilds) {
   Dictionary d;
   const LineReport quiet = {nullptr, nullptr};
-  ASSERT_EQ(kLoaded, loadDictionary(systemDir().c_str(), quiet, &d)) << systemDir();
+  ASSERT_EQ(kLoaded, loadDictionary(nlpe_test::systemDir().c_str(), quiet, &d))
+      << nlpe_test::systemDir();
   for (const Trie* t : {&d.main, &d.regional}) {
     TrieStorage built;
     built.root.assign(t->root, t->root + kCharCount);

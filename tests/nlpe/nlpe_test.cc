@@ -25,6 +25,7 @@
 #include "nlpe/gbk_utf8.h"
 #include "platform/dictionary_folder.h"
 #include "tests/environment.h"
+#include "tests/nlpe/nlpe_test_support.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -35,25 +36,8 @@ namespace fs = std::filesystem;
 constexpr uint16_t kWord = 1, kAlnum = 2, kPunct = 3, kOther = 4;
 constexpr int32_t kSentinel = 0x5A5A5A5A;
 
-// The dictionary folder beside the test executable.
-std::string systemDir() {
-  char path[velmora::kPathBufferSize];
-  if (velmora::executablePath(path, sizeof path) == 0 ||
-      !velmora::makeDictionaryDirectory(path, sizeof path, velmora::kPathSeparator))
-    return "system";
-  return path;
-}
-
-// The GBK bytes of UTF-8 test text. Test text holds only characters GBK
-// has: one it lacks would turn into '?'.
-std::string gbk(const std::string& utf8) {
-  std::string out;
-  std::vector<int32_t> origin;
-  nlpe::utf8ToGbk(utf8.data(), utf8.size(), &out, &origin);
-  EXPECT_EQ(std::count(utf8.begin(), utf8.end(), '?'), std::count(out.begin(), out.end(), '?'))
-      << "not GBK: " << utf8;
-  return out;
-}
+using nlpe_test::gbk;
+using nlpe_test::systemDir;
 
 int32_t init(const std::string& folder) { return nlpe::dictInit(folder.c_str()); }
 

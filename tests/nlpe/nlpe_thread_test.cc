@@ -9,27 +9,13 @@
 #include <thread>
 #include <vector>
 
-#include "nlpe/gbk_utf8.h"
 #include "nlpe/nlpe.h"
-#include "platform/dictionary_folder.h"
-#include "platform/exe_path.h"
+#include "tests/nlpe/nlpe_test_support.h"
 
 namespace {
 
-std::string systemDir() {
-  char path[velmora::kPathBufferSize];
-  if (velmora::executablePath(path, sizeof path) == 0 ||
-      !velmora::makeDictionaryDirectory(path, sizeof path, velmora::kPathSeparator))
-    return "system";
-  return path;
-}
-
-std::string gbk(const std::string& utf8) {
-  std::string out;
-  std::vector<int32_t> origin;
-  nlpe::utf8ToGbk(utf8.data(), utf8.size(), &out, &origin);
-  return out;
-}
+using nlpe_test::gbk;
+using nlpe_test::systemDir;
 
 // The tokens of `text`, or none when the cut failed.
 std::vector<std::string> cut(const std::string& text) {
