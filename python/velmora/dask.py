@@ -15,6 +15,8 @@ import io
 import os
 import stat
 import subprocess
+import tempfile
+import uuid
 import warnings
 from typing import Any, BinaryIO, Dict, Iterable, List, Optional, TextIO, Tuple, Union
 
@@ -23,7 +25,12 @@ import dask.bag
 
 from . import Summarizer, UserDictWarning, VelmoraError, VelmoraWarning, _command, _gbk
 
-DEFAULT_PARTITION_BYTES = 1 << 20
+# Blocks of the shards: by default two for each worker thread, but no
+# smaller than the least and no larger than the default. Each block starts a
+# command, and its start-up (the engine, the first documents) costs about
+# as much CPU as summarizing half a megabyte to a megabyte of records.
+DEFAULT_PARTITION_BYTES = 8 << 20
+LEAST_PARTITION_BYTES = 1 << 20
 
 # The command's exit statuses that still mean every record got its line.
 _RECORDS_WRITTEN = (0, 1)
@@ -92,19 +99,40 @@ def _run(block: _Block, args: List[str], fail: Optional[str] = None) -> Tuple[by
         data = block.read()
     except OSError as e:
         raise VelmoraError("%s: cannot read: %s" % (block.name, e.strerror or e)) from None
-    r = subprocess.run(command, input=data, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    if r.returncode < 0 and fail is None:
-        # The command died on one of these records: each gets an error line
-        # rather than the block taking the batch down.
-        return _run(block, args, "the velmora command ended by signal %d" % -r.returncode)
-    if r.returncode not in _RECORDS_WRITTEN:
-        raise VelmoraError("velmora summarize --jsonl failed with status %d on %s: %s"
-                           % (r.returncode, block.name, r.stderr.decode("utf-8", "replace").strip()))
-    return r.stdout, r.returncode
+    # Files, not pipes: the command flushes every result line, and reading
+    # them from a pipe woke this process once a line (a third of the CPU time
+    # the command itself took).
+    with _scratch() as stdin, _scratch() as stdout, _scratch() as stderr:
+        stdin.write(data)
+        stdin.seek(0)
+        del data
+        returncode = subprocess.run(command, stdin=stdin, stdout=stdout, stderr=stderr).returncode
+        if returncode < 0 and fail is None:
+            # The command died on one of these records: each gets an error
+            # line rather than the block taking the batch down.
+            return _run(block, args, "the velmora command ended by signal %d" % -returncode)
+        if returncode not in _RECORDS_WRITTEN:
+            stderr.seek(0)
+            raise VelmoraError("velmora summarize --jsonl failed with status %d on %s: %s"
+                               % (returncode, block.name,
+                                  stderr.read().decode("utf-8", "replace").strip()))
+        stdout.seek(0)
+        return stdout.read(), returncode
 
 
-def _summarize_block(block: _Block, args: List[str]) -> bytes:
-    return _run(block, args)[0]
+def _scratch() -> BinaryIO:
+    """An unnamed file: in memory where the system has them, else a
+    temporary file."""
+    if hasattr(os, "memfd_create"):
+        return open(os.memfd_create("velmora", os.MFD_CLOEXEC), "w+b")
+    return tempfile.TemporaryFile()
+
+
+def _summarize_block(block: _Block, args: List[str]) -> Tuple[bytes, int, int]:
+    """(result lines, their count, failed ones), counted here on the worker,
+    beside the other blocks, rather than one after another on the client."""
+    lines = _run(block, args)[0]
+    return (lines, *_count(lines))
 
 
 def _blocks(path: PathLike, partition_bytes: int) -> List[_Block]:
@@ -135,10 +163,28 @@ def _blocks(path: PathLike, partition_bytes: int) -> List[_Block]:
     return blocks
 
 
+def _partition_bytes(paths, threads: int) -> int:
+    """The default block size for these shards and worker threads."""
+    total = 0
+    for path in paths:
+        try:
+            st = os.stat(path)
+        except OSError:
+            continue  # fails when it is opened, with the command's message
+        if stat.S_ISREG(st.st_mode):
+            total += st.st_size
+    per_block = -(-total // (2 * max(1, threads)))
+    return min(DEFAULT_PARTITION_BYTES, max(LEAST_PARTITION_BYTES, per_block))
+
+
 def _plan(paths, partition_bytes: int, args: List[str]) -> list:
     """For every block of every shard, (block, its delayed result); for a
     shard that cannot be opened, (None, the command's failure line)."""
     plan = []
+    # Keys that sort in input order: Dask runs tasks that wait on nothing
+    # in the order of their keys, so the blocks are done (and written) in
+    # about the order they are read, not at random.
+    batch = "velmora-block-" + uuid.uuid4().hex
     for path in paths:
         try:
             blocks = _blocks(path, partition_bytes)
@@ -146,7 +192,8 @@ def _plan(paths, partition_bytes: int, args: List[str]) -> list:
             plan.append((None, _unopened(os.fsdecode(path), args)))
             continue
         for block in blocks:
-            plan.append((block, dask.delayed(_summarize_block, pure=False)(block, args)))
+            key = "%s-%09d" % (batch, len(plan))
+            plan.append((block, dask.delayed(_summarize_block)(block, args, dask_key_name=key)))
     return plan
 
 
@@ -237,6 +284,55 @@ def _lost(e: BaseException) -> bool:
     return isinstance(e, KilledWorker)
 
 
+# The input bytes of the blocks whose results may wait on the client.
+_AHEAD_BYTES = 256 << 20
+
+
+class _Results:
+    """The blocks' results in order, each fetched as soon as it is done
+    rather than when its turn to be written comes: when block i is done, the
+    client takes every done block of the next few at once (from several
+    workers together), so that at the end only the last one is left to
+    fetch, not a whole round of them one by one. Holds at most `ahead`
+    results that wait for an earlier block: two a worker thread, fewer
+    when their blocks are large."""
+
+    def __init__(self, client, futures: list, threads: int, partition_bytes: int) -> None:
+        self.client = client
+        self.futures = futures
+        self.fetched: Dict[int, Any] = {}
+        self.ahead = max(1, min(2 * threads, _AHEAD_BYTES // partition_bytes))
+        self.direct = client.direct_to_workers
+        if self.direct is None:
+            # A LocalCluster's workers run on this machine: take results
+            # from them, not through the scheduler's copy.
+            from distributed import LocalCluster
+
+            self.direct = isinstance(getattr(client, "cluster", None), LocalCluster) or None
+
+    def get(self, i: int, timeout: Optional[float]):
+        """Block i's result; its exception if it failed; TimeoutError when
+        it is not done within `timeout` seconds."""
+        future = self.futures[i]
+        if i not in self.fetched:
+            future.exception(timeout)  # waits until it is done
+            done = {j: f for j, f in enumerate(self.futures[i : i + self.ahead], i)
+                    if j not in self.fetched and f.status == "finished"}
+            if done:
+                got = self.client.gather(done, errors="skip", direct=self.direct)
+                for j, result in got.items():
+                    if result is not None:
+                        self.fetched[j] = result
+                        self.futures[j].release()
+        if i not in self.fetched:
+            # Failed, or lost and run again: what Future.result says.
+            try:
+                self.fetched[i] = future.result(timeout)
+            finally:
+                future.release()
+        return self.fetched.pop(i)
+
+
 def _writer(output) -> Tuple[BinaryIO, Optional[BinaryIO]]:
     """(a binary stream for `output`, the file to close when it is ours)."""
     if hasattr(output, "write"):
@@ -258,18 +354,30 @@ class _TextWriter:
 
 
 def _count(lines: bytes) -> Tuple[int, int]:
-    """(result lines, failed ones): a failure names its "source"."""
+    """(result lines, failed ones): a failure names its "source". Only the
+    lines that hold the word are parsed: parsing every line cost the client
+    more than a second for 200,000 lines."""
     import json
 
-    rows = lines.splitlines()
-    return len(rows), sum(1 for row in rows if "source" in json.loads(row))
+    failed = 0
+    at = lines.find(b'"source"')
+    while at >= 0:
+        start = lines.rfind(b"\n", 0, at) + 1
+        end = lines.find(b"\n", at)
+        end = len(lines) if end < 0 else end
+        failed += "source" in json.loads(lines[start:end])
+        at = lines.find(b'"source"', end)
+    rows = lines.count(b"\n")
+    if lines and not lines.endswith(b"\n"):
+        rows += 1
+    return rows, failed
 
 
 def summarize_jsonl(
     paths: Union[PathLike, Iterable[PathLike]],
     output: Union[PathLike, BinaryIO, TextIO],
     scheduler: Any = None,
-    partition_bytes: int = DEFAULT_PARTITION_BYTES,
+    partition_bytes: Optional[int] = None,
     timeout: Optional[float] = None,
     user_dict: Union[PathLike, Iterable[PathLike], None] = None,
     **options: Any,
@@ -291,49 +399,55 @@ def summarize_jsonl(
     dictionary file or several, given to the command as --user-dict (the
     workers must see them at the same path); a line the command skips is a
     VelmoraWarning. Returns {"documents": lines written, "errors": lines
-    that failed}.
+    that failed}. `partition_bytes`: the size of a block; by default the
+    regular files' total size over twice the worker threads, between
+    LEAST_PARTITION_BYTES and DEFAULT_PARTITION_BYTES.
     """
     args = _command_arguments(options)
-    if isinstance(paths, (str, bytes, os.PathLike)):
-        paths = [paths]
-    if isinstance(partition_bytes, bool) or not isinstance(partition_bytes, int) \
-            or partition_bytes < 1:
+    paths = [paths] if isinstance(paths, (str, bytes, os.PathLike)) else list(paths)
+    if partition_bytes is not None and (
+        isinstance(partition_bytes, bool) or not isinstance(partition_bytes, int)
+        or partition_bytes < 1
+    ):
         raise ValueError("partition_bytes must be a positive int")
     client = _client_of(scheduler)
     if client is not None:
         _check_workers(client, timeout)
+        threads = sum(client.nthreads().values())
     else:
         _probe()
+        threads = os.cpu_count() or 1
     args += _user_dict_arguments(user_dict)
+    if partition_bytes is None:
+        partition_bytes = _partition_bytes(paths, threads)
     plan = _plan(paths, partition_bytes, args)
     stream, owned = _writer(output)
     documents = errors = 0
 
-    def write(lines: bytes) -> None:
+    def write(lines: bytes, done: int, failed: int) -> None:
         nonlocal documents, errors
         stream.write(lines)
-        done, failed = _count(lines)
         documents += done
         errors += failed
 
     try:
         if client is not None:
-            futures = client.compute([task for block, task in plan if block is not None])
-            pending = iter(futures)
+            results = _Results(client, client.compute([t for b, t in plan if b is not None]),
+                               threads, partition_bytes)
+            pending = iter(range(len(results.futures)))
             for block, task in plan:
                 if block is None:
-                    write(task)
+                    write(task, *_count(task))
                     continue
-                future = next(pending)
                 try:
-                    lines = future.result(timeout)
+                    result = results.get(next(pending), timeout)
                 except Exception as e:
                     if not _lost(e):
                         raise
                     why = "its Dask workers kept dying (%s)" % type(e).__name__
                     lines = _run(block, args, why)[0]
-                future.release()
-                write(lines)
+                    result = (lines, *_count(lines))
+                write(*result)
             if client is not scheduler and isinstance(scheduler, str):
                 client.close()
         else:
@@ -343,7 +457,7 @@ def summarize_jsonl(
                 results = iter(dask.compute(*[t for b, t in part if b is not None],
                                             scheduler=scheduler))
                 for block, task in part:
-                    write(task if block is None else next(results))
+                    write(*((task, *_count(task)) if block is None else next(results)))
     finally:
         if owned is not None:
             owned.close()

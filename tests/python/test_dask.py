@@ -1,6 +1,7 @@
 """Batches on a local Dask cluster of 3 worker processes give the command's
 JSON Lines output byte for byte, also when a worker dies mid-run, when one
-block kills every worker that takes it, and from a FIFO."""
+block kills every worker that takes it, when the command crashes on a
+block, and from a FIFO."""
 
 import json
 import os
@@ -27,6 +28,10 @@ import velmora.dask
 # A block of a shard with this in its name kills the worker that runs it.
 POISON = "poison"
 LOST = "its Dask workers kept dying (KilledWorker)"
+# The command dies by SIGSEGV on a block of a shard with this in its name
+# (but not when told to --fail it), and refuses one with the other.
+CRASH = "crash"
+REFUSED = "refused"
 
 
 def write_shards(folder, docs, shards):
@@ -49,12 +54,15 @@ def write_shards(folder, docs, shards):
 
 def write_fake_command(folder):
     """The command, but one that kills its caller (the worker) when given a
-    poison block to summarize."""
+    poison block to summarize, and crashes or refuses the blocks of the
+    CRASH and REFUSED shards."""
     path = os.path.join(folder, "velmora-fake")
     with open(path, "w") as f:
         f.write(
             '#!/bin/sh\ncase "$*" in *--stdin-name=*%s*) kill -9 $PPID; exit 1;; esac\n'
-            'exec "%s" "$@"\n' % (POISON, os.path.abspath(support.CLI))
+            'case "$*" in *--fail=*) ;; *--stdin-name=*%s*) kill -SEGV $$;; esac\n'
+            'case "$*" in *--stdin-name=*%s*) echo "velmora: no, not this" >&2; exit 2;; esac\n'
+            'exec "%s" "$@"\n' % (POISON, CRASH, REFUSED, os.path.abspath(support.CLI))
         )
     os.chmod(path, stat.S_IRWXU)
     return path
@@ -174,6 +182,55 @@ class DaskTest(unittest.TestCase):
         self.assertEqual(got, expected + lost + after)
         self.assertEqual(lost.count(LOST.encode()), sum(1 for r in records if r.strip()))
         self.assertEqual(stats["errors"], got.count(b',"source":'))
+
+    def test_a_command_that_crashes_or_refuses_a_block(self):
+        with open(self.paths[1], "rb") as f:
+            records = b"".join(f.readlines()[:40])
+        crash, refused = (os.path.join(self.tmp.name, n + ".jsonl") for n in (CRASH, REFUSED))
+        for path in (crash, refused):
+            with open(path, "wb") as out:
+                out.write(records)
+        # Killed by a signal: every record of its blocks gets an error line
+        # and the other shards are summarized.
+        why = "the velmora command ended by signal %d" % signal.SIGSEGV
+        lost, _, _ = support.cli("summarize", "--jsonl", "--stdin-name", crash, "--fail", why,
+                                 data=records)
+        after, _, _ = support.cli("summarize", "--jsonl", "--no-progress", self.paths[2])
+        got, stats = self.summarize([crash, self.paths[2]], partition_bytes=8 << 10)
+        self.assertEqual(got, lost + after)
+        self.assertEqual(stats["errors"], got.count(b',"source":'))
+        self.assertEqual(lost.count(why.encode()),
+                         sum(1 for r in records.splitlines() if r.strip()))
+        # Any other failure of the command fails the batch with its message.
+        with self.assertRaisesRegex(velmora.VelmoraError,
+                                    "failed with status 2 on .*%s.*: velmora: no, not this"
+                                    % REFUSED):
+            self.summarize([self.paths[2], refused])
+
+    def test_the_default_block_size(self):
+        # Two blocks a worker thread of the regular files' bytes, within
+        # the least and the default size; a FIFO or a missing file adds
+        # nothing.
+        fifo = os.path.join(self.tmp.name, "sizes.fifo")
+        os.mkfifo(fifo)
+        least, most = velmora.dask.LEAST_PARTITION_BYTES, velmora.dask.DEFAULT_PARTITION_BYTES
+        cases = [
+            ([10 * least], 2, 10 * least // 4),
+            ([10 * least, 6 * least], 4, 2 * least),
+            ([10 * least + 1], 5, least + 1),
+            ([least], 8, least),
+            ([20 * most], 2, most),
+            ([], 3, least),
+        ]
+        for sizes, threads, expected in cases:
+            with self.subTest(sizes=sizes, threads=threads):
+                folder = tempfile.mkdtemp(dir=self.tmp.name)
+                paths = [fifo, os.path.join(folder, "absent.jsonl")]
+                for n, size in enumerate(sizes):
+                    paths.append(os.path.join(folder, "%d.jsonl" % n))
+                    with open(paths[-1], "wb") as f:
+                        f.truncate(size)  # sparse: only its size counts
+                self.assertEqual(velmora.dask._partition_bytes(paths, threads), expected)
 
     def test_a_worker_killed_mid_run_loses_nothing(self):
         out_path = os.path.join(self.tmp.name, "killed.jsonl")
