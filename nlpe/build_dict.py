@@ -15,16 +15,17 @@ counts are printed. Runs on the build host (Python 3 only, no C++ tools), so
 cross builds work the same way.
 """
 import argparse
-import array
 import ast
 import math
-import operator
 import os
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
+
+sys.dont_write_bytecode = True  # no cache written into the source tree
+from file_checksum import lane_checksum  # noqa: E402
 
 MAGIC = b"NLPEDICT"
 VERSION = 3
@@ -120,27 +121,6 @@ def build_trie(words):
             queue.append((child_base + i, c, sub[c]))
         nodes[index] = (child_base if kids else 0, len(kids), code, sub.get(None, NON_WORD))
     return root, nodes
-
-
-def checksum(data):
-    """laneChecksum of nlpe/checksum.h: a Fletcher sum in four lanes of
-    little-endian 32-bit words, taken as 16-byte blocks padded with zeros.
-    Over a whole file whose checksum field is zero, it is the file's
-    fileChecksum."""
-    data = bytes(data) + b"\0" * (-len(data) % 16)
-    words = array.array("I", data)
-    if sys.byteorder != "little":
-        words.byteswap()
-    h = 0
-    for k in range(4):
-        lane = words[k::4]
-        m = len(lane)
-        a = (1 + sum(lane)) & MASK32
-        # b is the sum of a after each block: block j's word counts m - j times.
-        b = (m + sum(map(operator.mul, lane, range(m, 0, -1)))) & MASK32
-        h = (h * 0x9E3779B1 + a) & MASK32
-        h = (h * 0x9E3779B1 + b) & MASK32
-    return h
 
 
 def child_hash(first_child, code, mask):
@@ -260,7 +240,7 @@ def write_dictionary(path, root, nodes, total, hmm, fold, regional_trie):
         return h + b"\0" * (HEADER_SIZE - len(h))
 
     # The checksum covers the whole file, its own field taken as zero.
-    header = header(checksum(header(0) + body))
+    header = header(lane_checksum(header(0) + body))
     tmp = path + ".tmp"
     with open(tmp, "wb") as f:
         f.write(header)

@@ -29,11 +29,15 @@ build host (Python 3 only), so cross builds work the same way.
 """
 import argparse
 import ast
-import operator
 import os
 import struct
 import sys
-from array import array
+
+# The checksum is the segmenter's, in nlpe/ beside this folder (no cache
+# written into the source tree).
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "nlpe"))
+from file_checksum import lane_checksum  # noqa: E402
 
 MAGIC = b"VLMIDF2\0"
 VERSION = 2
@@ -98,25 +102,6 @@ def word_hash(key, table_size):
     b = (b + group((w >> 32) & M32)) & M32
     c = (c + n + (group(w >> 64) << 8)) & M32
     return mix(a, b, c)[2] & (table_size - 1)
-
-
-def lane_checksum(data):
-    """nlpe::laneChecksum: a Fletcher sum in four lanes of little-endian
-    32-bit words, 16-byte blocks, the last padded with zeros."""
-    words = array(next(t for t in "IL" if array(t).itemsize == 4))
-    words.frombytes(bytes(data) + bytes(-len(data) % 16))
-    if sys.byteorder == "big":
-        words.byteswap()
-    blocks = len(words) // 4
-    h = 0
-    for k in range(4):
-        lane = words[k::4]
-        a = (1 + sum(lane)) & M32
-        # b sums a after each block: word j (from 1) counts blocks - j + 1 times.
-        b = (blocks + sum(map(operator.mul, lane, range(blocks, 0, -1)))) & M32
-        h = (h * 0x9E3779B1 + a) & M32
-        h = (h * 0x9E3779B1 + b) & M32
-    return h
 
 
 def index_size(count):
