@@ -155,10 +155,25 @@ TEST_F(HeapTest, RegionTakeCountsAndFailsAsRegionAlloc) {
   EXPECT_EQ(base, heapBytesInUse(heap));
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+// Spare blocks are kept by the POSIX heap, except under AddressSanitizer
+// (GCC's macro or Clang's feature), whose leak checker must see every block.
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMORA_TEST_SPARES 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMORA_TEST_SPARES 0
+#endif
+#endif
+#if !defined(VELMORA_TEST_SPARES) && defined(_WIN32)
+#define VELMORA_TEST_SPARES 0
+#elif !defined(VELMORA_TEST_SPARES)
+#define VELMORA_TEST_SPARES 1
+#endif
+
+#if VELMORA_TEST_SPARES
 // A freed block of a megabyte or more is kept for the next one that fits:
 // zero-filled when asked, still under the caps, and held only up to its
-// bound. (Under AddressSanitizer blocks are never kept.)
+// bound.
 TEST_F(HeapTest, LargeBlocksAreKeptForTheNextWithinBounds) {
   const size_t kBig = 4u << 20;
   const size_t base = heapHeldBytes(heap);
