@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "cli/host.h"
+#include "cli/system/host.h"
 #include "cli/options.h"
-#include "cli/output.h"
-#include "cli/process.h"
-#include "cli/progress.h"
-#include "cli/segment.h"
-#include "cli/segmenter.h"
-#include "cli/serve.h"
-#include "cli/summarize.h"
-#include "cli/tasks.h"
-#include "cli/text.h"
-#include "cli/wire.h"
+#include "cli/system/standard_output.h"
+#include "cli/workers/process.h"
+#include "cli/system/progress.h"
+#include "cli/job/segment.h"
+#include "cli/job/segmenter_setup.h"
+#include "cli/service/serve.h"
+#include "cli/job/summarize.h"
+#include "cli/input/tasks.h"
+#include "cli/job/encodings.h"
+#include "cli/workers/wire.h"
 
 namespace velmora_cli {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/text.h"
+#include "cli/job/encodings.h"
 
 namespace velmora_cli {
 

@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "cli/json.h"
-#include "cli/line_reader.h"
+#include "cli/job/json.h"
+#include "cli/input/line_reader.h"
 #include "cli/options.h"
-#include "cli/text.h"
+#include "cli/job/encodings.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

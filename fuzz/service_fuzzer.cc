@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "cli/json.h"
-#include "cli/service.h"
+#include "cli/job/json.h"
+#include "cli/service/service.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

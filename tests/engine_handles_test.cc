@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "cli/json.h"
+#include "cli/job/json.h"
 #include "nlpe/gbk_utf8.h"
 #include "tests/temp_folder.h"
 #include "tests/velmora_command.h"

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "cli/host.h"
+#include "cli/system/host.h"
 #if defined(_WIN32)
-#include "cli/windows_strings.h"
+#include "cli/system/windows_strings.h"
 #else
 #include <sys/wait.h>
 #endif

@@ -11,19 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "cli/host.h"
+#include "cli/system/host.h"
 #include "util/utf8.h"
 #if defined(_WIN32)
-#include "cli/windows_strings.h"
+#include "cli/system/windows_strings.h"
 #endif
-#include "cli/convert.h"
-#include "cli/json.h"
-#include "cli/line_reader.h"
+#include "cli/system/convert.h"
+#include "cli/job/json.h"
+#include "cli/input/line_reader.h"
 #include "cli/options.h"
-#include "cli/progress.h"
-#include "cli/report.h"
-#include "cli/summarize.h"
-#include "cli/text.h"
+#include "cli/system/progress.h"
+#include "cli/job/report_view.h"
+#include "cli/job/summarize.h"
+#include "cli/job/encodings.h"
 #include "tests/temp_folder.h"
 #include "tests/velmora_command.h"
 

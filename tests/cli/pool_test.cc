@@ -2,7 +2,7 @@
 // wire format, and one run with real worker processes that crash and are
 // killed. Built natively and with MinGW; on Windows the test program is also
 // the workers' program (see main).
-#include "cli/pool.h"
+#include "cli/workers/pool.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/host.h"
-#include "cli/json.h"
-#include "cli/process.h"
-#include "cli/wire.h"
+#include "cli/system/host.h"
+#include "cli/job/json.h"
+#include "cli/workers/process.h"
+#include "cli/workers/wire.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -25,8 +25,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "cli/pipe.h"
-#include "cli/worker_process_posix.h"
+#include "cli/workers/pipe.h"
+#include "cli/workers/worker_process_posix.h"
 #else
 #include <process.h>
 #endif

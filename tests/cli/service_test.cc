@@ -1,9 +1,9 @@
-// The service's requests without a network (cli/service.h): the answer of
+// The service's requests without a network (cli/service/service.h): the answer of
 // each endpoint against the command's own work on the same JSONL line, the
 // body's fields and each kind of failure, the engine pool's queue, and the
 // segment cut against `velmora segment`'s. Every wait is on a condition the
 // pool reports, never on time.
-#include "cli/service.h"
+#include "cli/service/service.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +16,10 @@
 #include <utility>
 #include <vector>
 
-#include "cli/json.h"
+#include "cli/job/json.h"
 #include "cli/options.h"
-#include "cli/summarize.h"
-#include "cli/tasks.h"
+#include "cli/job/summarize.h"
+#include "cli/input/tasks.h"
 
 namespace velmora_cli {
 namespace {

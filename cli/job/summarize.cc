@@ -1,0 +1,283 @@
+#include "cli/job/summarize.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <system_error>
+#include <vector>
+
+#include "cli/system/host.h"
+#include "cli/job/json.h"
+#include "cli/options.h"
+#include "cli/job/report_view.h"
+#include "cli/job/result_writer.h"
+#include "cli/job/segmenter_setup.h"
+#include "nlpe/dictionary_check.h"
+#include "nlpe/nlpe.h"
+#include "velmora.h"
+
+namespace velmora_cli {
+
+namespace {
+
+// One request on `engine`: the GBK document with the shared structured data
+// and then its own, summarized with a report when `report` is given. A
+// report with `keywords` keywords asks for them alone, without a summary.
+// The summary buffer is no larger than the document can fill. Returns the
+// library's result.
+int32_t request(VelmoraEngine* engine, const std::string& gbk, const std::vector<GbkStruct>& shared,
+                const Document& doc, int32_t capacity, int32_t size, bool percent,
+                std::string* summary, SummaryReport* report, int32_t keywords = 0) {
+  summary->clear();
+  std::vector<VelmoraStructText> structs;
+  structs.reserve(shared.size() + doc.structs.size());
+  // NUL-terminated, as Velmora_AddStruData read them.
+  for (const GbkStruct& item : shared) structs.push_back({item.text.c_str(), -1, item.weight});
+  for (const GbkStruct& item : doc.structs) structs.push_back({item.text.c_str(), -1, item.weight});
+  int32_t length = static_cast<int32_t>(gbk.size());
+  int32_t count = static_cast<int32_t>(structs.size());
+  unsigned char asPercent = percent ? 1 : 0;
+  if (report != nullptr && keywords > 0) {
+    VelmoraReport* r = nullptr;
+    int32_t n = Velmora_SummarizeReport(engine, gbk.data(), length, structs.data(), count, size,
+                                        asPercent, keywords, nullptr, 0, &r);
+    if (r != nullptr) *report = readReport(*r, gbk);
+    Velmora_FreeReport(r);
+    return n;
+  }
+  int32_t buffer = summaryBufferSize(capacity, gbk.size());
+  std::vector<char> output(static_cast<size_t>(buffer), '\0');
+  int32_t n;
+  if (report == nullptr) {
+    n = Velmora_Summarize(engine, gbk.data(), length, structs.data(), count, size, asPercent,
+                          output.data(), buffer);
+  } else {
+    VelmoraReport* r = nullptr;
+    n = Velmora_SummarizeReport(engine, gbk.data(), length, structs.data(), count, size, asPercent,
+                                keywords, output.data(), buffer, &r);
+    if (r != nullptr) *report = readReport(*r, gbk);
+    Velmora_FreeReport(r);
+  }
+  if (n > 0) summary->assign(output.data(), static_cast<size_t>(n));
+  return n;
+}
+
+// Why a document got an empty summary, found by asking again without what
+// may have caused it: the summary buffer, then the rounding of -p. The
+// request itself says when the library ran out of memory, so that is never
+// guessed here.
+std::string whyEmpty(VelmoraEngine* engine, const std::string& gbk, const SummarizeSettings& s,
+                     const Document& doc) {
+  std::string ignored;
+  int32_t whole = summaryBufferSize(INT32_MAX, gbk.size());
+  if (s.capacity < whole) {
+    int32_t n = request(engine, gbk, s.structs, doc, whole, s.size, s.asPercent, &ignored, nullptr);
+    if (n > 0)
+      return "empty summary: its first sentence does not fit --capacity " +
+             std::to_string(s.capacity) + " (the whole summary needs " + std::to_string(n + 1) +
+             " bytes with its NUL); give a larger --capacity";
+  }
+  if (s.asPercent && request(engine, gbk, s.structs, doc, whole, 1, false, &ignored, nullptr) > 0)
+    return "empty summary: " + std::to_string(s.size) +
+           " percent of this document's sentences rounds down to none; give a larger -p, or -n";
+  return "empty summary (no conclusion section, and no sentence of 41 to 1023 GBK bytes ending "
+         "in the document's full stop)";
+}
+
+std::string replacedNote(const std::string& name, size_t count, const char* what) {
+  return "velmora: " + name + ": " + std::to_string(count) + " " + what + "\n";
+}
+
+}  // namespace
+
+SummarizeSettings settingsOf(const Options& o) {
+  SummarizeSettings s;
+  s.size = o.size;
+  s.asPercent = o.asPercent;
+  s.capacity = o.capacity;
+  s.inputEncoding = o.inputEncoding;
+  s.outputEncoding = o.outputEncoding;
+  s.json = o.json;
+  s.jsonl = o.jsonl;
+  s.field = o.field;
+  s.explain = o.explain;
+  s.highlight = o.highlight;
+  s.color = o.color;
+  s.sentenceLines = o.sentenceLines;
+  s.keywords = o.command == Command::kKeywords ? o.keywords : 0;
+  return s;
+}
+
+const char kKeywordTableMissing[] =
+    "the keyword table (keywords.idf in the dictionary folder) is missing or damaged: "
+    "reinstall velmora";
+
+Engine openEngine(std::string* error, bool warnings) {
+  std::string dictionary = dictionaryDirectory();
+  if (dictionary.empty()) {
+    *error =
+        "cannot find the folder of the velmora executable, where the dictionary folder "
+        "'system' must be";
+    return nullptr;
+  }
+  // A worker's load must not repeat the skipped lines the parent named.
+  if (!warnings) stopLineReports();
+  // The folder as the library's file functions open it; where it cannot be
+  // spelled so, the library's own search finds the same one or says why not.
+  std::string narrow = libraryDictionaryDirectory();
+  VelmoraEngine* opened = nullptr;
+  int32_t code = Velmora_Open(narrow.empty() ? nullptr : narrow.c_str(), VELMORA_GBK, &opened);
+  if (code != VELMORA_OK) {
+    bool dictionaryFailed =
+        code == VELMORA_ERROR_DICTIONARY_MISSING || code == VELMORA_ERROR_DICTIONARY_UNREADABLE ||
+        code == VELMORA_ERROR_DICTIONARY_DAMAGED ||
+        (code == VELMORA_OUT_OF_MEMORY && NLPE_LastError() == NLPE_ERROR_NO_MEMORY);
+    if (!dictionaryFailed) {
+      *error =
+          std::string("cannot open an engine of the library: ") + Velmora_ErrorMessage(nullptr);
+      return nullptr;
+    }
+    // The segmenter's own account of the load, in the words of every host.
+    nlpe::DictionaryProblem problem = nlpe::diagnoseFailedLoad(dictionary, NLPE_LastError());
+    *error = nlpe::describeDictionaryProblem(problem, dictionary);
+    if (problem != nlpe::kOutOfMemory)
+      *error +=
+          " (the dictionary folder is VELMORA_DICT_DIR when set, else 'system' beside the "
+          "executable; rebuild or reinstall)";
+    return nullptr;
+  }
+  std::string leftOut = warnings ? nlpe::userDictionaryProblem(dictionary) : std::string();
+  if (!leftOut.empty()) {
+    std::fprintf(stderr, "velmora: warning: user.dict in %s left out: %s\n", dictionary.c_str(),
+                 leftOut.c_str());
+  }
+  return Engine(opened);
+}
+
+Result failedTask(const Task& task, const std::string& why, const SummarizeSettings& s) {
+  Document doc;
+  doc.name = task.name;
+  takeLineId(task, &doc);
+  return failedResult(doc, why, s);
+}
+
+int32_t summaryBufferSize(int32_t capacity, size_t textBytes) {
+  // A summary is part of the text (sentences or the conclusion section),
+  // so textBytes + 1 holds any summary with its NUL.
+  return textBytes < static_cast<size_t>(capacity) ? static_cast<int32_t>(textBytes) + 1 : capacity;
+}
+
+namespace {
+
+// A failed result that is no fault of the document.
+Result hostFailure(const Document& doc, const std::string& why, const SummarizeSettings& s) {
+  Result r = failedResult(doc, why, s);
+  r.hostFault = true;
+  return r;
+}
+
+Result summarizeRead(VelmoraEngine* engine, Document* doc, size_t structReplaced,
+                     const SummarizeSettings& s, uint64_t inputBytes) {
+  std::string error;
+  Result result;
+  result.size = inputBytes;
+
+  std::string gbk;
+  size_t replaced = 0;
+  Encoding used;
+  if (!toGbk(doc->raw, doc->encoding, &gbk, &replaced, &used, &error))
+    return failedResult(*doc, error, s);
+  std::string().swap(doc->raw);  // the GBK copy is all that is read from here on
+  if (replaced > 0)
+    result.message += replacedNote(doc->name, replaced,
+                                   "characters that GBK cannot hold were replaced by \"〓\"");
+  if (structReplaced > 0)
+    result.message += replacedNote(doc->name, structReplaced,
+                                   "characters of its structured data that GBK cannot hold were "
+                                   "replaced by \"〓\"");
+
+  std::string summary;
+  SummaryReport report;
+  int32_t n = request(engine, gbk, s.structs, *doc, s.capacity, s.size, s.asPercent, &summary,
+                      &report, s.keywords);
+  if (n == VELMORA_OUT_OF_MEMORY) {
+    Result failed = hostFailure(*doc,
+                                "memory ran out: the library could not get its working memory "
+                                "for this document (" +
+                                    std::to_string(gbk.size()) + " GBK bytes)",
+                                s);
+    failed.message = result.message + failed.message;
+    return failed;
+  }
+  if (n < 0)
+    return hostFailure(
+        *doc,
+        std::string("the library refused the document (") + Velmora_ErrorMessage(engine) + ")", s);
+  if (s.keywords > 0) {
+    if (report.keywordState != VELMORA_KEYWORDS_MADE) {
+      Result failed = hostFailure(*doc, kKeywordTableMissing, s);
+      failed.message = result.message + failed.message;
+      return failed;
+    }
+    result.output = keywordsOutput(*doc, s, report, replaced);
+    return result;
+  }
+  std::string note;
+  if (summary.empty()) {
+    note = whyEmpty(engine, gbk, s, *doc);
+    // JSON output carries the note in the document's object.
+    if (!s.json && !s.jsonl) result.message += "velmora: " + doc->name + ": " + note + "\n";
+  }
+
+  size_t bad = 0;
+  std::string converted = fromGbk(summary, s.outputEncoding, &bad);
+  if (bad > 0)
+    result.message += replacedNote(doc->name, bad, "bytes of the summary could not be converted");
+
+  if (!s.json && !s.jsonl) {
+    result.output = plainSummary(*doc, s, gbk, converted, report);
+    return result;
+  }
+  result.output = jsonSummary(*doc, s, converted, n, report, replaced, note);
+  return result;
+}
+
+// The result of a document whose copies ran out of memory: what is left is
+// enough for its error line.
+Result outOfMemory(const std::string& name, Document* doc, const SummarizeSettings& s,
+                   uint64_t inputBytes) {
+  std::string().swap(doc->raw);
+  if (doc->name.empty()) doc->name = name;
+  return hostFailure(*doc,
+                     "memory ran out while reading or converting this document (" +
+                         std::to_string(inputBytes) + " input bytes)",
+                     s);
+}
+
+}  // namespace
+
+Result summarizeDocument(VelmoraEngine* engine, Document* doc, size_t structReplaced,
+                         const SummarizeSettings& s, uint64_t inputBytes) {
+  try {
+    return summarizeRead(engine, doc, structReplaced, s, inputBytes);
+  } catch (const std::bad_alloc&) {
+    return outOfMemory(doc->name, doc, s, inputBytes);
+  }
+}
+
+Result summarizeTask(VelmoraEngine* engine, const Task& task, const SummarizeSettings& s) {
+  Document doc;
+  try {
+    std::string error;
+    size_t structReplaced = 0;
+    if (!readDocument(task, s.inputEncoding, s.field, &doc, &structReplaced, &error))
+      return failedResult(doc, error, s);
+    return summarizeRead(engine, &doc, structReplaced, s, task.size);
+  } catch (const std::bad_alloc&) {
+    return outOfMemory(task.name, &doc, s, task.size);
+  }
+}
+
+}  // namespace velmora_cli
