@@ -268,15 +268,30 @@ int32_t summarizeWithEngine(VelmoraEngine* h, const char* text, int32_t length,
   if (report != nullptr) *report = nullptr;
   if (h == nullptr) return VELMORA_ERROR_BAD_ARGUMENT;
   h->message[0] = '\0';
+  int32_t result;
   try {
-    return summarizeOnce(h, text, length, structs, structCount, summarySize, asPercent,
-                         keywordCount, output, capacity, report);
+    result = summarizeOnce(h, text, length, structs, structCount, summarySize, asPercent,
+                           keywordCount, output, capacity, report);
   } catch (...) {
     // Only allocations of the working copies throw.
     if (output != nullptr && capacity > 0) output[0] = '\0';
-    return fail(h, VELMORA_OUT_OF_MEMORY,
-                "memory ran out: the engine could not copy or convert this document");
+    result = fail(h, VELMORA_OUT_OF_MEMORY,
+                  "memory ran out: the engine could not copy or convert this document");
   }
+  // Every result of 0 or more comes after the engine's request, whose
+  // report says why its summary is empty.
+  const RequestReport& made = h->engine->report;
+  h->emptyReason = result >= 0                        ? emptyReasonCode(made.emptyReason)
+                   : result == VELMORA_OUT_OF_MEMORY  ? VELMORA_EMPTY_OUT_OF_MEMORY
+                   : result == VELMORA_ERROR_TOO_LONG ? VELMORA_EMPTY_TOO_LONG
+                                                      : VELMORA_EMPTY_REFUSED;
+  h->neededBytes = result >= 0 ? neededBytes(made) : 0;
+  return result;
+}
+
+int32_t emptyReason(const VelmoraEngine* h, int32_t* needed) {
+  if (needed != nullptr) *needed = h != nullptr ? h->neededBytes : 0;
+  return h != nullptr ? h->emptyReason : VELMORA_ERROR_BAD_ARGUMENT;
 }
 
 void closeEngine(VelmoraEngine* h) {

@@ -1,8 +1,8 @@
 // VelmoraEngine: what a host holds for each engine of its own (the handle
 // calls of velmora.h). It owns a SummaryEngine with its keyword state, the
-// working copies of a request's text in GBK, and the message of its last
-// failure. The dictionary and keyword table are the process's, shared
-// through SharedResources.
+// working copies of a request's text in GBK, and its last call's message
+// and empty summary's reason. The dictionary and keyword table are the
+// process's, shared through SharedResources.
 //
 // Every function here catches what the standard library throws (memory
 // running out) and returns a result code: nothing escapes into the host.
@@ -36,6 +36,9 @@ struct VelmoraEngine {
   std::string utf8Output;
   std::vector<int32_t> origin;
   char message[512] = {0};
+  // Velmora_EmptyReason's answer for the last call.
+  int32_t emptyReason = VELMORA_EMPTY_REFUSED;
+  int32_t neededBytes = 0;
 };
 
 namespace velmora {
@@ -56,6 +59,9 @@ int32_t summarizeWithEngine(VelmoraEngine* engine, const char* text, int32_t len
                             char* output, int32_t capacity, VelmoraReport** report);
 
 void closeEngine(VelmoraEngine* engine);
+
+// Velmora_EmptyReason.
+int32_t emptyReason(const VelmoraEngine* engine, int32_t* needed);
 
 }  // namespace velmora
 

@@ -140,6 +140,10 @@ VELMORA_API const char* Velmora_ErrorMessage(const VelmoraEngine* engine) {
   return engine != nullptr ? engine->message : openMessage;
 }
 
+VELMORA_API int32_t Velmora_EmptyReason(const VelmoraEngine* engine, int32_t* needed) {
+  return velmora::emptyReason(engine, needed);
+}
+
 VELMORA_API void Velmora_Close(VelmoraEngine* engine) {
   try {
     velmora::closeEngine(engine);

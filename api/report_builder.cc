@@ -21,7 +21,7 @@ size_t aligned(size_t bytes) { return (bytes + kAlign - 1) / kAlign * kAlign; }
 int32_t copyWords(const SummaryEngine& engine, const ReportWord* words, int32_t total,
                   VelmoraWord* out, char** chars) {
   for (int32_t i = 0; i < total; i++) {
-    const char* text = engine.wordTable[words[i].slot].text;
+    const char* text = engine.wordTable.entry(words[i].slot).text;
     size_t length = 0;
     while (length + 1 < kWordTextSize && text[length] != '\0') length++;
     std::memcpy(*chars, text, length);
@@ -39,7 +39,7 @@ int32_t copyWords(const SummaryEngine& engine, const ReportWord* words, int32_t 
 
 VelmoraReport* buildReport(const SummaryEngine& engine, int32_t summaryLength,
                            const ReportKeywords& keywords) {
-  const SummaryReport& report = engine.report;
+  const RequestReport& report = engine.report;
   const LineBreaks& breaks = report.breaks;
   const int32_t records = report.path == kSentencePath ? report.recordEnd - report.firstRecord : 0;
   const int32_t words = report.countWordTotal + report.spreadWordTotal;
@@ -111,6 +111,8 @@ VelmoraReport* buildReport(const SummaryEngine& engine, int32_t summaryLength,
   out->keywordState = keywords.state == kKeywordsMade          ? VELMORA_KEYWORDS_MADE
                       : keywords.state == kKeywordsUnavailable ? VELMORA_KEYWORDS_UNAVAILABLE
                                                                : VELMORA_KEYWORDS_NOT_ASKED;
+  out->emptyReason = emptyReasonCode(report.emptyReason);
+  out->neededBytes = neededBytes(report);
   return out;
 }
 
@@ -184,5 +186,29 @@ VelmoraReport* utf8FormOfReport(const VelmoraReport& gbk, const int32_t* origin,
 }
 
 void freeReport(VelmoraReport* report) { std::free(report); }
+
+int32_t emptyReasonCode(EmptyReason reason) {
+  switch (reason) {
+    case kNotEmpty:
+      return VELMORA_EMPTY_NONE;
+    case kEmptyNoSentence:
+      return VELMORA_EMPTY_NO_SENTENCE;
+    case kEmptyCapacity:
+      return VELMORA_EMPTY_CAPACITY;
+    case kEmptyPercent:
+      return VELMORA_EMPTY_PERCENT;
+    case kEmptyZeroSize:
+      return VELMORA_EMPTY_ZERO_SIZE;
+    case kEmptyTooLong:
+      return VELMORA_EMPTY_TOO_LONG;
+    case kEmptyOutOfMemory:
+      return VELMORA_EMPTY_OUT_OF_MEMORY;
+    case kEmptyCutOnly:
+      return VELMORA_EMPTY_KEYWORDS_ONLY;
+    case kEmptyRefused:
+      break;
+  }
+  return VELMORA_EMPTY_REFUSED;
+}
 
 }  // namespace velmora

@@ -27,6 +27,14 @@ VelmoraReport* utf8FormOfReport(const VelmoraReport& gbk, const int32_t* origin,
 // Releases a report from buildReport; null is ignored.
 void freeReport(VelmoraReport* report);
 
+// The VELMORA_EMPTY_* code of an empty summary's reason.
+int32_t emptyReasonCode(EmptyReason reason);
+// The bytes the whole summary of `report`'s request takes with its NUL; 0
+// when there is none.
+inline int32_t neededBytes(const RequestReport& report) {
+  return report.wholeLength > 0 ? report.wholeLength + 1 : 0;
+}
+
 }  // namespace velmora
 
 #endif  // VELMORA_API_REPORT_BUILDER_H_

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/segmenter.h"
+#include "words/segmenter_seam.h"
 
 namespace velmora {
 

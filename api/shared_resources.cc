@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "engine/segmenter.h"
 #include "nlpe/dictionary_check.h"
 #include "nlpe/nlpe.h"
 #include "velmora.h"
+#include "words/segmenter_seam.h"
 
 namespace velmora {
 

@@ -3,8 +3,8 @@
 #include <new>
 
 #include "api/report_builder.h"
-#include "engine/segmenter.h"
 #include "platform/dictionary_folder.h"
+#include "words/segmenter_seam.h"
 
 namespace velmora {
 

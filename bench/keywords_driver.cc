@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "bench/bench_documents.h"
-#include "engine/segmenter.h"
 #include "nlpe/nlpe.h"
 #include "platform/dictionary_folder.h"
 #include "platform/exe_path.h"
@@ -29,6 +28,7 @@
 #include "velmora.h"
 #include "words/idf_table.h"
 #include "words/keywords.h"
+#include "words/segmenter_seam.h"
 
 namespace velmora {
 namespace {

@@ -67,7 +67,9 @@ void BM_BeginEnd(benchmark::State& state) {
   state.counters["sentences"] = host.engine->sentences.count();
   state.counters["summary_bytes"] = result;
   int32_t distinct = 0;
-  for (const WordEntry& entry : host.engine->wordTable) distinct += entry.count > 0;
+  const WordTable& table = host.engine->wordTable;
+  for (int32_t i = 0; i < table.usedSlotTotal(); i++)
+    distinct += table.entry(table.usedSlot(i)).count > 0;
   state.counters["distinct_words"] = distinct;
   // Everything the engine's heap ever held at once: tables plus one document.
   state.counters["peak_heap_MB"] =

@@ -13,7 +13,7 @@ class RequestHook {
   virtual ~RequestHook() = default;
   // Called once per request that reaches the document's text, after its CR
   // and LF bytes were removed. `boundaries` (the boundary list of
-  // engine/tokens.h, `entryCount` entries) is the request's own cut, valid
+  // words/tokens.h, `entryCount` entries) is the request's own cut, valid
   // only during the call; null when the request did not segment the text
   // (the conclusion path). `text` may be overwritten after the call.
   virtual void documentReady(const char* text, int32_t length, const int32_t* boundaries,

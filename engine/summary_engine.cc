@@ -1,17 +1,15 @@
 #include "engine/summary_engine.h"
 
-#include <cmath>
-#include <cstring>
-
 namespace velmora {
 
 SummaryEngine::SummaryEngine(size_t heapLimitBytes, size_t heapAllocations)
-    : WordStore(heapLimitBytes, heapAllocations), passNumber(0) {
-  // The per-slot tables start as the zeros of the engine's pages (see
-  // WordStore::operator new).
-  for (int32_t length = 0; length < kWordTextSize; length++)
-    logOfLength[length] = std::log10(static_cast<double>(length));
-  if (heap == nullptr || occurrenceHeads == nullptr) return;
+    : heap(heapLimitBytes, heapAllocations),
+      segmenter{nullptr, nullptr},
+      wordTable(heap),
+      splitting(wordTable, sentences, topWords) {
+  // The parts' large tables start as the zeros of the engine's pages (see
+  // operator new).
+  if (heap == nullptr || !wordTable.usable()) return;
   if (!sentences.allocate(heap)) return;
   // Start from the empty document state, so that a host that forgets the
   // first Velmora_Begin still works on cleared tables. The tables are clear
@@ -20,18 +18,29 @@ SummaryEngine::SummaryEngine(size_t heapLimitBytes, size_t heapAllocations)
 }
 
 SummaryEngine::~SummaryEngine() {
-  // The word lists' region goes with the heap.
+  // The heap is built first and destroyed last: the parts give their
+  // blocks back before it goes, and what is left in it (the word lists'
+  // region, the line breaks' array) goes with it.
   sentences.free();
 }
+
+void* SummaryEngine::operator new(size_t size) {
+  void* block = tableAlloc(size);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+
+void* SummaryEngine::operator new(size_t size, const std::nothrow_t&) noexcept {
+  return tableAlloc(size);
+}
+
+void SummaryEngine::operator delete(void* block, size_t size) noexcept { tableFree(block, size); }
 
 // Clears what the documents since the last reset wrote, which leaves the
 // same state as clearing every slot and record.
 void SummaryEngine::reset() {
   releaseSentences();
-  releaseOccurrences();
-  forgetWords();
-  structWordCount = 0;
-  occurrenceSerial = 0;
+  wordTable.reset();
   topWords.clear();
   selection.clear();
   beginReport();
@@ -39,9 +48,7 @@ void SummaryEngine::reset() {
 
 void SummaryEngine::releaseSentences() {
   sentences.release();
-  // The lists are gone, so no word is attached to any record any more. Only
-  // slots in the table carry a mark.
-  for (int32_t i = 0; i < usedSlotCount; i++) slotWork[usedSlots[i]].attachedRecord = 0;
+  splitting.forgetAttachments();
 }
 
 }  // namespace velmora

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/segmenter.h"
 #include "fuzz/fuzz_support.h"
 #include "words/idf_table.h"
 #include "words/keywords.h"
+#include "words/segmenter_seam.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
  *    and a document begun on one thread is finished before another thread's
  *    Velmora_Begin returns (docs/behaviour.md).
  * Velmora_EndReport, Velmora_FreeReport and Velmora_SetReportKeywords are
- * an extension of the five.
+ * an extension of the five, and Velmora_EmptyReason one of the handles.
  */
 #ifndef VELMORA_H_
 #define VELMORA_H_
@@ -132,6 +132,44 @@ VELMORA_API const char* Velmora_ErrorMessage(const VelmoraEngine* engine);
 /* Closes an engine and releases its memory; NULL is ignored. */
 VELMORA_API void Velmora_Close(VelmoraEngine* engine);
 
+/* Why a summary is empty, as the engine decided while it made it: the
+ * result of Velmora_EmptyReason and VelmoraReport.emptyReason. */
+#define VELMORA_EMPTY_NONE 0 /* the summary is not empty */
+/* No conclusion section, and no sentence of 41 to 1023 bytes ending in the
+ * document's full stop (or none that can be copied). */
+#define VELMORA_EMPTY_NO_SENTENCE 1
+/* The summary's first sentence, or its conclusion section, does not fit
+ * `capacity` with the NUL; `needed` says what the whole summary takes. */
+#define VELMORA_EMPTY_CAPACITY 2
+/* `summarySize` percent of the document's sentences rounds down to none. */
+#define VELMORA_EMPTY_PERCENT 3
+/* `summarySize` (not a percentage) asks for no sentence: 0 or less. */
+#define VELMORA_EMPTY_ZERO_SIZE 4
+/* The text is longer than 2^31 - 2 bytes (VELMORA_ERROR_TOO_LONG on the
+ * handles): nothing was read. */
+#define VELMORA_EMPTY_TOO_LONG 5
+/* The request could not get its working memory (VELMORA_OUT_OF_MEMORY). */
+#define VELMORA_EMPTY_OUT_OF_MEMORY 6
+/* Keywords alone were asked for: no summary is made. */
+#define VELMORA_EMPTY_KEYWORDS_ONLY 7
+/* The call failed with another code (a bad argument or encoding, an output
+ * too small for the UTF-8 summary): Velmora_ErrorMessage says why. */
+#define VELMORA_EMPTY_REFUSED 8
+
+/* Why the last Velmora_Summarize or Velmora_SummarizeReport on `engine`
+ * gave an empty summary: VELMORA_EMPTY_NONE when it did not, else one of
+ * the VELMORA_EMPTY_* codes above, decided during that request (nothing is
+ * asked again). A call that failed gives VELMORA_EMPTY_OUT_OF_MEMORY,
+ * VELMORA_EMPTY_TOO_LONG or VELMORA_EMPTY_REFUSED, by its result; an
+ * engine that has made no request, VELMORA_EMPTY_REFUSED. When `needed` is
+ * not null it receives the bytes the whole summary takes with its NUL:
+ * what the request gives with a capacity that holds any summary, counted
+ * as the capacity limits it, in GBK bytes also on a UTF-8 engine (whose
+ * output must hold the UTF-8 form too); 0 when there is no summary at any
+ * capacity, and after a failed call. VELMORA_ERROR_BAD_ARGUMENT (with 0 in
+ * `needed`) for a null engine. */
+VELMORA_API int32_t Velmora_EmptyReason(const VelmoraEngine* engine, int32_t* needed);
+
 /* --- Extension: the report of a request ---
  *
  * Not one of the five functions above, which behave the same with or without
@@ -207,6 +245,11 @@ typedef struct VelmoraReport {
   const VelmoraWord* spreadWords;
   const VelmoraKeyword* keywords;
   int32_t keywordState; /* VELMORA_KEYWORDS_*; keywordCount may be 0 when made */
+  /* Why the summary is empty: VELMORA_EMPTY_* (Velmora_EmptyReason). */
+  int32_t emptyReason;
+  /* GBK bytes the whole summary takes with its NUL; 0 when there is none
+   * (the `needed` of Velmora_EmptyReason). */
+  int32_t neededBytes;
 } VelmoraReport;
 
 /* Velmora_End with a report: the same arguments, the same summary, the same
@@ -243,8 +286,8 @@ VELMORA_API int32_t Velmora_SetReportKeywords(int32_t count);
  * summary is made, and the request costs little more than the document's
  * cut and the keywords. It returns 0 and a report with the same keywords
  * and keywordState as a request with a summary, path VELMORA_PATH_NONE, the
- * text's length, and no sentences or top-ten words; `summarySize` and
- * `asPercent` are not used. */
+ * text's length, emptyReason VELMORA_EMPTY_KEYWORDS_ONLY, and no sentences
+ * or top-ten words; `summarySize` and `asPercent` are not used. */
 VELMORA_API int32_t Velmora_SummarizeReport(VelmoraEngine* engine, const char* text, int32_t length,
                                             const VelmoraStructText* structs, int32_t structCount,
                                             int32_t summarySize, unsigned char asPercent,

@@ -9,8 +9,8 @@
 
 #include "nlpe/checksum.h"
 #include "nlpe/gbk.h"
-#include "nlpe/mapped_file.h"
-#include "nlpe/regular_file.h"
+#include "platform/mapped_file.h"
+#include "platform/regular_file.h"
 
 namespace nlpe {
 
@@ -311,10 +311,10 @@ bool useDictionaryBytes(const unsigned char* data, size_t size, Dictionary* d) {
 }
 
 LoadResult readUserFile(const char* path, std::string* text) {
-  OpenResult opened;
+  velmora::OpenResult opened;
   int64_t size = 0;
-  FILE* f = openRegularFile(path, &opened, &size);
-  if (f == nullptr) return opened == kNoFile ? kLoadNotFound : kLoadUnreadable;
+  FILE* f = velmora::openRegularFile(path, &opened, &size);
+  if (f == nullptr) return opened == velmora::kNoFile ? kLoadNotFound : kLoadUnreadable;
   LoadResult r = size >= 0 && size <= kMaxUserDictSize ? kLoaded : kLoadTooLarge;
   if (r == kLoaded) {
     text->resize(static_cast<size_t>(size));
@@ -329,16 +329,16 @@ LoadResult loadDictionary(const char* directory, const LineReport& report, Dicti
   d->hmm = false;
   d->folding = true;
   switch (d->file.map(joinPath(directory, "nlpe.dict").c_str(), kMaxDictFileSize)) {
-    case kMapped:
+    case velmora::kMapped:
       break;
-    case kMapNoFile:
+    case velmora::kMapNoFile:
       return kLoadNotFound;
-    case kMapNotRegular:
-    case kMapCannotOpen:
+    case velmora::kMapNotRegular:
+    case velmora::kMapCannotOpen:
       return kLoadUnreadable;
-    case kMapTooLarge:
+    case velmora::kMapTooLarge:
       return kLoadDamaged;
-    case kMapFailed:
+    case velmora::kMapFailed:
       return kLoadNoMemory;
   }
   if (!useDictionaryBytes(d->file.data(), d->file.size(), d)) return kLoadDamaged;
@@ -363,8 +363,9 @@ bool sameDictionaryFiles(const char* directory, const Dictionary& d) {
   // The header holds the sizes and the checksum of everything after it:
   // the same header over a body that still matches its checksum is the
   // same file.
-  MappedFile file;
-  if (file.map(joinPath(directory, "nlpe.dict").c_str(), kMaxDictFileSize) != kMapped) return false;
+  velmora::MappedFile file;
+  if (file.map(joinPath(directory, "nlpe.dict").c_str(), kMaxDictFileSize) != velmora::kMapped)
+    return false;
   const unsigned char* h = file.data();
   const bool same = static_cast<int64_t>(file.size()) == d.mainFileSize &&
                     file.size() >= kHeaderSize && memcmp(h, d.mainHeader, kHeaderSize) == 0 &&

@@ -39,7 +39,7 @@
 #include <string>
 #include <vector>
 
-#include "nlpe/mapped_file.h"
+#include "platform/mapped_file.h"
 
 namespace nlpe {
 
@@ -132,7 +132,7 @@ struct LineReport {
 };
 
 struct Dictionary {
-  MappedFile file;  // nlpe.dict; main, regional, hmmEmit and fold point into it
+  velmora::MappedFile file;  // nlpe.dict; main, regional, hmmEmit and fold point into it
   Trie main;
   Trie regional;  // consulted only for runs with a folded character
   Trie user;      // userEntries and the caller's words; they override main
@@ -217,8 +217,8 @@ int parseUserDictionary(const char* text, size_t size, const char* file, const L
 bool parseUserWord(const char* word, size_t size, bool utf8, double freq, UserEntry* entry,
                    const char** reason);
 
-// Whether user dictionary text is UTF-8: it starts with a byte-order mark,
-// or is valid UTF-8 whose reading is likelier than its GBK reading.
+// Whether user dictionary text is UTF-8, as the command would guess it of a
+// document (util::guessEncoding); anything else is read as GBK.
 bool isUtf8Text(const char* text, size_t size);
 
 // Rebuilds dict->user from `entries` (later ones win), looked up folded

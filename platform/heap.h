@@ -35,6 +35,23 @@ void* heapAlloc(HeapHandle heap, size_t size, bool zeroFill);
 void heapFree(HeapHandle heap, void* block);
 void heapDestroy(HeapHandle heap);
 
+// A private heap owned by one object: created with it (capped as given,
+// for tests) and destroyed with it and every block still in it. It stands
+// for its handle wherever one is taken; null when the heap could not be
+// had.
+class OwnedHeap {
+ public:
+  OwnedHeap(size_t limitBytes, size_t allocationsLeft);
+  ~OwnedHeap() { heapDestroy(handle_); }
+  OwnedHeap(const OwnedHeap&) = delete;
+  OwnedHeap& operator=(const OwnedHeap&) = delete;
+
+  operator HeapHandle() const { return handle_; }
+
+ private:
+  HeapHandle handle_;
+};
+
 // Caps the heap for tests. `limitBytes` bounds the bytes of live blocks;
 // `allocationsLeft` bounds how many more allocations succeed. Pass
 // kHeapNoLimit for either to lift that cap.
@@ -47,6 +64,10 @@ size_t heapPeakBytes(HeapHandle heap);
 // Bytes the heap holds from the system: live blocks, region chunks and, on
 // POSIX, the chunks its small blocks are carved from (free or not).
 size_t heapHeldBytes(HeapHandle heap);
+
+inline OwnedHeap::OwnedHeap(size_t limitBytes, size_t allocationsLeft) : handle_(heapCreate()) {
+  if (handle_ != nullptr) heapSetLimits(handle_, limitBytes, allocationsLeft);
+}
 
 // Zero-filled memory for one large, long-lived object (the engine with its
 // embedded tables), straight from the system: its pages are touched only

@@ -1,13 +1,14 @@
 // Line-break removal and the conclusion shortcut: when the document has a
 // conclusion section of at most 1024 bytes, that section is the summary.
+#include "summary/conclusion.h"
+
 #include <cstring>
 
-#include "engine/summary_engine.h"
-#include "engine/summary_rules.h"
+#include "summary/summary_rules.h"
 
 namespace velmora {
 
-int32_t SummaryEngine::removeLineBreaks(char* text, int32_t length, int32_t* removedAt) {
+int32_t removeLineBreaks(char* text, int32_t length, int32_t* removedAt) {
   if (text == nullptr || length < 1) return 0;
   // Nothing moves before the first line break, so the copy starts there.
   size_t bytes = static_cast<size_t>(length);
@@ -30,7 +31,7 @@ int32_t SummaryEngine::removeLineBreaks(char* text, int32_t length, int32_t* rem
   return removed;
 }
 
-int32_t SummaryEngine::countLineBreaks(const char* text, int32_t length) {
+int32_t countLineBreaks(const char* text, int32_t length) {
   int32_t count = 0;
   for (int32_t i = 0; i < length; i++) {
     if (text[i] == '\r' || text[i] == '\n') count++;
@@ -107,12 +108,11 @@ void matchAt(const char* text, size_t length, size_t at, const Phrase (&phrases)
 
 }  // namespace
 
-int32_t SummaryEngine::findConclusion(const char* text, char* output, int32_t capacity) {
+int32_t conclusionExtract(const char* text, size_t textLength, const char** extractAt) {
   // The first heading of the list that occurs anywhere decides, at its first
   // place; only when none occurs, the first lead that does. The places of
   // each pair come in text order, and every phrase is tried at the places
   // of its own pair, so its first match is its first place.
-  const size_t textLength = std::strlen(text);
   const char* firstHeading[kHeadingCount] = {};
   const char* firstLead[kLeadCount] = {};
   const char* end = text + textLength;
@@ -141,13 +141,23 @@ int32_t SummaryEngine::findConclusion(const char* text, char* output, int32_t ca
   if (extract == nullptr) return -1;
   size_t length = textLength - static_cast<size_t>(extract - text);
   if (length > static_cast<size_t>(kMaxExtract)) return -1;
-  // An extract that does not fit with its NUL is no shortcut: the ordinary
-  // summary, which honours the capacity, is built instead.
-  if (capacity < 1 || length + 1 > static_cast<size_t>(capacity)) return -1;
-  // The output may overlap the text (a host summarizing in place).
-  std::memmove(output, extract, length);
-  output[length] = '\0';
+  *extractAt = extract;
   return static_cast<int32_t>(length);
+}
+
+int32_t placeConclusion(const char* extract, int32_t length, char* output, int32_t capacity) {
+  if (capacity < 1 || static_cast<int64_t>(length) + 1 > capacity) return -1;
+  // The output may overlap the text (a host summarizing in place).
+  std::memmove(output, extract, static_cast<size_t>(length));
+  output[length] = '\0';
+  return length;
+}
+
+int32_t findConclusion(const char* text, char* output, int32_t capacity) {
+  const char* extract = nullptr;
+  int32_t length = conclusionExtract(text, std::strlen(text), &extract);
+  if (length < 0) return -1;
+  return placeConclusion(extract, length, output, capacity);
 }
 
 }  // namespace velmora

@@ -1,11 +1,11 @@
 // Sentence scoring: the sum of a sentence's word weights, raised by one for
 // each of its words among the most frequent ten and by a fraction for its
 // words among the ten most widely spread.
-#include "engine/scoring.h"
+#include "summary/scoring.h"
 
 #include <cstdint>
 
-#include "engine/prefetch.h"
+#include "util/prefetch.h"
 
 namespace velmora {
 
@@ -43,7 +43,7 @@ void prefetchWords(const SentenceRecord& record) {
   int32_t lines = record.tokenCount * static_cast<int32_t>(sizeof(SentenceWord)) / 64 + 1;
   if (lines > kMaxLines) lines = kMaxLines;
   for (int32_t i = 0; i < lines && head >= static_cast<uintptr_t>(64 * i); i++)
-    prefetch(reinterpret_cast<const void*>(head - static_cast<uintptr_t>(64 * i)));
+    util::prefetch(reinterpret_cast<const void*>(head - static_cast<uintptr_t>(64 * i)));
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 // Sentence selection: the best sentences by score per word token, at most
 // 20, in document order, with single-sentence gaps between picks filled.
-#include "engine/selection.h"
+#include "summary/selection.h"
 
 #include <cstring>
 
-#include "engine/summary_rules.h"
+#include "summary/summary_rules.h"
 
 namespace velmora {
 

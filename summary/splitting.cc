@@ -1,25 +1,25 @@
 // Sentence splitting: one walk over the document's tokens cuts it into
 // sentence records at the document's full stop, and hands every word token
 // to the word step (weighting.cc), which fills the open record.
+#include "summary/splitting.h"
+
+#include <cmath>
 #include <cstring>
 
-#include "engine/prefetch.h"
-#include "engine/summary_engine.h"
-#include "engine/summary_rules.h"
-#include "engine/tokens.h"
+#include "summary/summary_rules.h"
+#include "util/prefetch.h"
+#include "words/tokens.h"
 
 namespace velmora {
-
-namespace {
 
 // Word spreads are cached for the length of one pass only (the occurrence
 // lists are new in every request). The pass number is odd while a pass runs
 // and even otherwise, so the word step called on its own never reads a
 // spread cached by an earlier pass.
-class PassScope {
+class Splitting::PassScope {
  public:
-  explicit PassScope(SummaryEngine& engine) : engine_(engine) {
-    advance((engine_.passNumber & 1u) != 0 ? 2u : 1u);
+  explicit PassScope(Splitting& splitting) : splitting_(splitting) {
+    advance((splitting_.passNumber_ & 1u) != 0 ? 2u : 1u);
   }
   ~PassScope() { advance(1u); }
   PassScope(const PassScope&) = delete;
@@ -27,21 +27,31 @@ class PassScope {
 
  private:
   // When the numbers wrap, every mark is forgotten, so that no old one
-  // matches a new pass. A new engine's marks are the zeros of its pages.
+  // matches a new pass. New marks are the zeros of the engine's pages.
   void advance(uint32_t step) {
-    uint32_t before = engine_.passNumber;
-    engine_.passNumber += step;
-    if (engine_.passNumber < before) {
-      for (SummaryEngine::SlotWork& work : engine_.slotWork) work.spreadPass = 0;
+    uint32_t before = splitting_.passNumber_;
+    splitting_.passNumber_ += step;
+    if (splitting_.passNumber_ < before) {
+      for (SlotWork& work : splitting_.slotWork_) work.spreadPass = 0;
     }
   }
 
-  SummaryEngine& engine_;
+  Splitting& splitting_;
 };
 
-}  // namespace
+Splitting::Splitting(const WordTable& words, Sentences& sentences, TopWords& top)
+    : words_(words), sentences_(sentences), top_(top), passNumber_(0) {
+  // The per-slot state starts as the zeros of the engine's pages.
+  for (int32_t length = 0; length < kWordTextSize; length++)
+    logOfLength_[length] = std::log10(static_cast<double>(length));
+}
 
-int32_t SummaryEngine::detectFullStop(const char* text) {
+void Splitting::forgetAttachments() {
+  const int32_t used = words_.usedSlotTotal();
+  for (int32_t i = 0; i < used; i++) slotWork_[words_.usedSlot(i)].attachedRecord = 0;
+}
+
+int32_t detectFullStop(const char* text) {
   const char* searchFrom = text;
   for (int32_t style = 0; style < kFullStopCount; style++) {
     const char* first = std::strstr(searchFrom, kFullStops[style].bytes);
@@ -76,15 +86,13 @@ bool mayStartDelimiter(char c) {
 
 }  // namespace
 
-int32_t SummaryEngine::findDelimiter(const char* token) {
-  return delimiterOf(token, std::strlen(token));
-}
+int32_t findDelimiter(const char* token) { return delimiterOf(token, std::strlen(token)); }
 
-void SummaryEngine::splitAndWeigh(const char* text, int32_t entryCount, const int32_t* boundaries,
-                                  const TokenSlots* slots) {
+void Splitting::splitAndWeigh(const char* text, int32_t entryCount, const int32_t* boundaries,
+                              const TokenSlots* slots) {
   // Records from an earlier request may have filled the array (no reset in
   // between); then there is no open record to fill.
-  if (!sentences.hasOpen()) return;
+  if (!sentences_.hasOpen()) return;
   int32_t style = detectFullStop(text);
   if (style < 0) return;
   int32_t expected = kFullStops[style].delimiterIndex;
@@ -110,8 +118,8 @@ void SummaryEngine::splitAndWeigh(const char* text, int32_t entryCount, const in
       const int32_t kAhead = 48;
       if (wordIndex + kAhead < slots->count && slots->entries[wordIndex + kAhead] != kNoSlot) {
         int32_t ahead = slots->entries[wordIndex + kAhead] & kSlotMask;
-        prefetch(&slotWork[ahead]);
-        prefetch(&wordTable[ahead].count);
+        util::prefetch(&slotWork_[ahead]);
+        util::prefetch(&words_.entry(ahead).count);
       }
       int32_t entry = slots->entries[wordIndex++];
       // A token that ends within the text is its word, NUL-free.
@@ -140,7 +148,7 @@ void SummaryEngine::splitAndWeigh(const char* text, int32_t entryCount, const in
     int32_t fragmentLength = sentenceEnd - sentenceStart;
     if (fragmentLength >= kMinSentenceLength && fragmentLength <= kMaxSentenceLength &&
         delimiter == expected) {
-      if (sentences.close(sentenceStart, sentenceEnd)) return;
+      if (sentences_.close(sentenceStart, sentenceEnd)) return;
     }
     // Kept for compatibility: in the "。" style a "." (a decimal point, an
     // abbreviation) does not move the start, and the fragment goes on.

@@ -1,4 +1,6 @@
 // Line-break removal and the conclusion shortcut.
+#include "summary/conclusion.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/summary_rules.h"
+#include "summary/summary_rules.h"
 #include "tests/test_support.h"
 
 namespace velmora {
@@ -32,7 +34,7 @@ struct Shortcut {
 Shortcut runShortcut(const std::string& text, int32_t capacity = 2048) {
   Shortcut s;
   s.buffer.assign(static_cast<size_t>(capacity) + 8, '#');
-  s.result = SummaryEngine::findConclusion(text.c_str(), &s.buffer[0], capacity);
+  s.result = findConclusion(text.c_str(), &s.buffer[0], capacity);
   return s;
 }
 
@@ -191,7 +193,7 @@ TEST(ConclusionShortcut, NumberedHeadingOnItsOwnLineAfterLineBreakRemoval) {
   std::string body = kThisPaper + "body";
   std::string text =
       std::string("intro\r\n") + kFive + kConclusionHeadings[8].bytes + "\r\n" + body;
-  SummaryEngine::removeLineBreaks(&text[0], static_cast<int32_t>(text.size()));
+  removeLineBreaks(&text[0], static_cast<int32_t>(text.size()));
   Shortcut s = runShortcut(text.c_str());
   EXPECT_EQ(static_cast<int32_t>(body.size()), s.result);
   EXPECT_EQ(body, s.output());
@@ -216,10 +218,10 @@ TEST(LineBreakRemoval, RemovesCrAndLfAmongTheFirstLengthBytesOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
     std::string buffer = c.text;
-    SummaryEngine::removeLineBreaks(&buffer[0], c.length);
+    removeLineBreaks(&buffer[0], c.length);
     EXPECT_EQ(c.expected, std::string(buffer.c_str()));
   }
-  SummaryEngine::removeLineBreaks(nullptr, 5);  // refused, no crash
+  removeLineBreaks(nullptr, 5);  // refused, no crash
 }
 
 }  // namespace

@@ -81,10 +81,10 @@ TEST_F(HostTest, RepeatedInitializeKeepsTheEngineAndItsCounts) {
   ASSERT_NE(nullptr, engine);
   ASSERT_EQ(0, host.Begin());
   int32_t slot;
-  ASSERT_EQ(kNewWord, engine->addWord("abc", 3, &slot));
+  ASSERT_EQ(kNewWord, engine->wordTable.addWord("abc", 3, &slot));
   EXPECT_EQ(0, host.Initialize());
   EXPECT_EQ(engine, host.engine);
-  EXPECT_EQ(3, engine->wordTable[slot].count);
+  EXPECT_EQ(3, engine->wordTable.entry(slot).count);
   EXPECT_EQ(0, host.ShutDown());
   EXPECT_EQ(nullptr, host.engine);
   EXPECT_EQ(-1, host.Begin());

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/word_hash.h"
 #include "nlpe/checksum.h"
 #include "tests/test_support.h"
 #include "words/idf_table.h"
+#include "words/word_hash.h"
 
 namespace velmora {
 namespace testing {

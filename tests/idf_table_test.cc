@@ -10,9 +10,9 @@
 #include <random>
 #include <string>
 
-#include "engine/word_hash.h"
 #include "platform/dictionary_folder.h"
 #include "tests/idf_table_fixture.h"
+#include "words/word_hash.h"
 
 namespace velmora {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/segmenter.h"
 #include "platform/dictionary_folder.h"
 #include "tests/idf_table_fixture.h"
+#include "words/segmenter_seam.h"
 
 namespace velmora {
 namespace {

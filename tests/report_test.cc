@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/summary_report.h"
+#include "engine/request_report.h"
 #include "platform/heap.h"
+#include "summary/conclusion.h"
 #include "tests/test_support.h"
 
 namespace velmora {
@@ -49,7 +50,7 @@ struct Request {
     std::string output(static_cast<size_t>(capacity), '#');
     return engine->summarize(&text[0], &output[0], capacity, size, 0, detailed);
   }
-  const SummaryReport& report() const { return engine->report; }
+  const RequestReport& report() const { return engine->report; }
 };
 
 TEST(LineBreaks, OffsetsInTheTextBeforeRemoval) {
@@ -73,17 +74,17 @@ TEST(LineBreaks, OffsetsInTheTextBeforeRemoval) {
   EXPECT_EQ(7, none.originalEnd(7));
 }
 
-TEST(SummaryReport, RemovalRecordsWhereEveryLineBreakStood) {
+TEST(RequestReport, RemovalRecordsWhereEveryLineBreakStood) {
   char text[] = "\r\nab\r\ncd\n";
   int32_t at[5] = {};
-  EXPECT_EQ(5, SummaryEngine::removeLineBreaks(text, 9, at));
+  EXPECT_EQ(5, removeLineBreaks(text, 9, at));
   EXPECT_STREQ("abcd", text);
   EXPECT_EQ((std::vector<int32_t>{0, 0, 2, 2, 4}), std::vector<int32_t>(at, at + 5));
 }
 
 // Picks the summary holds are marked copied: one past the capacity, or
 // too long to copy, is picked but not copied.
-TEST(SummaryReport, PicksInDocumentOrderAndWhichOfThemTheSummaryHolds) {
+TEST(RequestReport, PicksInDocumentOrderAndWhichOfThemTheSummaryHolds) {
   struct Case {
     std::vector<int> lengths;
     int32_t capacity;
@@ -100,7 +101,7 @@ TEST(SummaryReport, PicksInDocumentOrderAndWhichOfThemTheSummaryHolds) {
     Request r;
     r.setSentences(c.lengths);
     r.run(c.capacity, c.size);
-    const SummaryReport& report = r.report();
+    const RequestReport& report = r.report();
     EXPECT_EQ(kSentencePath, report.path);
     EXPECT_FALSE(report.outOfMemory);
     EXPECT_EQ(0, report.firstRecord);
@@ -119,7 +120,7 @@ TEST(SummaryReport, PicksInDocumentOrderAndWhichOfThemTheSummaryHolds) {
 
 // Without a Begin the records of the earlier request stay before this
 // request's, which the report tells apart.
-TEST(SummaryReport, RecordsOfThisRequestFollowThoseOfAnEarlierOne) {
+TEST(RequestReport, RecordsOfThisRequestFollowThoseOfAnEarlierOne) {
   Request r;
   r.setSentences({41, 41});
   r.run(1000, 1);
@@ -131,7 +132,7 @@ TEST(SummaryReport, RecordsOfThisRequestFollowThoseOfAnEarlierOne) {
 
 // Also when the summary is written over the text: the text's length is
 // taken before the extract overwrites it.
-TEST(SummaryReport, ConclusionPathGivesWhereTheExtractStarts) {
+TEST(RequestReport, ConclusionPathGivesWhereTheExtractStarts) {
   const std::string text =
       "Intro" + std::string(kStop) + "\xBD\xE1\xCA\xF8\xD3\xEF" + "Tail";  // 结束语
   for (bool inPlace : {false, true}) {
@@ -151,7 +152,7 @@ TEST(SummaryReport, ConclusionPathGivesWhereTheExtractStarts) {
 
 // A working array that cannot be had is memory running out; a refused
 // request is not. The line breaks' array is taken only when detailed.
-TEST(SummaryReport, OutOfMemoryIsToldApartFromARefusalAndAnEmptySummary) {
+TEST(RequestReport, OutOfMemoryIsToldApartFromARefusalAndAnEmptySummary) {
   Request r;
   r.setSentences({41, 41});
   r.text.insert(3, "\r\n");
@@ -202,7 +203,7 @@ struct RecordingHook : RequestHook {
 // The hook sees the text after line-break removal, with the request's own
 // cut on the sentence path and none on the conclusion path; an output over
 // the text has been overwritten by then, so it is not shown.
-TEST(SummaryReport, HookSeesTheShortenedTextAndTheRequestsOwnCut) {
+TEST(RequestReport, HookSeesTheShortenedTextAndTheRequestsOwnCut) {
   Request r;
   r.setSentences({41, 41});
   const std::string plain = r.text;
@@ -242,7 +243,7 @@ TEST(SummaryReport, HookSeesTheShortenedTextAndTheRequestsOwnCut) {
 // A request for the cut alone shows the hook what a summary request shows
 // it on either path: the shortened text and the same tokens. It counts,
 // splits and picks nothing, and its report keeps only the lengths.
-TEST(SummaryReport, CutOnlyShowsTheHookTheSummarysCut) {
+TEST(RequestReport, CutOnlyShowsTheHookTheSummarysCut) {
   Request r;
   r.setSentences({41, 41, 60});
   const std::string sentences = r.text;
@@ -292,7 +293,7 @@ TEST(SummaryReport, CutOnlyShowsTheHookTheSummarysCut) {
     EXPECT_EQ(whole.ends, alone.ends);
     EXPECT_EQ(whole.text, r.text.c_str());
 
-    const SummaryReport& report = r.report();
+    const RequestReport& report = r.report();
     EXPECT_EQ(kNoPath, report.path);
     EXPECT_FALSE(report.outOfMemory);
     EXPECT_EQ(static_cast<int32_t>(whole.text.size()), report.textLength);
@@ -300,13 +301,13 @@ TEST(SummaryReport, CutOnlyShowsTheHookTheSummarysCut) {
     EXPECT_EQ(0, report.pickCount);
     EXPECT_EQ(0, report.recordEnd);
     EXPECT_EQ(0, r.engine->sentences.count());
-    EXPECT_EQ(0, r.engine->usedSlotCount);
+    EXPECT_EQ(0, r.engine->wordTable.usedSlotTotal());
   }
 }
 
 // Without a hook nothing is cut; a null text is refused; arrays that cannot
 // be had are memory running out, and the text has lost its line breaks.
-TEST(SummaryReport, CutOnlyWithoutAHookOrMemory) {
+TEST(RequestReport, CutOnlyWithoutAHookOrMemory) {
   Request r;
   r.setSentences({41, 41});
   const std::string document = "\r\n" + r.text;

@@ -1,5 +1,6 @@
 // The summary request: argument checks, the conclusion shortcut, the number
-// of sentences wanted, assembly within the capacity, and failures.
+// of sentences wanted, assembly within the capacity, failures, and why an
+// empty summary is empty.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -91,7 +92,7 @@ TEST(SummaryRequest, NullTextOrOutputOrNoCapacityIsRefusedUntouched) {
 TEST(SummaryRequest, ConclusionShortcutAnswersAloneAfterLineBreakRemoval) {
   Request r;
   int32_t slot = -1;
-  r.engine->addWord(kWordA, 5, &slot);
+  r.engine->wordTable.addWord(kWordA, 5, &slot);
   std::string conclusion = std::string(kWordA) + std::string(296, 'c');
   r.text = std::string("Intro\r\nbody") + kStop + "body" + kStop + kEndHeading + "\r\n" +
            conclusion.substr(0, 100) + "\n" + conclusion.substr(100);
@@ -99,8 +100,8 @@ TEST(SummaryRequest, ConclusionShortcutAnswersAloneAfterLineBreakRemoval) {
   EXPECT_EQ(conclusion, r.output());
   EXPECT_EQ(std::string::npos, r.text.find_first_of("\r\n"));
   EXPECT_EQ(0, r.segmenter.calls);
-  EXPECT_EQ(5, r.engine->wordTable[slot].count);
-  EXPECT_EQ(0, r.engine->occurrenceSerial);
+  EXPECT_EQ(5, r.engine->wordTable.entry(slot).count);
+  EXPECT_EQ(0, r.engine->wordTable.occurrenceSerial());
   EXPECT_EQ(0, r.engine->sentences.count());
   EXPECT_EQ(0.0, r.engine->topWords.byCount().positions[0].value);
 }
@@ -250,7 +251,7 @@ TEST(SummaryRequest, NoSegmentationOrNoFullStopStyleGivesAnEmptySummary) {
   failing.segmenter.fail = true;
   EXPECT_EQ(0, failing.run(100, 2));
   EXPECT_EQ("", failing.output());
-  EXPECT_EQ(0, failing.engine->occurrenceSerial);
+  EXPECT_EQ(0, failing.engine->wordTable.occurrenceSerial());
 
   Request noStyle;
   noStyle.setTokens(sentences({41}));  // a single 。: no style
@@ -356,6 +357,91 @@ TEST(SummaryRequest, OutputOverlappingTheTextGivesWhatSeparateBuffersGive) {
       EXPECT_EQ(separate.output(), std::string(output));
     }
   }
+}
+
+// Why a summary is empty, and the bytes of the whole summary (what no limit
+// on the capacity gives), both decided during the request: for sentences
+// and conclusions that fit, that do not fit, and that are not there, and
+// for numbers of sentences that come to none.
+TEST(SummaryRequest, EmptySummaryReasonAndWholeLength) {
+  std::vector<std::string> withConclusion = sentences({41, 41});
+  withConclusion.push_back(kEndHeading);
+  withConclusion.push_back(std::string(50, 't'));
+  std::vector<std::string> emptyConclusion = sentences({41});  // one 。: no style
+  emptyConclusion.push_back(kEndHeading);
+  struct Case {
+    const char* name;
+    std::vector<std::string> tokens;
+    int32_t capacity;
+    int32_t size;
+    unsigned char asPercent;
+    int32_t result;
+    EmptyReason reason;
+    int32_t wholeLength;
+  };
+  const Case cases[] = {
+      {"all fit", sentences({41, 41}), 100, 2, 0, 82, kNotEmpty, 82},
+      {"first sentence too long", sentences({41, 41}), 41, 2, 0, 0, kEmptyCapacity, 82},
+      {"second sentence too long", sentences({41, 50}), 50, 2, 0, 41, kNotEmpty, 91},
+      {"conclusion fits", withConclusion, 100, 2, 0, 50, kNotEmpty, 50},
+      {"conclusion too long, sentences fit", withConclusion, 50, 2, 0, 41, kNotEmpty, 50},
+      {"neither fits", withConclusion, 41, 2, 0, 0, kEmptyCapacity, 50},
+      {"percent rounds down", sentences({41, 41}), 100, 10, 1, 0, kEmptyPercent, 0},
+      {"percent wraps below zero", sentences({41, 41}), 100, 0x40000001, 1, 0, kEmptyPercent, 0},
+      {"percent of no sentence", sentences({41}), 100, 50, 1, 0, kEmptyNoSentence, 0},
+      {"no sentence asked for", sentences({41, 41}), 100, 0, 0, 0, kEmptyZeroSize, 0},
+      {"fewer than none asked for", sentences({41, 41}), 100, -2, 0, 0, kEmptyZeroSize, 0},
+      {"no full-stop style", sentences({41}), 100, 2, 0, 0, kEmptyNoSentence, 0},
+      {"empty conclusion, no sentence", emptyConclusion, 100, 2, 0, 0, kEmptyNoSentence, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Request r;
+    r.setTokens(c.tokens);
+    EXPECT_EQ(c.result, r.run(c.capacity, c.size, c.asPercent));
+    EXPECT_EQ(c.reason, r.engine->report.emptyReason);
+    EXPECT_EQ(c.wholeLength, r.engine->report.wholeLength);
+  }
+}
+
+// The same for requests that make no summary at all, and for picks that
+// cannot be copied.
+TEST(SummaryRequest, EmptySummaryReasonWithoutASummary) {
+  Request failing;
+  failing.setTokens(sentences({41, 41}));
+  failing.segmenter.fail = true;
+  EXPECT_EQ(0, failing.run(100, 2));
+  EXPECT_EQ(kEmptyNoSentence, failing.engine->report.emptyReason);
+
+  Request refused;
+  refused.setTokens(sentences({41, 41}));
+  std::string buffer(8, '#');
+  EXPECT_EQ(-1, refused.engine->summarize(&refused.text[0], &buffer[0], 0, 2, 0));
+  EXPECT_EQ(kEmptyRefused, refused.engine->report.emptyReason);
+
+  Request starved;
+  starved.setTokens(sentences({41, 41}));
+  heapSetLimits(starved.engine->heap, kHeapNoLimit, 0);
+  EXPECT_EQ(0, starved.run(100, 2));
+  heapSetLimits(starved.engine->heap, kHeapNoLimit, kHeapNoLimit);
+  EXPECT_EQ(kEmptyOutOfMemory, starved.engine->report.emptyReason);
+  EXPECT_EQ(0, starved.engine->report.wholeLength);
+
+  Request cut;
+  cut.setTokens(sentences({41, 41}));
+  EXPECT_TRUE(cut.engine->cutOnly(&cut.text[0], nullptr));
+  EXPECT_EQ(kEmptyCutOnly, cut.engine->report.emptyReason);
+  EXPECT_EQ(0, cut.engine->report.wholeLength);
+
+  // A 1024-byte record left as an earlier request without a reset would
+  // leave it: picked, never copied, so there is nothing to copy.
+  Request stale;
+  stale.engine->sentences.close(0, 1024);
+  stale.text.assign(1200, 'a');  // no full stop: no record of its own
+  stale.segmenter.ends = {1200};
+  EXPECT_EQ(0, stale.run(2000, 1));
+  EXPECT_EQ(kEmptyNoSentence, stale.engine->report.emptyReason);
+  EXPECT_EQ(0, stale.engine->report.wholeLength);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "engine/sentences.h"
+#include "summary/sentences.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/summary_rules.h"
+#include "summary/summary_rules.h"
 #include "tests/test_support.h"
 
 namespace velmora {
@@ -69,7 +69,7 @@ TEST(FullStopStyle, FirstStyleThatOccursTwiceFromTheMovingSearchPosition) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(c.style, SummaryEngine::detectFullStop(c.text.c_str()));
+    EXPECT_EQ(c.style, detectFullStop(c.text.c_str()));
   }
 }
 
@@ -77,13 +77,12 @@ TEST(Delimiters, EachDelimiterHasItsFixedIndexAndNothingElseIsOne) {
   const char* const delimiters[] = {"\x09",     "\x0D", "\x0A",    "!",      ".",       "?",
                                     kIdeoSpace, kStop,  kWideBang, kWideDot, kWideQuery};
   ASSERT_EQ(kDelimiterCount, static_cast<int32_t>(std::size(delimiters)));
-  for (int32_t i = 0; i < kDelimiterCount; i++)
-    EXPECT_EQ(i, SummaryEngine::findDelimiter(delimiters[i])) << i;
+  for (int32_t i = 0; i < kDelimiterCount; i++) EXPECT_EQ(i, findDelimiter(delimiters[i])) << i;
   const char* const others[] = {kWideComma, kFiller, kCloseQuote, "a", ",", "\xA1", "\xA3"};
-  for (const char* token : others) EXPECT_EQ(-1, SummaryEngine::findDelimiter(token)) << token;
+  for (const char* token : others) EXPECT_EQ(-1, findDelimiter(token)) << token;
   // Each full-stop style names the delimiter with its own text.
   for (const FullStop& style : kFullStops)
-    EXPECT_EQ(style.delimiterIndex, SummaryEngine::findDelimiter(style.bytes)) << style.bytes;
+    EXPECT_EQ(style.delimiterIndex, findDelimiter(style.bytes)) << style.bytes;
 }
 
 // A fragment ended by the expected full stop becomes a record when it is 41
@@ -124,7 +123,7 @@ TEST(SentenceSplitting, EndExtensionsJoinTheSentenceAndTheNextStartsAfterThem) {
   doc.fill(37).add(kStop);                   // [86, 127)
   runPass(*engine, doc);
   EXPECT_EQ((Spans{{0, 43}, {43, 86}, {86, 127}}), recordSpans(*engine));
-  int32_t speech = engine->findWord(kSpeech.c_str());
+  int32_t speech = engine->wordTable.findWord(kSpeech.c_str());
   ASSERT_GE(speech, 0);
   EXPECT_EQ(0, engine->sentences[1].tokenCount);
   EXPECT_EQ(1, engine->sentences[2].tokenCount);
@@ -191,8 +190,8 @@ TEST(SentenceSplitting, WordsOfDroppedFragmentsCountTowardTheNextRecord) {
   doc.add(kWordA).fill(10).add(kStop);              // 16 bytes: too short
   runPass(*engine, doc);
   EXPECT_EQ((Spans{{50, 91}}), recordSpans(*engine));
-  int32_t a = engine->findWord(kWordA);
-  int32_t b = engine->findWord(kWordB);
+  int32_t a = engine->wordTable.findWord(kWordA);
+  int32_t b = engine->wordTable.findWord(kWordB);
   EXPECT_EQ(3, engine->sentences[0].tokenCount);
   EXPECT_EQ((std::vector<int32_t>{b, a}), listedSlots(engine->sentences[0]));
   EXPECT_EQ(1, engine->sentences[1].tokenCount);
@@ -232,7 +231,7 @@ TEST(SentenceSplitting, RecordLimitEndsThePassAndLaterRequestsAddNothing) {
   const SentenceRecord& last = engine->sentences[kMaxSentences - 1];
   EXPECT_EQ((kMaxSentences - 1) * 66, last.start);
   EXPECT_EQ(kMaxSentences * 66 + 4, last.end);
-  int32_t a = engine->findWord(kWordA);
+  int32_t a = engine->wordTable.findWord(kWordA);
   EXPECT_EQ(std::vector<int32_t>{a}, listedSlots(last));
   EXPECT_EQ(a, engine->topWords.byCount().positions[0].slot);
   EXPECT_EQ(0.0, engine->topWords.byCount().positions[1].value);  // 经济 was never offered
@@ -240,7 +239,7 @@ TEST(SentenceSplitting, RecordLimitEndsThePassAndLaterRequestsAddNothing) {
   Tokens again;
   again.add(kWordB).add(longToken).add(kStop).add(longToken).add(kStop);
   runPass(*engine, again);
-  engine->weighWord(kWordB);
+  engine->splitting.weighWord(kWordB);
   EXPECT_EQ(kMaxSentences, engine->sentences.count());
   EXPECT_EQ(a, engine->topWords.byCount().positions[0].slot);
   EXPECT_EQ(0.0, engine->topWords.byCount().positions[1].value);

@@ -27,8 +27,8 @@ class StructuredDataTest : public ::testing::Test {
   }
 
   int32_t countOf(const std::string& word) {
-    int32_t slot = engine->findWord(word.c_str());
-    return slot < 0 ? -1 : engine->wordTable[slot].count;
+    int32_t slot = engine->wordTable.findWord(word.c_str());
+    return slot < 0 ? -1 : engine->wordTable.entry(slot).count;
   }
 
   std::unique_ptr<SummaryEngine> engine;
@@ -37,17 +37,17 @@ class StructuredDataTest : public ::testing::Test {
 
 TEST_F(StructuredDataTest, WordsEnterWithTheWeightOrGainIt) {
   int32_t slot;
-  ASSERT_EQ(kNewWord, engine->addWord("old", 2, &slot));
+  ASSERT_EQ(kNewWord, engine->wordTable.addWord("old", 2, &slot));
   add({"abc", "\xA3\xAC", "xyz", "abc", "old", "ab"}, 3);  // ，
   EXPECT_EQ(6, countOf("abc"));
   EXPECT_EQ(3, countOf("xyz"));
   EXPECT_EQ(5, countOf("old"));
   EXPECT_EQ(-1, countOf("ab"));
-  EXPECT_EQ(2, engine->structWordCount);  // abc and xyz, each once
+  EXPECT_EQ(2, engine->wordTable.structuredWordCount());  // abc and xyz, each once
   // The entry count is the text length itself; no serials, no nodes.
   EXPECT_EQ(16, fake.lastEntryCount);
-  EXPECT_EQ(0, engine->occurrenceSerial);
-  EXPECT_EQ(nullptr, engine->occurrenceHeads[slot]);
+  EXPECT_EQ(0, engine->wordTable.occurrenceSerial());
+  EXPECT_EQ(nullptr, engine->wordTable.occurrences(slot));
 }
 
 std::vector<std::string> distinctWords(int first, int n) {
@@ -63,7 +63,7 @@ std::vector<std::string> distinctWords(int first, int n) {
 TEST_F(StructuredDataTest, ReadingStopsAfterTheTwoHundredFiftyFirstNewWord) {
   std::vector<std::string> words = distinctWords(0, 260);
   add(words, 1);
-  EXPECT_EQ(251, engine->structWordCount);
+  EXPECT_EQ(251, engine->wordTable.structuredWordCount());
   EXPECT_EQ(1, countOf(words[250]));
   EXPECT_EQ(-1, countOf(words[251]));
   EXPECT_EQ(-1, countOf(words[259]));
@@ -75,21 +75,21 @@ TEST_F(StructuredDataTest, ReadingStopsAfterTheTwoHundredFiftyFirstNewWord) {
   EXPECT_EQ(4, countOf("fresh"));
   EXPECT_EQ(1, countOf(words[2]));
   EXPECT_EQ(-1, countOf("other"));
-  EXPECT_EQ(252, engine->structWordCount);
+  EXPECT_EQ(252, engine->wordTable.structuredWordCount());
 }
 
 TEST_F(StructuredDataTest, ZeroAndNegativeWeightsLeaveWordsNewEveryTime) {
   add({"abc", "abc", "abc"}, 0);
   EXPECT_EQ(-1, countOf("abc"));
-  EXPECT_EQ(3, engine->structWordCount);  // each occurrence was new again
+  EXPECT_EQ(3, engine->wordTable.structuredWordCount());  // each occurrence was new again
 
   add({"xyz"}, 5);
   add({"xyz"}, -5);  // brings the count to 0: the slot is empty again
   EXPECT_EQ(-1, countOf("xyz"));
-  EXPECT_EQ(4, engine->structWordCount);  // the known xyz was not new
+  EXPECT_EQ(4, engine->wordTable.structuredWordCount());  // the known xyz was not new
   add({"xyz"}, -2);
   EXPECT_EQ(-1, countOf("xyz"));
-  EXPECT_EQ(5, engine->structWordCount);
+  EXPECT_EQ(5, engine->wordTable.structuredWordCount());
 }
 
 TEST_F(StructuredDataTest, IgnoredTextsChangeNothing) {
@@ -114,7 +114,7 @@ TEST_F(StructuredDataTest, IgnoredTextsChangeNothing) {
   }
   heapSetLimits(engine->heap, kHeapNoLimit, kHeapNoLimit);
   EXPECT_EQ(1, fake.calls);
-  EXPECT_EQ(0, engine->structWordCount);
+  EXPECT_EQ(0, engine->wordTable.structuredWordCount());
 }
 
 }  // namespace

@@ -17,9 +17,9 @@ TokenText joinTokens(const std::vector<std::string>& tokens) {
   return result;
 }
 
-void FakeSegmenter::install(WordStore& store) {
-  store.segmenter.function = &FakeSegmenter::segment;
-  store.segmenter.context = this;
+void FakeSegmenter::install(SummaryEngine& engine) {
+  engine.segmenter.function = &FakeSegmenter::segment;
+  engine.segmenter.context = this;
 }
 
 int32_t FakeSegmenter::segment(void* context, const char*, int32_t* boundaries, int32_t entryCount,
@@ -43,9 +43,9 @@ void runPass(SummaryEngine& engine, const std::string& text, const std::vector<i
   std::vector<uint16_t> tags(static_cast<size_t>(entryCount), nlpe::kTagFill);
   engine.segmentAndCount(text.c_str(), entryCount, boundaries.data(), tags.data(), 1);
   heapSetLimits(engine.heap, kHeapNoLimit, allocationsForPass);
-  engine.splitAndWeigh(text.c_str(), entryCount, boundaries.data());
+  engine.splitting.splitAndWeigh(text.c_str(), entryCount, boundaries.data());
   heapSetLimits(engine.heap, kHeapNoLimit, kHeapNoLimit);
-  engine.releaseOccurrences();
+  engine.wordTable.releaseOccurrences();
   engine.segmenter = Segmenter{nullptr, nullptr};
 }
 

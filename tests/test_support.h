@@ -44,7 +44,7 @@ struct FakeSegmenter {
   int calls = 0;
   int32_t lastEntryCount = 0;
 
-  void install(WordStore& store);
+  void install(SummaryEngine& engine);
   static int32_t segment(void* context, const char* text, int32_t* boundaries, int32_t entryCount,
                          uint16_t* tagBuffer);
 };

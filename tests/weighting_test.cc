@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/word_hash.h"
 #include "nlpe/nlpe.h"
 #include "platform/heap.h"
 #include "tests/test_support.h"
+#include "words/word_hash.h"
 
 namespace velmora {
 namespace {
@@ -109,7 +109,7 @@ TEST(WordWeighting, WeightIsCountTimesLog10OfByteLength) {
     Tokens doc;
     doc.add(c.word, c.occurrences).fill(41).add(kStop).add(kStop);
     runPass(*engine, doc);
-    int32_t slot = engine->findWord(c.word.c_str());
+    int32_t slot = engine->wordTable.findWord(c.word.c_str());
     ASSERT_EQ(1, engine->sentences.count());
     Listing words = recordWords(engine->sentences[0]);
     ASSERT_EQ(1u, words.size());
@@ -127,8 +127,8 @@ TEST(WordWeighting, OneNodePerWordPerRecordAndEveryWordTokenCounts) {
   doc.add(kWordA).fill(37).add(kStop);  // the same word again in the next record
   runPass(*engine, doc);
   ASSERT_EQ(2, engine->sentences.count());
-  int32_t a = engine->findWord(kWordA);
-  int32_t b = engine->findWord(kWordB);
+  int32_t a = engine->wordTable.findWord(kWordA);
+  int32_t b = engine->wordTable.findWord(kWordB);
   // A occurs four times in all: count 4; B once.
   EXPECT_EQ((Listing{{b, kLog4}, {a, 4 * kLog4}}), recordWords(engine->sentences[0]));
   EXPECT_EQ(4, engine->sentences[0].tokenCount);
@@ -148,8 +148,8 @@ TEST(WordWeighting, SpreadIsTheSquaredDistanceOfSerialsFromTheirMean) {
   // 人民 takes serial 6, A its third.
   doc.fill(20).add(kStop).add(testing::gbkOf("人民")).add(kWordA).fill(33).add(kStop);
   runPass(*engine, doc);
-  int32_t a = engine->findWord(kWordA);
-  int32_t b = engine->findWord(kWordB);
+  int32_t a = engine->wordTable.findWord(kWordA);
+  int32_t b = engine->wordTable.findWord(kWordB);
   EXPECT_EQ((Listing{{a, 18.0}, {b, 0.5}}), listing(engine->topWords.bySpread()));
 }
 
@@ -157,11 +157,12 @@ TEST(WordWeighting, SpreadIsTheSquaredDistanceOfSerialsFromTheirMean) {
 // range must not wrap.
 TEST(WordWeighting, SpreadOfLargeSerialsDoesNotOverflow) {
   auto engine = newEngine();
-  engine->occurrenceSerial = 2000000000;
+  engine->wordTable.setOccurrenceSerial(2000000000);
   Tokens doc;
   doc.add(kWordA, 2).fill(37).add(kStop).add(kStop);
   runPass(*engine, doc);
-  EXPECT_EQ((Listing{{engine->findWord(kWordA), 0.5}}), listing(engine->topWords.bySpread()));
+  EXPECT_EQ((Listing{{engine->wordTable.findWord(kWordA), 0.5}}),
+            listing(engine->topWords.bySpread()));
 }
 
 // A word that structured data entered with weight 5 and that occurs twice
@@ -169,7 +170,7 @@ TEST(WordWeighting, SpreadOfLargeSerialsDoesNotOverflow) {
 TEST(WordWeighting, StructuredDataRaisesTheCountButNotTheSpread) {
   auto engine = newEngine();
   int32_t slot = -1;
-  ASSERT_EQ(kNewWord, engine->addWord(kWordA, 5, &slot));
+  ASSERT_EQ(kNewWord, engine->wordTable.addWord(kWordA, 5, &slot));
   Tokens doc;
   doc.add(kWordA, 2).fill(37).add(kStop).add(kStop);
   runPass(*engine, doc);
@@ -188,7 +189,8 @@ TEST(WordWeighting, ElevenEqualCountsKeepTheFirstTenInTextOrder) {
   doc.fill(39).add(kStop).add(kStop);
   runPass(*engine, doc);
   Listing expected;
-  for (int i = 0; i < 10; i++) expected.emplace_back(engine->findWord(words[i].c_str()), 1.0);
+  for (int i = 0; i < 10; i++)
+    expected.emplace_back(engine->wordTable.findWord(words[i].c_str()), 1.0);
   EXPECT_EQ(expected, listing(engine->topWords.byCount()));
 }
 
@@ -202,7 +204,7 @@ TEST(WordWeighting, AttachMarksDoNotLeakAcrossResetsOrRequests) {
   runPass(*engine, doc);
   engine->reset();
   runPass(*engine, doc);
-  int32_t a = engine->findWord(kWordA);
+  int32_t a = engine->wordTable.findWord(kWordA);
   EXPECT_EQ((Listing{{a, kLog4}}), recordWords(engine->sentences[0]));
 
   // Request 1 leaves A on the open record 1; request 2, without a reset,
@@ -231,13 +233,14 @@ TEST(WordWeighting, SpreadIsRecomputedInEveryRequest) {
   Tokens second;  // no reset: serials 2 and 3 this time
   second.add(kWordA, 2).fill(37).add(kStop).add(kStop);
   runPass(*engine, second);
-  EXPECT_EQ((Listing{{engine->findWord(kWordA), 0.5}}), listing(engine->topWords.bySpread()));
+  EXPECT_EQ((Listing{{engine->wordTable.findWord(kWordA), 0.5}}),
+            listing(engine->topWords.bySpread()));
 }
 
 // A token that is not in the word table is neither attached nor counted.
 TEST(WordWeighting, UnknownWordIsIgnored) {
   auto engine = newEngine();
-  engine->weighWord(kWordA);
+  engine->splitting.weighWord(kWordA);
   EXPECT_EQ(0, engine->sentences[0].tokenCount);
   EXPECT_EQ(nullptr, engine->sentences[0].words);
   EXPECT_EQ(Listing{}, listing(engine->topWords.byCount()));
@@ -260,13 +263,14 @@ TEST(WordWeighting, WordStepOnItsOwnComputesTheCurrentSpread) {
     std::vector<uint16_t> tags(static_cast<size_t>(entryCount), nlpe::kTagFill);
     engine->segmentAndCount(text.text.c_str(), entryCount, boundaries.data(), tags.data(), 1);
     engine->segmentAndCount(text.text.c_str(), entryCount, boundaries.data(), tags.data(), 1);
-    engine->weighWord(kWordA);
+    engine->splitting.weighWord(kWordA);
     // Round 0: serials 1 and 2; round 1: 1, 2, 3 and 4.
     double spread = round == 0 ? 0.5 : 5.0;
-    EXPECT_EQ((Listing{{engine->findWord(kWordA), spread}}), listing(engine->topWords.bySpread()));
+    EXPECT_EQ((Listing{{engine->wordTable.findWord(kWordA), spread}}),
+              listing(engine->topWords.bySpread()));
     // Between the rounds: a full pass over the same word, then a reset.
-    engine->splitAndWeigh(text.text.c_str(), entryCount, boundaries.data());
-    engine->releaseOccurrences();
+    engine->splitting.splitAndWeigh(text.text.c_str(), entryCount, boundaries.data());
+    engine->wordTable.releaseOccurrences();
     engine->reset();
     engine->segmenter = Segmenter{nullptr, nullptr};
   }
@@ -279,8 +283,8 @@ TEST(WordWeighting, ExhaustedHeapLeavesWordsUnlistedButCounted) {
   Tokens doc;
   doc.add(kWordA).add(kWordB).add(kWordA).fill(29).add(kStop).add(kStop);
   runPass(*engine, doc, 1);  // one SentenceWord can be had
-  int32_t a = engine->findWord(kWordA);
-  int32_t b = engine->findWord(kWordB);
+  int32_t a = engine->wordTable.findWord(kWordA);
+  int32_t b = engine->wordTable.findWord(kWordB);
   EXPECT_EQ((Listing{{a, 2 * kLog4}}), recordWords(engine->sentences[0]));
   EXPECT_EQ(3, engine->sentences[0].tokenCount);
   EXPECT_EQ((Listing{{a, 2.0}, {b, 1.0}}), listing(engine->topWords.byCount()));
@@ -342,9 +346,9 @@ TEST(WordWeighting, CountingPassSlotsGiveWhatLookupsGive) {
     for (std::unique_ptr<SummaryEngine>& engine : engines) {
       segmenter.install(*engine);
       int32_t slot;
-      if (c.structuredWeight != 0) engine->addWord(kWordC, c.structuredWeight, &slot);
+      if (c.structuredWeight != 0) engine->wordTable.addWord(kWordC, c.structuredWeight, &slot);
       // As after many requests without a reset: the means lose bits.
-      engine->occurrenceSerial = 123456789;
+      engine->wordTable.setOccurrenceSerial(123456789);
     }
     int32_t entryCount = static_cast<int32_t>(doc.text.size()) + 1;
     for (int request = 0; request < c.requests; request++) {
@@ -358,9 +362,9 @@ TEST(WordWeighting, CountingPassSlotsGiveWhatLookupsGive) {
         slots.capacity = c.capacity < 0 ? entryCount : c.capacity;
         engine.segmentAndCount(doc.text.c_str(), entryCount, boundaries.data(), tags.data(), 1,
                                e == 0 ? &slots : nullptr);
-        engine.splitAndWeigh(doc.text.c_str(), entryCount, boundaries.data(),
-                             e == 0 ? &slots : nullptr);
-        engine.releaseOccurrences();
+        engine.splitting.splitAndWeigh(doc.text.c_str(), entryCount, boundaries.data(),
+                                       e == 0 ? &slots : nullptr);
+        engine.wordTable.releaseOccurrences();
       }
     }
     const SummaryEngine& withSlots = *engines[0];

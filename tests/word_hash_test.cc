@@ -1,11 +1,11 @@
-#include "engine/word_hash.h"
+#include "words/word_hash.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
-#include "engine/records.h"
+#include "words/word_table.h"
 
 namespace velmora {
 namespace {

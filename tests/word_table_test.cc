@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/word_hash.h"
 #include "nlpe/nlpe.h"
 #include "tests/test_support.h"
+#include "words/word_hash.h"
 
 namespace velmora {
 namespace {
@@ -35,16 +35,16 @@ class WordTableTest : public ::testing::Test {
 
   std::vector<int32_t> serialsOf(const char* word) {
     std::vector<int32_t> serials;
-    int32_t slot = engine->findWord(word);
+    int32_t slot = engine->wordTable.findWord(word);
     if (slot < 0) return serials;
-    for (OccurrenceNode* n = engine->occurrenceHeads[slot]; n != nullptr; n = n->next)
+    for (const OccurrenceNode* n = engine->wordTable.occurrences(slot); n != nullptr; n = n->next)
       serials.push_back(n->serial);
     return serials;
   }
 
   int32_t countOf(const char* word) {
-    int32_t slot = engine->findWord(word);
-    return slot < 0 ? -1 : engine->wordTable[slot].count;
+    int32_t slot = engine->wordTable.findWord(word);
+    return slot < 0 ? -1 : engine->wordTable.entry(slot).count;
   }
 
   std::unique_ptr<SummaryEngine> engine;
@@ -57,7 +57,7 @@ TEST_F(WordTableTest, RepeatedWordsGetCountsAndNewestFirstSerials) {
   EXPECT_EQ((std::vector<int32_t>{3, 1}), serialsOf("ABC"));
   EXPECT_EQ(1, countOf("xyz"));
   EXPECT_EQ((std::vector<int32_t>{2}), serialsOf("xyz"));
-  EXPECT_EQ(3, engine->occurrenceSerial);
+  EXPECT_EQ(3, engine->wordTable.occurrenceSerial());
 }
 
 TEST_F(WordTableTest, OnlyTokensOfThreeToSixtyThreeBytesAreCountedAndNumbered) {
@@ -76,7 +76,7 @@ TEST_F(WordTableTest, OnlyTokensOfThreeToSixtyThreeBytesAreCountedAndNumbered) {
 TEST_F(WordTableTest, StructuredWordContinuesItsCountInTheDocument) {
   int32_t slot;
   const std::string conclusion = testing::gbkOf("结论");
-  ASSERT_EQ(kNewWord, engine->addWord(conclusion.c_str(), 5, &slot));
+  ASSERT_EQ(kNewWord, engine->wordTable.addWord(conclusion.c_str(), 5, &slot));
   ASSERT_TRUE(count({conclusion, "abc", conclusion}));
   EXPECT_EQ(7, countOf(conclusion.c_str()));
   // A known word gets a node for each occurrence.
@@ -85,14 +85,14 @@ TEST_F(WordTableTest, StructuredWordContinuesItsCountInTheDocument) {
 
 TEST_F(WordTableTest, NewWordInSlotThatStillHasAListGetsNoNode) {
   int32_t slot;
-  ASSERT_EQ(kNewWord, engine->addWord("abc", 1, &slot));
-  engine->linkOccurrence(slot, engine->newOccurrence(99));
+  ASSERT_EQ(kNewWord, engine->wordTable.addWord("abc", 1, &slot));
+  engine->wordTable.linkOccurrence(slot, engine->wordTable.newOccurrence(99));
   // Empty the slot; the list stays. The word comes back as new.
-  ASSERT_EQ(kKnownWord, engine->addWord("abc", -1, &slot));
+  ASSERT_EQ(kKnownWord, engine->wordTable.addWord("abc", -1, &slot));
   ASSERT_TRUE(count({"abc"}));
   EXPECT_EQ(1, countOf("abc"));
   EXPECT_EQ((std::vector<int32_t>{99}), serialsOf("abc"));
-  EXPECT_EQ(1, engine->occurrenceSerial);  // the serial is used all the same
+  EXPECT_EQ(1, engine->wordTable.occurrenceSerial());  // the serial is used all the same
 }
 
 TEST_F(WordTableTest, TokenListIsReadUpToFirstZeroAndSkipsBrokenSpans) {
@@ -108,7 +108,7 @@ TEST_F(WordTableTest, TokenListIsReadUpToFirstZeroAndSkipsBrokenSpans) {
   EXPECT_EQ(1, countOf("EFGHIJ"));
   EXPECT_EQ(1, countOf("NOP"));
   EXPECT_EQ(-1, countOf("QRS"));
-  EXPECT_EQ(4, engine->occurrenceSerial);
+  EXPECT_EQ(4, engine->wordTable.occurrenceSerial());
 }
 
 TEST_F(WordTableTest, NeverReadsMoreEntriesThanTheCountGiven) {
@@ -128,7 +128,7 @@ TEST_F(WordTableTest, FailingSegmentationChangesNothing) {
   EXPECT_FALSE(count({"abc", "xyz"}));
   EXPECT_EQ(2, countOf("abc"));
   EXPECT_EQ(-1, countOf("xyz"));
-  EXPECT_EQ(2, engine->occurrenceSerial);
+  EXPECT_EQ(2, engine->wordTable.occurrenceSerial());
   EXPECT_FALSE(engine->segmentAndCount(nullptr, 1, nullptr, nullptr, 1));
 }
 
@@ -138,7 +138,7 @@ TEST_F(WordTableTest, ExhaustedHeapStillCountsTokensWithoutNodes) {
   heapSetLimits(engine->heap, kHeapNoLimit, kHeapNoLimit);
   EXPECT_EQ(3, countOf("abc"));
   EXPECT_EQ(1, countOf("xyz"));
-  EXPECT_EQ(4, engine->occurrenceSerial);
+  EXPECT_EQ(4, engine->wordTable.occurrenceSerial());
   EXPECT_EQ((std::vector<int32_t>{1}), serialsOf("abc"));
   EXPECT_TRUE(serialsOf("xyz").empty());
 }
@@ -156,27 +156,27 @@ std::string collidingWord(const char* word) {
 TEST_F(WordTableTest, LookupStopsAtAnEmptiedSlotOnTheWalk) {
   std::string other = collidingWord("abc");
   int32_t first, second;
-  ASSERT_EQ(kNewWord, engine->addWord("abc", 1, &first));
-  ASSERT_EQ(kNewWord, engine->addWord(other.c_str(), 1, &second));
+  ASSERT_EQ(kNewWord, engine->wordTable.addWord("abc", 1, &first));
+  ASSERT_EQ(kNewWord, engine->wordTable.addWord(other.c_str(), 1, &second));
   ASSERT_NE(first, second);
-  EXPECT_EQ(second, engine->findWord(other.c_str()));
+  EXPECT_EQ(second, engine->wordTable.findWord(other.c_str()));
   // Structured data empties the first slot: the walk now ends there.
-  ASSERT_EQ(kKnownWord, engine->addWord("abc", -1, &first));
-  EXPECT_EQ(-1, engine->findWord(other.c_str()));
-  EXPECT_EQ(-1, engine->findWord("abc"));
+  ASSERT_EQ(kKnownWord, engine->wordTable.addWord("abc", -1, &first));
+  EXPECT_EQ(-1, engine->wordTable.findWord(other.c_str()));
+  EXPECT_EQ(-1, engine->wordTable.findWord("abc"));
   // And the next insertion enters the word afresh in the emptied slot.
   int32_t again;
-  ASSERT_EQ(kNewWord, engine->addWord(other.c_str(), 4, &again));
+  ASSERT_EQ(kNewWord, engine->wordTable.addWord(other.c_str(), 4, &again));
   EXPECT_EQ(first, again);
-  EXPECT_EQ(4, engine->wordTable[again].count);
+  EXPECT_EQ(4, engine->wordTable.entry(again).count);
 }
 
 TEST_F(WordTableTest, CountsWrapInThirtyTwoBits) {
   int32_t slot;
-  ASSERT_EQ(kNewWord, engine->addWord("abc", INT32_MAX, &slot));
-  ASSERT_EQ(kKnownWord, engine->addWord("abc", 1, &slot));
-  EXPECT_EQ(INT32_MIN, engine->wordTable[slot].count);
-  EXPECT_EQ(-1, engine->findWord("abc"));  // a negative count frees the slot
+  ASSERT_EQ(kNewWord, engine->wordTable.addWord("abc", INT32_MAX, &slot));
+  ASSERT_EQ(kKnownWord, engine->wordTable.addWord("abc", 1, &slot));
+  EXPECT_EQ(INT32_MIN, engine->wordTable.entry(slot).count);
+  EXPECT_EQ(-1, engine->wordTable.findWord("abc"));  // a negative count frees the slot
 }
 
 }  // namespace
@@ -189,8 +189,8 @@ namespace {
 int32_t plainFind(const SummaryEngine& engine, const char* word) {
   int32_t slot = wordHash(word, kWordTableSize);
   for (int32_t misses = 0;;) {
-    if (engine.wordTable[slot].count <= 0) return -1;
-    if (std::string(engine.wordTable[slot].text) == word) return slot;
+    if (engine.wordTable.entry(slot).count <= 0) return -1;
+    if (std::string(engine.wordTable.entry(slot).text) == word) return slot;
     if (++misses == kWordTableSize) return -1;
     slot = wordRehash(word, slot, kWordTableSize);
   }
@@ -198,39 +198,42 @@ int32_t plainFind(const SummaryEngine& engine, const char* word) {
 
 TEST(WordTableFull, WalksThatGoRoundEndAsTheProbeLimitWould) {
   std::unique_ptr<SummaryEngine> engine = testing::newEngine();
-  // Every slot taken by a word of its own, but for every 4096th slot.
+  const WordTable& table = engine->wordTable;
+  // Words of their own until all but 64 slots are taken; near the end most
+  // walks go round without meeting a free slot and give up.
+  const int32_t kFree = 64;
   char text[16];
-  for (int32_t slot = 0; slot < kWordTableSize; slot++) {
-    if (slot % 4096 == 7) continue;
-    std::snprintf(text, sizeof(text), "s%d", slot);
-    std::strcpy(engine->wordTable[slot].text, text);
-    engine->wordTable[slot].count = 1;
+  std::string last;
+  int32_t lastSlot = -1;
+  for (int32_t i = 0; table.usedSlotTotal() < kWordTableSize - kFree; i++) {
+    std::snprintf(text, sizeof(text), "s%d", i);
+    int32_t slot = -1;
+    if (engine->wordTable.addWord(text, 1, &slot) != kNewWord) continue;
+    last = text;
+    lastSlot = slot;
   }
-  // A word stored a few steps along its own walk is still found there.
-  const char* placed = "placed";
-  int32_t slot = wordHash(placed, kWordTableSize);
-  for (int step = 0; step < 3; step++) slot = wordRehash(placed, slot, kWordTableSize);
-  std::strcpy(engine->wordTable[slot].text, placed);
-  engine->wordTable[slot].count = 2;
-  EXPECT_EQ(slot, engine->findWord(placed));
+  // A word entered far along its own walk is found there.
+  EXPECT_NE(wordHash(last.c_str(), kWordTableSize), lastSlot);
+  EXPECT_EQ(lastSlot, plainFind(*engine, last.c_str()));
+  EXPECT_EQ(lastSlot, table.findWord(last.c_str()));
 
   // Unknown words: found nowhere, and entered only where the full walk
   // would have met a free slot.
   int gaveUp = 0;
   for (int i = 0; i < 12; i++) {
     std::snprintf(text, sizeof(text), "new%d", i);
-    ASSERT_EQ(plainFind(*engine, text), engine->findWord(text)) << text;
+    ASSERT_EQ(plainFind(*engine, text), engine->wordTable.findWord(text)) << text;
     int32_t freeSlot = -1;
     int32_t walkSlot = wordHash(text, kWordTableSize);
     for (int32_t misses = 0; misses <= kWordTableSize; misses++) {
-      if (engine->wordTable[walkSlot].count <= 0) {
+      if (engine->wordTable.entry(walkSlot).count <= 0) {
         freeSlot = walkSlot;
         break;
       }
       walkSlot = wordRehash(text, walkSlot, kWordTableSize);
     }
     int32_t got = -1;
-    AddOutcome outcome = engine->addWord(text, 1, &got);
+    AddOutcome outcome = engine->wordTable.addWord(text, 1, &got);
     if (freeSlot < 0) {
       EXPECT_EQ(kGaveUp, outcome) << text;
       gaveUp++;

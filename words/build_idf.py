@@ -20,7 +20,7 @@ words, little-endian numbers):
             1 = function word), IDF in thousandths (2); all zero when free.
             S is the smallest power of two of at least N + N/2 + 2; a
             word's slot is the first free one from its hash, wrapping
-            (engine/word_hash.cc's wordHashOfLength, linear probing)
+            (words/word_hash.cc's wordHashOfLength, linear probing)
   32+8S T   the words' bytes, sorted
 
 Of two records for the same word the first counts. Words GBK cannot hold
@@ -84,7 +84,7 @@ def mix(a, b, c):
 
 
 def word_hash(key, table_size):
-    """engine/word_hash.cc's wordHashOfLength: lookup2 over signed bytes."""
+    """words/word_hash.cc's wordHashOfLength: lookup2 over signed bytes."""
     a = b = 0x9E3779B9
     c = 0
     n = len(key)

@@ -2,10 +2,10 @@
 // and gets an occurrence node.
 #include <cstring>
 
-#include "engine/prefetch.h"
-#include "engine/summary_engine.h"
-#include "engine/tokens.h"
-#include "engine/word_hash.h"
+#include "util/prefetch.h"
+#include "words/tokens.h"
+#include "words/word_hash.h"
+#include "words/word_table.h"
 
 namespace velmora {
 
@@ -29,34 +29,33 @@ inline WordAt wordAt(const char* text, size_t textLength, const int32_t* boundar
   return WordAt{text + start, tokenBytes(text, textLength, start, boundaries[index])};
 }
 
-// Counts one word token: its slot's entry for the token slots (kNoSlot when
-// the walk gave up, kNoNode added when it got no node).
-inline int32_t countWord(SummaryEngine& e, const char* word, int32_t length, int32_t firstSlot,
-                         int32_t weight, TokenSlots* slots) {
+}  // namespace
+
+int32_t WordTable::countToken(const char* word, int32_t length, int32_t firstSlot, int32_t weight,
+                              TokenSlots* slots) {
   int32_t slot;
-  AddOutcome outcome = e.addWordAt(word, length, firstSlot, weight, &slot);
+  AddOutcome outcome = addWordAt(word, length, firstSlot, weight, &slot);
   if (outcome == kGaveUp) return kNoSlot;
-  e.occurrenceSerial++;
+  occurrenceSerial_++;
   // A new word in a slot that still has a list gets no node. An exhausted
   // heap costs the node only: the token stays counted and its serial stays
   // used.
   OccurrenceNode* node = nullptr;
-  if (outcome == kKnownWord || e.occurrenceHeads[slot] == nullptr) {
-    node = e.newOccurrence(e.occurrenceSerial);
-    if (node != nullptr) e.linkOccurrence(slot, node);
+  if (outcome == kKnownWord || occurrenceHeads_[slot] == nullptr) {
+    node = newOccurrence(occurrenceSerial_);
+    if (node != nullptr) linkOccurrence(slot, node);
   }
-  if (e.wordTable[slot].count <= 0 && slots != nullptr) slots->slotsMoved = true;
+  if (entries_[slot].count <= 0 && slots != nullptr) slots->slotsMoved = true;
   return node != nullptr ? slot : (slot | kNoNode);
 }
 
-}  // namespace
-
-bool SummaryEngine::segmentAndCount(const char* text, int32_t entryCount, int32_t* boundaries,
-                                    uint16_t* tagBuffer, int32_t weight, TokenSlots* slots) {
+bool WordTable::segmentAndCount(const Segmenter& segmenter, const char* text, int32_t entryCount,
+                                int32_t* boundaries, uint16_t* tagBuffer, int32_t weight,
+                                TokenSlots* slots) {
   if (text == nullptr) return false;
   if (slots != nullptr) {
     slots->count = 0;
-    slots->firstSerial = occurrenceSerial;
+    slots->firstSerial = occurrenceSerial_;
     // Until the tokens are in, the entries stand for nothing.
     slots->overflowed = true;
     slots->slotsMoved = false;
@@ -69,8 +68,8 @@ bool SummaryEngine::segmentAndCount(const char* text, int32_t entryCount, int32_
   if (slots == nullptr) {
     while (walk.nextWord()) {
       WordAt w = wordAt(text, textLength, boundaries, walk.index());
-      countWord(*this, w.word, w.length, wordHashOfLength(w.word, w.length, kWordTableSize), weight,
-                nullptr);
+      countToken(w.word, w.length, wordHashOfLength(w.word, w.length, kWordTableSize), weight,
+                 nullptr);
     }
     return true;
   }
@@ -93,21 +92,20 @@ bool SummaryEngine::segmentAndCount(const char* text, int32_t entryCount, int32_
     Ahead& ahead = ring[k & (kRing - 1)];
     ahead.word = wordAt(text, textLength, boundaries, entries[k]);
     ahead.firstSlot = wordHashOfLength(ahead.word.word, ahead.word.length, kWordTableSize);
-    prefetch(&wordTable[ahead.firstSlot]);
-    prefetch(&occurrenceHeads[ahead.firstSlot]);
+    util::prefetch(&entries_[ahead.firstSlot]);
+    util::prefetch(&occurrenceHeads_[ahead.firstSlot]);
   };
   for (int32_t k = 0; k < words && k < kAhead; k++) hashAhead(k);
   for (int32_t k = 0; k < words; k++) {
     if (k + kAhead < words) hashAhead(k + kAhead);
     const Ahead& here = ring[k & (kRing - 1)];
-    entries[k] = countWord(*this, here.word.word, here.word.length, here.firstSlot, weight, slots);
+    entries[k] = countToken(here.word.word, here.word.length, here.firstSlot, weight, slots);
   }
   slots->count = words;
   // Words past the entries' room are counted all the same.
   while (walk.nextWord()) {
     WordAt w = wordAt(text, textLength, boundaries, walk.index());
-    countWord(*this, w.word, w.length, wordHashOfLength(w.word, w.length, kWordTableSize), weight,
-              slots);
+    countToken(w.word, w.length, wordHashOfLength(w.word, w.length, kWordTableSize), weight, slots);
     slots->overflowed = true;
   }
   return true;

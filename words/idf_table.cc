@@ -5,11 +5,11 @@
 #include <cstring>
 #include <new>
 
-#include "engine/prefetch.h"
-#include "engine/summary_rules.h"
-#include "engine/word_hash.h"
 #include "nlpe/checksum.h"
-#include "nlpe/mapped_file.h"
+#include "platform/mapped_file.h"
+#include "util/prefetch.h"
+#include "words/word_hash.h"
+#include "words/word_rules.h"
 
 // The file's numbers are read in place.
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
@@ -80,7 +80,7 @@ bool tableSound(const unsigned char* data, size_t size) {
 }
 
 // Fills `table` from the sound table at `data`.
-void useTable(const unsigned char* data, nlpe::MappedFile* mapping, IdfTable* table) {
+void useTable(const unsigned char* data, MappedFile* mapping, IdfTable* table) {
   IdfFileHeader header;
   std::memcpy(&header, data, kHeaderSize);
   const IdfSlot* index = reinterpret_cast<const IdfSlot*>(data + kHeaderSize);
@@ -93,22 +93,22 @@ void useTable(const unsigned char* data, nlpe::MappedFile* mapping, IdfTable* ta
   table->mapping = mapping;
 }
 
-void destroyMapping(HeapHandle heap, nlpe::MappedFile* mapping) {
+void destroyMapping(HeapHandle heap, MappedFile* mapping) {
   mapping->~MappedFile();
   heapFree(heap, mapping);
 }
 
-IdfStatus statusOf(nlpe::MapResult result) {
+IdfStatus statusOf(MapResult result) {
   switch (result) {
-    case nlpe::kMapped:
+    case kMapped:
       return kIdfLoaded;
-    case nlpe::kMapTooLarge:
+    case kMapTooLarge:
       return kIdfDamaged;
-    case nlpe::kMapFailed:
+    case kMapFailed:
       return kIdfNoMemory;
-    case nlpe::kMapNoFile:
-    case nlpe::kMapNotRegular:
-    case nlpe::kMapCannotOpen:
+    case kMapNoFile:
+    case kMapNotRegular:
+    case kMapCannotOpen:
       break;
   }
   return kIdfMissing;
@@ -144,9 +144,9 @@ IdfStatus loadIdfTable(const char* folder, HeapHandle heap, IdfTable* table) {
   int written = std::snprintf(path, sizeof path, "%s/%s", folder, kIdfFileName);
   if (written < 0 || static_cast<size_t>(written) >= sizeof path) return kIdfMissing;
 
-  void* block = heapAlloc(heap, sizeof(nlpe::MappedFile), false);
+  void* block = heapAlloc(heap, sizeof(MappedFile), false);
   if (block == nullptr) return kIdfNoMemory;
-  nlpe::MappedFile* mapping = new (block) nlpe::MappedFile;
+  MappedFile* mapping = new (block) MappedFile;
   IdfStatus status = statusOf(mapping->map(path, kMaxIdfFileSize));
   if (status == kIdfLoaded && !tableSound(mapping->data(), mapping->size())) status = kIdfDamaged;
   if (status != kIdfLoaded) {
@@ -180,13 +180,13 @@ IdfEntry lookupIdfHashed(const IdfTable& table, const char* word, int32_t length
 }
 
 void prefetchIdfSlot(const IdfTable& table, uint32_t hash) {
-  if (table.data != nullptr) prefetch(&table.index[hash & (table.indexSize - 1)]);
+  if (table.data != nullptr) util::prefetch(&table.index[hash & (table.indexSize - 1)]);
 }
 
 void prefetchIdfWord(const IdfTable& table, uint32_t hash) {
   if (table.data == nullptr) return;
   const IdfSlot& entry = table.index[hash & (table.indexSize - 1)];
-  if (entry.length != 0) prefetch(table.text + entry.offset);
+  if (entry.length != 0) util::prefetch(table.text + entry.offset);
 }
 
 }  // namespace velmora

@@ -31,11 +31,9 @@
 
 #include "platform/heap.h"
 
-namespace nlpe {
-class MappedFile;
-}  // namespace nlpe
-
 namespace velmora {
+
+class MappedFile;
 
 // The table's file in the dictionary folder.
 inline constexpr char kIdfFileName[] = "keywords.idf";
@@ -89,7 +87,7 @@ struct IdfTable {
   double unknownIdf;     // IDF of a word not in the table
   // The file's mapping, in a block of the heap; null when `data` is a block
   // of the heap holding a copy.
-  nlpe::MappedFile* mapping;
+  MappedFile* mapping;
 };
 
 // What the table says of one word.

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "engine/summary_rules.h"
-#include "engine/tokens.h"
-#include "engine/word_hash.h"
 #include "nlpe/gbk.h"
+#include "words/tokens.h"
+#include "words/word_hash.h"
+#include "words/word_rules.h"
 
 namespace velmora {
 

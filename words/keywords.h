@@ -41,7 +41,7 @@ inline constexpr int32_t kKeywordSlots = 1 << 15;
 inline constexpr int32_t kMaxKeywordCandidates = 1 << 14;
 
 // One text the keywords are drawn from, with the token ends its
-// segmentation gave (the boundary list of engine/tokens.h).
+// segmentation gave (the boundary list of words/tokens.h).
 struct KeywordSource {
   const char* text;
   size_t length;  // bytes of text; tokens ending later are ignored

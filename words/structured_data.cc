@@ -2,12 +2,12 @@
 // enter the word table with the text's weight before the document is counted.
 #include <cstring>
 
-#include "engine/summary_engine.h"
-#include "engine/tokens.h"
+#include "words/tokens.h"
+#include "words/word_table.h"
 
 namespace velmora {
 
-void SummaryEngine::addStructuredWords(const char* text, int32_t weight) {
+void WordTable::addStructuredWords(const Segmenter& segmenter, const char* text, int32_t weight) {
   if (text == nullptr) return;
   size_t measured = std::strlen(text);
   if (measured <= 1) return;
@@ -16,12 +16,12 @@ void SummaryEngine::addStructuredWords(const char* text, int32_t weight) {
   int32_t length = static_cast<int32_t>(measured);
 
   int32_t* boundaries =
-      static_cast<int32_t*>(heapAlloc(heap, sizeof(int32_t) * static_cast<size_t>(length), true));
+      static_cast<int32_t*>(heapAlloc(heap_, sizeof(int32_t) * static_cast<size_t>(length), true));
   uint16_t* tagBuffer = static_cast<uint16_t*>(
-      heapAlloc(heap, sizeof(uint16_t) * static_cast<size_t>(length), false));
+      heapAlloc(heap_, sizeof(uint16_t) * static_cast<size_t>(length), false));
   if (boundaries == nullptr || tagBuffer == nullptr) {
-    heapFree(heap, boundaries);
-    heapFree(heap, tagBuffer);
+    heapFree(heap_, boundaries);
+    heapFree(heap_, tagBuffer);
     return;
   }
   fillTags(tagBuffer, static_cast<size_t>(length));
@@ -34,12 +34,12 @@ void SummaryEngine::addStructuredWords(const char* text, int32_t weight) {
       copyToken(text, walk.start, walk.length(), word);
       int32_t slot;
       if (addWord(word, weight, &slot) != kNewWord) continue;
-      if (structWordCount < 0x7FFFFFFF) structWordCount++;
-      if (structWordCount > kStructWordLimit) break;
+      if (structWordCount_ < 0x7FFFFFFF) structWordCount_++;
+      if (structWordCount_ > kStructWordLimit) break;
     }
   }
-  heapFree(heap, tagBuffer);
-  heapFree(heap, boundaries);
+  heapFree(heap_, tagBuffer);
+  heapFree(heap_, boundaries);
 }
 
 }  // namespace velmora

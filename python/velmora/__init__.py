@@ -295,11 +295,12 @@ class Summarizer:
             found = self._arrays[encoding] = (_library.struct_array(items), len(items))
         return found
 
-    def _ask(self, encoding: int, data: bytes, capacity: int) -> Optional[bytes]:
-        """The summary bytes of `data` in `encoding`; None when a UTF-8
-        summary does not fit `capacity`."""
-        return self._run(encoding, _library.Engine.summarize, data, self._struct_array(encoding),
-                         self.size, self.as_percent, capacity)
+    def _ask(self, encoding: int, data: bytes, capacity: int) -> Tuple[Optional[bytes], int]:
+        """(the summary bytes of `data` in `encoding`, None when a UTF-8
+        summary does not fit `capacity`; the GBK bytes the whole summary
+        needs when it is empty only for want of capacity, else 0)."""
+        return self._run(encoding, _library.Engine.summarize_with_need, data,
+                         self._struct_array(encoding), self.size, self.as_percent, capacity)
 
     def _report(self, encoding: int, data: bytes, capacity: int, keywords: int = 0):
         size, as_percent = (1, False) if keywords else (self.size, self.as_percent)
@@ -325,25 +326,23 @@ class Summarizer:
         if self._on_utf8(utf8):
             # The capacity limits the GBK summary, as for bytes; the UTF-8
             # form must fit it too, else the GBK engine answers.
-            summary = self._ask(UTF8, utf8, min(self.capacity, _utf8_room(utf8)))
+            summary, needed = self._ask(UTF8, utf8, min(self.capacity, _utf8_room(utf8)))
             if summary is not None:
-                self._check_empty(summary, data)
+                self._check_empty(needed)
                 return _from_utf8(summary)
-        summary = self._ask(GBK, data, min(self.capacity, len(data) + 1))
-        self._check_empty(summary, data)
+        summary, needed = self._ask(GBK, data, min(self.capacity, len(data) + 1))
+        self._check_empty(needed)
         return summary if utf8 is None else _gbk.decode(summary)
 
     __call__ = summarize
 
-    def _check_empty(self, summary: bytes, data: bytes) -> None:
-        if summary or self.capacity >= len(data) + 1:
-            return
-        # Asked again with room for any summary: was the buffer the cause?
-        whole = self._ask(GBK, data, len(data) + 1)
-        if whole:
+    def _check_empty(self, needed: int) -> None:
+        # The library said, during the request, that the summary is empty
+        # only because the capacity is too small for its first sentence.
+        if needed:
             _warn(
                 "empty summary: its first sentence does not fit capacity=%d (the whole "
-                "summary needs %d bytes with its NUL)" % (self.capacity, len(whole) + 1)
+                "summary needs %d bytes with its NUL)" % (self.capacity, needed)
             )
 
     def explain(self, text: Text) -> Report:

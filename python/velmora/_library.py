@@ -42,6 +42,8 @@ _DICTIONARY_UNREADABLE = -7
 _DICTIONARY_DAMAGED = -8
 _TOO_LONG = -10
 _PATHS = {0: "none", 1: "conclusion", 2: "sentences"}
+# Velmora_EmptyReason: the summary is empty only for want of capacity.
+_EMPTY_CAPACITY = 2
 
 
 # The report extension's structures, as include/velmora.h declares them.
@@ -70,7 +72,8 @@ class _ReportStruct(ctypes.Structure):
                 ("spreadWordCount", ctypes.c_int32), ("keywordCount", ctypes.c_int32),
                 ("spreadWords", ctypes.POINTER(_WordStruct)),
                 ("keywords", ctypes.POINTER(_KeywordStruct)),
-                ("keywordState", ctypes.c_int32)]
+                ("keywordState", ctypes.c_int32),
+                ("emptyReason", ctypes.c_int32), ("neededBytes", ctypes.c_int32)]
 
 
 class StructText(ctypes.Structure):
@@ -279,6 +282,10 @@ def _load(library_dir):
         engine, ctypes.c_char_p, i32, ctypes.POINTER(StructText), i32, i32, ctypes.c_ubyte, i32,
         ctypes.c_char_p, i32, ctypes.POINTER(ctypes.POINTER(_ReportStruct))]
     velmora.Velmora_SummarizeReport.restype = i32
+    # Older libraries do not say why a summary is empty.
+    if hasattr(velmora, "Velmora_EmptyReason"):
+        velmora.Velmora_EmptyReason.argtypes = [engine, ctypes.POINTER(i32)]
+        velmora.Velmora_EmptyReason.restype = i32
     _has_report(velmora)
     nlpe.HS_Word_Sect.argtypes = [
         ctypes.c_char_p,
@@ -452,15 +459,34 @@ class Engine:
         """The summary bytes of `text` (in the engine's encoding), or None
         when they do not fit `capacity` in this encoding. `structs`: the
         array of struct_array and its length."""
+        return self.summarize_with_need(text, structs, size, as_percent, capacity)[0]
+
+    def summarize_with_need(self, text, structs, size, as_percent, capacity):
+        """(summarize's result; the GBK bytes the whole summary needs with
+        its NUL when it came out empty only because its first sentence does
+        not fit `capacity`, else 0)."""
         output = self._buffer(capacity)
         array, count = structs
         n = self._velmora.Velmora_Summarize(self.pointer, text, len(text), array, count, size,
                                             1 if as_percent else 0, output, capacity)
-        if n >= 0:
-            return ctypes.string_at(output, n)
+        if n > 0:
+            return ctypes.string_at(output, n), 0
+        if n == 0:
+            return b"", self._needed_when_too_small()
         if n == OUTPUT_TOO_SMALL:
-            return None
+            return None, 0
         raise self._refused(n)
+
+    def _needed_when_too_small(self):
+        """What Velmora_EmptyReason says the whole summary needs, when the
+        last summary is empty for want of capacity; else 0."""
+        empty_reason = getattr(self._velmora, "Velmora_EmptyReason", None)
+        if empty_reason is None:
+            return 0
+        needed = ctypes.c_int32()
+        if empty_reason(self.pointer, ctypes.byref(needed)) != _EMPTY_CAPACITY:
+            return 0
+        return needed.value
 
     def report(self, text, structs, size, as_percent, capacity, keywords=0):
         """(summary bytes, report values, keywords [(bytes, weight)] or None
@@ -482,7 +508,8 @@ class Engine:
                 raise _errors.VelmoraError("the library gave no report (it gave %d)" % n)
             r = handle.contents
             found = None
-            if keywords and r.size >= ctypes.sizeof(_ReportStruct) \
+            state = _ReportStruct.keywordState
+            if keywords and r.size >= state.offset + state.size \
                     and r.keywordState == _KEYWORDS_MADE:
                 found = [(ctypes.string_at(w.word, w.length), w.weight)
                          for w in (r.keywords[i] for i in range(r.keywordCount))]

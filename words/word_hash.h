@@ -1,8 +1,8 @@
 // Slots of the word table's probe walk: Bob Jenkins' lookup2 hash over the
 // word's bytes read as signed values, with signed 32-bit accumulators and
 // arithmetic right shifts. Results are bit-exact on every platform.
-#ifndef VELMORA_ENGINE_WORD_HASH_H_
-#define VELMORA_ENGINE_WORD_HASH_H_
+#ifndef VELMORA_WORDS_WORD_HASH_H_
+#define VELMORA_WORDS_WORD_HASH_H_
 
 #include <cstdint>
 
@@ -134,4 +134,4 @@ int32_t wordRehashOfLength(const char* word, int32_t length, int32_t previousSlo
 
 }  // namespace velmora
 
-#endif  // VELMORA_ENGINE_WORD_HASH_H_
+#endif  // VELMORA_WORDS_WORD_HASH_H_

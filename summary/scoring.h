@@ -2,13 +2,14 @@
 // the two top-ten lists (the formula is in the rules header). Scoring keeps
 // one bit per word slot for each list, set only while it runs, so that
 // "is this word listed" is one load whatever the list holds.
-#ifndef VELMORA_ENGINE_SCORING_H_
-#define VELMORA_ENGINE_SCORING_H_
+#ifndef VELMORA_SUMMARY_SCORING_H_
+#define VELMORA_SUMMARY_SCORING_H_
 
 #include <cstdint>
 
-#include "engine/records.h"
-#include "engine/top_words.h"
+#include "summary/records.h"
+#include "summary/top_words.h"
+#include "words/word_table.h"
 
 namespace velmora {
 
@@ -29,4 +30,4 @@ class Scoring {
 
 }  // namespace velmora
 
-#endif  // VELMORA_ENGINE_SCORING_H_
+#endif  // VELMORA_SUMMARY_SCORING_H_

@@ -1,12 +1,12 @@
 // Opening the dictionary's files: regular files only, and never a wait on a
 // FIFO or a device put where a file should be.
-#ifndef NLPE_REGULAR_FILE_H_
-#define NLPE_REGULAR_FILE_H_
+#ifndef VELMORA_PLATFORM_REGULAR_FILE_H_
+#define VELMORA_PLATFORM_REGULAR_FILE_H_
 
 #include <stdint.h>
 #include <stdio.h>
 
-namespace nlpe {
+namespace velmora {
 
 enum OpenResult {
   kOpened,
@@ -20,6 +20,6 @@ enum OpenResult {
 // the reason in *result. A FIFO is opened without blocking and refused.
 FILE* openRegularFile(const char* path, OpenResult* result, int64_t* size);
 
-}  // namespace nlpe
+}  // namespace velmora
 
-#endif  // NLPE_REGULAR_FILE_H_
+#endif  // VELMORA_PLATFORM_REGULAR_FILE_H_

@@ -2,12 +2,12 @@
 // counts and those with the widest spreads. Words come in only by offer, in
 // the order the weighing pass meets them; scoring and the report read the
 // lists. Empty after clear() and until the first offer.
-#ifndef VELMORA_ENGINE_TOP_WORDS_H_
-#define VELMORA_ENGINE_TOP_WORDS_H_
+#ifndef VELMORA_SUMMARY_TOP_WORDS_H_
+#define VELMORA_SUMMARY_TOP_WORDS_H_
 
 #include <cstdint>
 
-#include "engine/records.h"
+#include "summary/records.h"
 
 namespace velmora {
 
@@ -65,4 +65,4 @@ inline void TopWords::clear() {
 
 }  // namespace velmora
 
-#endif  // VELMORA_ENGINE_TOP_WORDS_H_
+#endif  // VELMORA_SUMMARY_TOP_WORDS_H_

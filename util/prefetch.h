@@ -1,10 +1,10 @@
 // A hint to the processor that memory will be read soon, for passes whose
 // next table entries are known a few steps ahead. Does nothing where the
 // compiler has no such hint.
-#ifndef VELMORA_ENGINE_PREFETCH_H_
-#define VELMORA_ENGINE_PREFETCH_H_
+#ifndef VELMORA_UTIL_PREFETCH_H_
+#define VELMORA_UTIL_PREFETCH_H_
 
-namespace velmora {
+namespace util {
 
 inline void prefetch(const void* address) {
 #if defined(__GNUC__)
@@ -14,6 +14,6 @@ inline void prefetch(const void* address) {
 #endif
 }
 
-}  // namespace velmora
+}  // namespace util
 
-#endif  // VELMORA_ENGINE_PREFETCH_H_
+#endif  // VELMORA_UTIL_PREFETCH_H_

@@ -1,4 +1,4 @@
-// SummaryReport: what one summary request did. The engine fills it on every
+// RequestReport: what one request did. The engine fills it on every
 // request and assembles the summary from its picks; a host reads it after
 // the request, until the next request or reset.
 //
@@ -6,19 +6,44 @@
 // and LF bytes were removed. A detailed request also keeps where those bytes
 // were (LineBreaks), so that every offset can be given in the text as the
 // host passed it.
-#ifndef VELMORA_ENGINE_SUMMARY_REPORT_H_
-#define VELMORA_ENGINE_SUMMARY_REPORT_H_
+#ifndef VELMORA_ENGINE_REQUEST_REPORT_H_
+#define VELMORA_ENGINE_REQUEST_REPORT_H_
 
 #include <cstdint>
 
-#include "engine/records.h"
+#include "summary/summary_rules.h"
 
 namespace velmora {
 
 enum SummaryPath {
-  kNoPath,          // the request was refused or ran out of memory
+  kNoPath,          // no summary was made: refused, too long, no memory, or the cut alone
   kConclusionPath,  // the conclusion section is the summary
   kSentencePath,    // the summary is made of picked sentences
+};
+
+// Why the summary of a request is empty, decided while it runs.
+enum EmptyReason {
+  kNotEmpty,
+  // No conclusion section, and no sentence of kMinSentenceLength to
+  // kMaxSentenceLength bytes ending in the document's full stop: nothing
+  // to pick (also when no pick could be copied).
+  kEmptyNoSentence,
+  // The whole summary (wholeLength bytes) is there, but its first sentence,
+  // or the conclusion section, does not fit the capacity with its NUL.
+  kEmptyCapacity,
+  // The percentage asked for, of the sentences there are, rounds down to
+  // no sentence.
+  kEmptyPercent,
+  // The number of sentences asked for is 0 or less.
+  kEmptyZeroSize,
+  // The text is too long for a request: nothing was read.
+  kEmptyTooLong,
+  // A working array could not be had.
+  kEmptyOutOfMemory,
+  // The cut alone was asked for (cutOnly): no summary.
+  kEmptyCutOnly,
+  // The request was refused (a null text or output, a capacity below 1).
+  kEmptyRefused,
 };
 
 // The removed line breaks of one text: removed byte i stood right before
@@ -51,11 +76,16 @@ struct ReportWord {
   double spread;
 };
 
-struct SummaryReport {
+struct RequestReport {
   SummaryPath path;
   // A working array of the request could not be had: the summary is empty
   // for want of memory, not for want of sentences.
   bool outOfMemory;
+  EmptyReason emptyReason;
+  // The bytes of the summary this request makes with no limit on its
+  // capacity, without the NUL: the conclusion section when it has one,
+  // else every pick that can be copied. 0 when there is none.
+  int32_t wholeLength;
   int32_t textLength;    // bytes of the shortened text
   int32_t extractStart;  // conclusion path: where the extract starts
   // The records this request made: [firstRecord, recordEnd). Records of an
@@ -75,4 +105,4 @@ struct SummaryReport {
 
 }  // namespace velmora
 
-#endif  // VELMORA_ENGINE_SUMMARY_REPORT_H_
+#endif  // VELMORA_ENGINE_REQUEST_REPORT_H_

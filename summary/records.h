@@ -1,30 +1,16 @@
-// The records that the engine's tables are made of, and the table sizes.
-#ifndef VELMORA_ENGINE_RECORDS_H_
-#define VELMORA_ENGINE_RECORDS_H_
+// The records of the passes over sentences: sentence records with their
+// word lists, and the positions of the top-ten lists.
+#ifndef VELMORA_SUMMARY_RECORDS_H_
+#define VELMORA_SUMMARY_RECORDS_H_
 
 #include <cstdint>
 
-#include "engine/summary_rules.h"
+#include "summary/summary_rules.h"
 
 namespace velmora {
 
-const int32_t kWordTableSize = 262144;  // word slots and occurrence heads
-
-// One slot of the word table. A slot whose count is 0 or less is free.
-// The count comes first: a lookup reads it and then the text, and a short
-// word then mostly lies on the count's cache line.
-struct WordEntry {
-  int32_t count;
-  char text[kWordTextSize];
-};
-
-// One counted occurrence of a word; lists run newest first.
-struct OccurrenceNode {
-  int32_t serial;
-  OccurrenceNode* next;
-};
-
-// One distinct word of a sentence record, with its weight.
+// One distinct word of a sentence record (its word-table slot), with its
+// weight.
 struct SentenceWord {
   int32_t slot;
   double weight;
@@ -69,4 +55,4 @@ inline bool positionListed(const TopTenPosition& position) {
 
 }  // namespace velmora
 
-#endif  // VELMORA_ENGINE_RECORDS_H_
+#endif  // VELMORA_SUMMARY_RECORDS_H_

@@ -1,26 +1,16 @@
-// The rules of a summary: every limit, formula and table the passes apply,
-// each in this one place with its reason. Tables are GBK byte sequences; the comments show the
-// characters. The tables' order is part of the rules (first match wins, and
-// the full-stop styles refer to delimiter positions).
-#ifndef VELMORA_ENGINE_SUMMARY_RULES_H_
-#define VELMORA_ENGINE_SUMMARY_RULES_H_
+// The rules of a summary: every limit, formula and table the passes over
+// sentences apply, each in this one place with its reason; the rules of
+// words are in words/word_rules.h. Tables are GBK byte sequences; the
+// comments show the characters. The tables' order is part of the rules
+// (first match wins, and the full-stop styles refer to delimiter positions).
+#ifndef VELMORA_SUMMARY_SUMMARY_RULES_H_
+#define VELMORA_SUMMARY_SUMMARY_RULES_H_
 
 #include <cstdint>
 
+#include "words/word_rules.h"
+
 namespace velmora {
-
-// --- words ---
-
-// Shorter tokens are punctuation or single characters, never words.
-inline constexpr int32_t kMinWordLength = 3;
-// Longer tokens are ignored: no word of the dictionary is that long.
-inline constexpr int32_t kMaxWordLength = 63;
-// A word slot's text: up to 67 bytes and the NUL, so a longer word entered
-// by hand is kept cut short rather than overrunning.
-inline constexpr int32_t kWordTextSize = 68;
-// New structured-data words since the last reset: reading stops right after
-// the word that takes the count past this (so 251 words are entered).
-inline constexpr int32_t kStructWordLimit = 250;
 
 // --- sentences ---
 
@@ -193,4 +183,4 @@ inline constexpr int32_t kLeadHeadingLength = 4;
 
 }  // namespace velmora
 
-#endif  // VELMORA_ENGINE_SUMMARY_RULES_H_
+#endif  // VELMORA_SUMMARY_SUMMARY_RULES_H_

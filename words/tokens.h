@@ -6,15 +6,15 @@
 // Entries that give no bytes (negative, or not past the token before) are
 // skipped. A word token is 3 to 63 bytes long; its word is its bytes up to
 // the first NUL among them.
-#ifndef VELMORA_ENGINE_TOKENS_H_
-#define VELMORA_ENGINE_TOKENS_H_
+#ifndef VELMORA_WORDS_TOKENS_H_
+#define VELMORA_WORDS_TOKENS_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "engine/records.h"
-#include "engine/segmenter.h"
+#include "words/segmenter_seam.h"
+#include "words/word_rules.h"
 
 namespace velmora {
 
@@ -101,4 +101,4 @@ inline int32_t copyToken(const char* text, int32_t start, int32_t length, char* 
 
 }  // namespace velmora
 
-#endif  // VELMORA_ENGINE_TOKENS_H_
+#endif  // VELMORA_WORDS_TOKENS_H_

@@ -1,11 +1,11 @@
-#include "nlpe/regular_file.h"
+#include "platform/regular_file.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
-namespace nlpe {
+namespace velmora {
 
 #ifdef _WIN32
 
@@ -58,4 +58,4 @@ FILE* openRegularFile(const char* path, OpenResult* result, int64_t* size) {
 
 #endif
 
-}  // namespace nlpe
+}  // namespace velmora

@@ -1,4 +1,4 @@
-#include "engine/summary_report.h"
+#include "engine/request_report.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-// The engine's one way to the segmentation library.
+// The segmenter seam: the library's one way to the segmentation library.
 //
-// The engine calls segmentText(), which goes to NLPE's HS_Word_Sect unless a
+// The passes call segmentText(), which goes to NLPE's HS_Word_Sect unless a
 // test has put its own function in place. A segmenter fills `boundaries` with
 // token end offsets (at most `entryCount` entries; the first 0 ends the list)
 // and returns nonzero in its lowest byte on success.
-#ifndef VELMORA_ENGINE_SEGMENTER_H_
-#define VELMORA_ENGINE_SEGMENTER_H_
+#ifndef VELMORA_WORDS_SEGMENTER_SEAM_H_
+#define VELMORA_WORDS_SEGMENTER_SEAM_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -38,4 +38,4 @@ bool loadDictionary(const char* directory);
 
 }  // namespace velmora
 
-#endif  // VELMORA_ENGINE_SEGMENTER_H_
+#endif  // VELMORA_WORDS_SEGMENTER_SEAM_H_

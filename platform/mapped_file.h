@@ -6,13 +6,13 @@
 // renamed over it, as installers do), never rewritten in place: on POSIX
 // systems a process that maps it would see the new bytes, or fail on pages
 // past a shortened end. Windows refuses to change a mapped file.
-#ifndef NLPE_MAPPED_FILE_H_
-#define NLPE_MAPPED_FILE_H_
+#ifndef VELMORA_PLATFORM_MAPPED_FILE_H_
+#define VELMORA_PLATFORM_MAPPED_FILE_H_
 
 #include <stddef.h>
 #include <stdint.h>
 
-namespace nlpe {
+namespace velmora {
 
 enum MapResult {
   kMapped,
@@ -45,6 +45,6 @@ class MappedFile {
   void* view_ = nullptr;  // what the system mapped; null for an empty file
 };
 
-}  // namespace nlpe
+}  // namespace velmora
 
-#endif  // NLPE_MAPPED_FILE_H_
+#endif  // VELMORA_PLATFORM_MAPPED_FILE_H_

@@ -1,4 +1,4 @@
-#include "engine/word_hash.h"
+#include "words/word_hash.h"
 
 #include <cstdint>
 

@@ -3,12 +3,12 @@
 // never one twice), puts them in document order, and fills single-sentence
 // gaps between picks. Picks are copies of their records that share the
 // records' word lists and never free them. Empty after clear().
-#ifndef VELMORA_ENGINE_SELECTION_H_
-#define VELMORA_ENGINE_SELECTION_H_
+#ifndef VELMORA_SUMMARY_SELECTION_H_
+#define VELMORA_SUMMARY_SELECTION_H_
 
 #include <cstdint>
 
-#include "engine/records.h"
+#include "summary/records.h"
 
 namespace velmora {
 
@@ -39,4 +39,4 @@ class Selection {
 
 }  // namespace velmora
 
-#endif  // VELMORA_ENGINE_SELECTION_H_
+#endif  // VELMORA_SUMMARY_SELECTION_H_

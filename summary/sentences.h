@@ -5,14 +5,14 @@
 //
 // The array has kMaxSentences records; once they are all closed there is
 // no open record, and words go unlisted until release().
-#ifndef VELMORA_ENGINE_SENTENCES_H_
-#define VELMORA_ENGINE_SENTENCES_H_
+#ifndef VELMORA_SUMMARY_SENTENCES_H_
+#define VELMORA_SUMMARY_SENTENCES_H_
 
 #include <cstdint>
 #include <cstring>
 
-#include "engine/records.h"
 #include "platform/heap.h"
+#include "summary/records.h"
 
 namespace velmora {
 
@@ -68,4 +68,4 @@ class Sentences {
 
 }  // namespace velmora
 
-#endif  // VELMORA_ENGINE_SENTENCES_H_
+#endif  // VELMORA_SUMMARY_SENTENCES_H_

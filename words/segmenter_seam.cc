@@ -1,4 +1,4 @@
-#include "engine/segmenter.h"
+#include "words/segmenter_seam.h"
 
 #include <algorithm>
 

@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/segmenter.h"
 #include "engine/summary_engine.h"
+#include "summary/conclusion.h"
+#include "words/segmenter_seam.h"
 
 namespace velmora {
 
@@ -32,6 +33,7 @@ int32_t SummaryEngine::summarize(char* text, char* output, int32_t capacity, int
   int32_t length = requestLength(text);
   if (length < 0) {
     output[0] = '\0';
+    report.emptyReason = kEmptyTooLong;
     return 0;
   }
 
@@ -45,6 +47,7 @@ int32_t SummaryEngine::summarize(char* text, char* output, int32_t capacity, int
         removeLineBreaks(text, length);
         output[0] = '\0';
         report.outOfMemory = true;
+        report.emptyReason = kEmptyOutOfMemory;
         return 0;
       }
     }
@@ -54,9 +57,17 @@ int32_t SummaryEngine::summarize(char* text, char* output, int32_t capacity, int
   // The text's length without its line breaks, measured before an output
   // over the text can overwrite it.
   report.textLength = length - removeLineBreaks(text, length, report.breaks.at);
-  int32_t extract = findConclusion(text, output, capacity);
+  // A conclusion section is the summary when it fits the capacity, and the
+  // whole summary in any case.
+  const char* extractAt = nullptr;
+  const int32_t extractLength =
+      conclusionExtract(text, static_cast<size_t>(report.textLength), &extractAt);
+  int32_t extract =
+      extractLength < 0 ? -1 : placeConclusion(extractAt, extractLength, output, capacity);
   if (extract > 0) {
     report.path = kConclusionPath;
+    report.emptyReason = kNotEmpty;
+    report.wholeLength = extract;
     report.extractStart = report.textLength - extract;
     // An output over the text has overwritten it: the hook is not called.
     if (hook != nullptr &&
@@ -69,6 +80,7 @@ int32_t SummaryEngine::summarize(char* text, char* output, int32_t capacity, int
   uint16_t* tagBuffer;
   if (!allocateCut(static_cast<size_t>(length) + 1, &boundaries, &tagBuffer)) {
     report.outOfMemory = true;
+    report.emptyReason = kEmptyOutOfMemory;
     return 0;
   }
 
@@ -82,7 +94,7 @@ int32_t SummaryEngine::summarize(char* text, char* output, int32_t capacity, int
   // When segmentation fails the boundaries stay 0 and the passes find no
   // token; the request goes on.
   segmentAndCount(text, entryCount, boundaries, tagBuffer, 1, &slots);
-  splitAndWeigh(text, entryCount, boundaries, &slots);
+  splitting.splitAndWeigh(text, entryCount, boundaries, &slots);
   if (hook != nullptr) hook->documentReady(text, report.textLength, boundaries, entryCount);
   scoreSentences();
   report.recordEnd = sentences.count();
@@ -100,13 +112,26 @@ int32_t SummaryEngine::summarize(char* text, char* output, int32_t capacity, int
   int32_t total = assemble(text, report.textLength, output, capacity);
   heapFree(heap, tagBuffer);
   heapFree(heap, boundaries);
-  releaseOccurrences();
+  wordTable.releaseOccurrences();
   if (total < 0) {
     report.outOfMemory = true;
     report.path = kNoPath;
+    report.emptyReason = kEmptyOutOfMemory;
+    report.wholeLength = 0;
     return 0;
   }
+  // A conclusion that does not fit is the whole summary all the same.
+  if (extractLength > 0) report.wholeLength = extractLength;
+  report.emptyReason = total > 0 ? kNotEmpty : emptyReason(n, asPercent);
   return total;
+}
+
+EmptyReason SummaryEngine::emptyReason(int32_t n, unsigned char asPercent) const {
+  // Without a limit on the capacity there would be a summary.
+  if (report.wholeLength > 0) return kEmptyCapacity;
+  // There were sentences, but none was asked for.
+  if (n <= 0 && sentences.count() > 0) return asPercent != 0 ? kEmptyPercent : kEmptyZeroSize;
+  return kEmptyNoSentence;
 }
 
 bool SummaryEngine::cutOnly(char* text, RequestHook* hook) {
@@ -114,7 +139,11 @@ bool SummaryEngine::cutOnly(char* text, RequestHook* hook) {
   if (text == nullptr) return false;
   int32_t length = requestLength(text);
   // Too long for a request: summarize leaves such a text as it is.
-  if (length < 0) return true;
+  if (length < 0) {
+    report.emptyReason = kEmptyTooLong;
+    return true;
+  }
+  report.emptyReason = kEmptyCutOnly;
   report.breaks.count = removeLineBreaks(text, length);
   report.textLength = length - report.breaks.count;
   if (hook == nullptr) return true;
@@ -124,6 +153,7 @@ bool SummaryEngine::cutOnly(char* text, RequestHook* hook) {
   uint16_t* tagBuffer;
   if (!allocateCut(static_cast<size_t>(length) + 1, &boundaries, &tagBuffer)) {
     report.outOfMemory = true;
+    report.emptyReason = kEmptyOutOfMemory;
     return false;
   }
   int32_t entryCount = length + 1;
@@ -171,17 +201,27 @@ int32_t SummaryEngine::assemble(const char* text, int32_t textLength, char* outp
   }
   assembly[0] = '\0';
   int32_t total = 0;
+  // Every pick that could be copied, to the first that does not fit and
+  // beyond: the whole summary. It fits in 32 bits (kMaxAssembled).
+  int32_t whole = 0;
+  bool full = false;
   for (int32_t p = 0; p < report.pickCount; p++) {
     ReportPick& pick = report.picks[p];
     if (pick.start < 0 || pick.end > textLength || pick.start > pick.end) continue;
     int32_t sentenceLength = pick.end - pick.start;
     if (sentenceLength >= kMaxCopiedSentence) continue;
-    if (total + sentenceLength >= room) break;
+    whole += sentenceLength;
+    // The first pick that does not fit ends the summary.
+    if (full || total + sentenceLength >= room) {
+      full = true;
+      continue;
+    }
     std::memcpy(assembly + total, text + pick.start, static_cast<size_t>(sentenceLength));
     total += sentenceLength;
     assembly[total] = '\0';
     pick.copied = true;
   }
+  report.wholeLength = whole;
   if (assembly != output) {
     std::memmove(output, assembly, static_cast<size_t>(total) + 1);
     heapFree(heap, assembly);
@@ -193,6 +233,8 @@ void SummaryEngine::beginReport() {
   releaseLineBreaks();
   report.path = kNoPath;
   report.outOfMemory = false;
+  report.emptyReason = kEmptyRefused;
+  report.wholeLength = 0;
   report.textLength = 0;
   report.extractStart = 0;
   report.firstRecord = sentences.count();
@@ -225,7 +267,7 @@ namespace {
 
 // The listed words of `list`, as scoring counts them, into `words`.
 template <typename Spread>
-int32_t listedWords(const TopTenList& list, const WordEntry* table, Spread spread,
+int32_t listedWords(const TopTenList& list, const WordTable& table, Spread spread,
                     ReportWord* words) {
   int32_t total = 0;
   for (const TopTenPosition& position : list.positions) {
@@ -233,7 +275,7 @@ int32_t listedWords(const TopTenList& list, const WordEntry* table, Spread sprea
     if (position.slot < 0 || position.slot >= kWordTableSize) continue;
     ReportWord& word = words[total++];
     word.slot = position.slot;
-    word.count = table[position.slot].count;
+    word.count = table.entry(position.slot).count;
     word.spread = spread(position.slot);
   }
   return total;
@@ -244,8 +286,8 @@ int32_t listedWords(const TopTenList& list, const WordEntry* table, Spread sprea
 void SummaryEngine::reportTopWords() {
   // The splitting pass that just ended cached the spread of every word it
   // offered; a word listed by an earlier request (no reset) may have none.
-  const uint32_t lastPass = passNumber - 1;
-  auto spread = [this, lastPass](int32_t slot) { return wordSpread(slot, lastPass); };
+  const uint32_t lastPass = splitting.lastPass();
+  auto spread = [this, lastPass](int32_t slot) { return splitting.wordSpread(slot, lastPass); };
   report.countWordTotal = listedWords(topWords.byCount(), wordTable, spread, report.countWords);
   report.spreadWordTotal = listedWords(topWords.bySpread(), wordTable, spread, report.spreadWords);
 }

@@ -1,4 +1,4 @@
-#include "nlpe/mapped_file.h"
+#include "platform/mapped_file.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -12,7 +12,7 @@
 #include <unistd.h>
 #endif
 
-namespace nlpe {
+namespace velmora {
 
 namespace {
 const unsigned char kEmpty[1] = {0};
@@ -108,4 +108,4 @@ void MappedFile::unmap() {
 
 #endif
 
-}  // namespace nlpe
+}  // namespace velmora
