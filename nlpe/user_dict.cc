@@ -11,6 +11,7 @@
 #include "nlpe/gbk.h"
 #include "nlpe/gbk_utf8.h"
 #include "nlpe/segment.h"
+#include "util/text_guess.h"
 #include "util/utf8.h"
 
 namespace nlpe {
@@ -127,52 +128,6 @@ bool parseLine(const char* p, const char* end, bool utf8, UserEntry* e, const ch
   return wordCodes(fields[0][0], fields[0][1], utf8, &e->codes, reason);
 }
 
-// How much a reading looks like a Chinese word list: characters likely
-// there count one up, characters unlikely there and bytes the encoding
-// cannot start a character with count one down. Both readings of ASCII
-// score 0.
-int utf8Likelihood(const char* p, size_t n) {
-  int score = 0;
-  for (size_t i = 0; i < n;) {
-    uint32_t cp;
-    size_t len = util::decodeUtf8(p + i, n - i, &cp);
-    if (len == 0) {
-      score--;
-      i++;
-      continue;
-    }
-    i += len;
-    if (cp < 0x80) continue;
-    // CJK ideographs and punctuation, full-width forms.
-    bool likely = (cp >= 0x3000 && cp <= 0x303F) || (cp >= 0x3400 && cp <= 0x9FFF) ||
-                  (cp >= 0xFF00 && cp <= 0xFFEF);
-    score += likely ? 1 : -1;
-  }
-  return score;
-}
-
-int gbkLikelihood(const char* text, size_t n) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  int score = 0;
-  for (size_t i = 0; i < n;) {
-    if (p[i] < 0x80) {
-      i++;
-      continue;
-    }
-    if (i + 1 >= n || !isLeadByte(p[i]) || !isTrailByte(p[i + 1])) {
-      score--;
-      i++;
-      continue;
-    }
-    // GB2312's rows: punctuation (A1..A3) and the two levels of hanzi.
-    bool likely =
-        p[i + 1] >= 0xA1 && ((p[i] >= 0xA1 && p[i] <= 0xA3) || (p[i] >= 0xB0 && p[i] <= 0xF7));
-    score += likely ? 1 : -1;
-    i += 2;
-  }
-  return score;
-}
-
 // log(freq / total), at most 0 so that it never reads as a marker.
 float logProbability(double freq, double logTotal) {
   return static_cast<float>(std::min(0.0, log(freq) - logTotal));
@@ -227,8 +182,7 @@ void buildTrie(const std::map<std::vector<uint16_t>, float>& words, TrieStorage*
 }  // namespace
 
 bool isUtf8Text(const char* text, size_t size) {
-  if (size >= 3 && memcmp(text, kBom, 3) == 0) return true;
-  return utf8Likelihood(text, size) > gbkLikelihood(text, size);
+  return util::guessEncoding(text, size).encoding == util::TextEncoding::kUtf8;
 }
 
 bool parseUserWord(const char* word, size_t size, bool utf8, double freq, UserEntry* e,

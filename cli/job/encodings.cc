@@ -6,6 +6,9 @@
 #include <cstring>
 
 #include "cli/system/convert.h"
+#include "nlpe/gbk.h"
+#include "nlpe/gbk_utf8.h"
+#include "util/text_guess.h"
 #include "util/utf8.h"
 
 namespace velmora_cli {
@@ -18,19 +21,88 @@ const char kUtf8Replacement[] = "\xEF\xBF\xBD";  // U+FFFD
 
 std::string offset(size_t offset) { return "at offset " + std::to_string(offset); }
 
+// GBK goes through the segmenter's table, the same on every system (the
+// system's converter serves GB18030 and Big5 alone). Code page 936 adds the
+// single byte 0x80, the euro sign.
+const unsigned char kEuroByte = 0x80;
+const uint32_t kEuro = 0x20AC;
+
+// The character of the GBK bytes at p[0..left), and their length; 0 when
+// they start none.
+size_t gbkCharacter(const unsigned char* p, size_t left, uint32_t* code) {
+  if (p[0] < 0x80) {
+    *code = p[0];
+    return 1;
+  }
+  if (p[0] == kEuroByte) {
+    *code = kEuro;
+    return 1;
+  }
+  if (left < 2 || !nlpe::isLeadByte(p[0]) || !nlpe::isTrailByte(p[1])) return 0;
+  *code = nlpe::unicodeOfGbkIndex(nlpe::charIndex(p[0], p[1]));
+  return *code == 0 ? 0 : 2;
+}
+
+// Decodes GBK to UTF-8, appending to *out; false at the first byte that
+// starts no character, its offset in *badOffset.
+bool decodeGbk(const std::string& in, std::string* out, size_t* badOffset) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(in.data());
+  for (size_t i = 0; i < in.size();) {
+    uint32_t code = 0;
+    size_t length = gbkCharacter(p + i, in.size() - i, &code);
+    if (length == 0) {
+      *badOffset = i;
+      return false;
+    }
+    util::appendUtf8(code, out);
+    i += length;
+  }
+  return true;
+}
+
 // GBK to UTF-8 that never fails: bad bytes become U+FFFD one at a time.
-std::string decodeLenient(const std::string& in, CodePage page, size_t* replaced) {
+std::string decodeLenient(const std::string& in, size_t* replaced) {
   std::string out;
-  size_t pos = 0;
-  while (pos < in.size()) {
-    size_t bad = 0;
-    std::string rest = in.substr(pos);
-    if (decodeCodePage(rest, page, &out, &bad)) break;
-    out.append(kUtf8Replacement);
-    ++*replaced;
-    pos += bad + 1;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(in.data());
+  for (size_t i = 0; i < in.size();) {
+    uint32_t code = 0;
+    size_t length = gbkCharacter(p + i, in.size() - i, &code);
+    if (length == 0) {
+      out.append(kUtf8Replacement);
+      ++*replaced;
+      i++;
+      continue;
+    }
+    util::appendUtf8(code, &out);
+    i += length;
   }
   return out;
+}
+
+// Encodes valid UTF-8 into GBK, appending to *out. A character GBK cannot
+// hold becomes `replacement`, counted in *replaced.
+void encodeGbk(const std::string& in, const char* replacement, std::string* out, size_t* replaced) {
+  for (size_t i = 0; i < in.size();) {
+    uint32_t code = 0;
+    size_t length = util::decodeUtf8(in.data() + i, in.size() - i, &code);
+    i += length == 0 ? 1 : length;
+    if (length != 0 && code < 0x80) {
+      out->push_back(static_cast<char>(code));
+      continue;
+    }
+    if (length != 0 && code == kEuro) {
+      out->push_back(static_cast<char>(kEuroByte));
+      continue;
+    }
+    int index = length == 0 ? -1 : nlpe::gbkIndexOf(code);
+    if (index < 0) {
+      out->append(replacement);
+      ++*replaced;
+      continue;
+    }
+    out->push_back(static_cast<char>(0x81 + index / 191));
+    out->push_back(static_cast<char>(0x40 + index % 191));
+  }
 }
 
 const char kUtf8Bom[] = "\xEF\xBB\xBF";
@@ -52,117 +124,50 @@ const char* optionValue(Encoding encoding) {
   return "auto";
 }
 
+// The system's code page for GB18030 or Big5.
 CodePage pageOf(Encoding encoding) {
-  return encoding == Encoding::kGbk    ? CodePage::kGbk
-         : encoding == Encoding::kBig5 ? CodePage::kBig5
-                                       : CodePage::kGb18030;
+  return encoding == Encoding::kBig5 ? CodePage::kBig5 : CodePage::kGb18030;
 }
 
 // Offset of the first byte that is not text in `encoding`; raw.size() when
 // there is none. A code page this system lacks reads nothing.
 size_t firstBadByte(const std::string& raw, Encoding encoding) {
   size_t bad = 0;
+  std::string ignored;
   if (encoding == Encoding::kUtf8) return isUtf8(raw.data(), raw.size(), &bad) ? raw.size() : bad;
+  if (encoding == Encoding::kGbk) return decodeGbk(raw, &ignored, &bad) ? raw.size() : bad;
   CodePage page = pageOf(encoding);
   if (!codePageAvailable(page)) return 0;
-  std::string ignored;
   return decodeCodePage(raw, page, &ignored, &bad) ? raw.size() : bad;
 }
 
-// The writing system of a letter; kNone for what is not a letter (digits,
-// spaces, punctuation, symbols, emoji), which may stand next to anything.
-enum class Script { kNone, kLatin, kGreek, kCyrillic, kArmenian, kHebrew, kArabic, kHan, kHangul };
-
-Script scriptOf(uint32_t c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return Script::kLatin;
-  if (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) return Script::kLatin;
-  if (c >= 0x370 && c <= 0x3FF) return Script::kGreek;
-  if (c >= 0x400 && c <= 0x52F) return Script::kCyrillic;
-  if (c >= 0x531 && c <= 0x58F) return Script::kArmenian;
-  if (c >= 0x5D0 && c <= 0x5F4) return Script::kHebrew;
-  if (c >= 0x620 && c <= 0x6FF) return Script::kArabic;
-  // Kana goes with ideographs: Japanese mixes them within words.
-  if ((c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x9FFF) ||
-      (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3FFFF))
-    return Script::kHan;
-  if ((c >= 0xAC00 && c <= 0xD7AF) || (c >= 0x1100 && c <= 0x11FF)) return Script::kHangul;
-  return Script::kNone;
-}
-
-// Characters real text hardly holds: C1 controls, IPA and spacing modifiers,
-// the rarer right-to-left scripts (Syriac to N'Ko), private use.
-bool unlikely(uint32_t c) {
-  return (c >= 0x80 && c <= 0x9F) || (c >= 0x250 && c <= 0x2FF) || (c >= 0x700 && c <= 0x7FF) ||
-         (c >= 0xE000 && c <= 0xF8FF);
-}
-
-// How many characters of a UTF-8 reading are unlikely in real text: see
-// detectEncoding.
-size_t unlikelyCharacters(const std::string& utf8) {
-  size_t count = 0;
-  Script previous = Script::kNone;
-  for (size_t i = 0; i < utf8.size();) {
-    uint32_t code = 0;
-    size_t length = util::decodeUtf8(utf8.data() + i, utf8.size() - i, &code);
-    i += length == 0 ? 1 : length;
-    Script script = scriptOf(code);
-    bool combining = code >= 0x300 && code <= 0x36F;
-    if (unlikely(code) || (combining && previous == Script::kNone) ||
-        (script != Script::kNone && previous != Script::kNone && script != previous))
-      count++;
-    if (!combining) previous = script;
+util::TextEncoding readingOf(Encoding encoding) {
+  switch (encoding) {
+    case Encoding::kGbk:
+      return util::TextEncoding::kGbk;
+    case Encoding::kGb18030:
+      return util::TextEncoding::kGb18030;
+    case Encoding::kBig5:
+      return util::TextEncoding::kBig5;
+    case Encoding::kAuto:
+    case Encoding::kUtf8:
+      break;
   }
-  return count;
+  return util::TextEncoding::kUtf8;
 }
 
-// Double-byte characters of a GBK (or GB18030) reading, and how many of them
-// are common: GB2312's symbol rows (punctuation, full-width forms, kana,
-// Greek, Cyrillic, pinyin, box drawing) and its first level of ideographs.
-// Big5 the same way, with its symbols and its first level.
-struct CommonShare {
-  size_t characters = 0;
-  size_t common = 0;
-  // More than nine in ten common (so a short text of common characters is).
-  bool high() const { return common * 10 > characters * 9; }
-  bool above(const CommonShare& o) const { return common * o.characters > o.common * characters; }
-};
-
-CommonShare commonShare(const std::string& raw, Encoding encoding) {
-  CommonShare share;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(raw.data());
-  for (size_t i = 0; i < raw.size();) {
-    if (p[i] < 0x80 || i + 1 >= raw.size()) {
-      i++;
-      continue;
-    }
-    unsigned lead = p[i], trail = p[i + 1];
-    bool common = false;
-    size_t length = 2;
-    if (encoding == Encoding::kBig5) {
-      // A140-A3BF symbols, A440-C67E the frequent ideographs.
-      common = (lead >= 0xA1 && lead <= 0xA3) || (lead >= 0xA4 && lead <= 0xC5) ||
-               (lead == 0xC6 && trail <= 0x7E);
-    } else if (trail >= 0x30 && trail <= 0x39) {
-      length = 4;  // a GB18030 four-byte character
-    } else {
-      // A1A1-A9FE symbols, B0A1-D7FE level one.
-      common = trail >= 0xA1 && ((lead >= 0xA1 && lead <= 0xA9) || (lead >= 0xB0 && lead <= 0xD7));
-    }
-    share.characters++;
-    if (common) share.common++;
-    i += length;
+Encoding encodingOf(util::TextEncoding reading) {
+  switch (reading) {
+    case util::TextEncoding::kGbk:
+      return Encoding::kGbk;
+    case util::TextEncoding::kGb18030:
+      return Encoding::kGb18030;
+    case util::TextEncoding::kBig5:
+      return Encoding::kBig5;
+    case util::TextEncoding::kUtf8:
+      break;
   }
-  return share;
-}
-
-// How many characters of the GBK reading of `raw` are unlikely in real
-// text, those outside GB2312 included; SIZE_MAX when it is not GBK.
-size_t unlikelyInGbk(const std::string& raw) {
-  std::string reading;
-  size_t bad = 0;
-  if (!decodeCodePage(raw, CodePage::kGbk, &reading, &bad)) return SIZE_MAX;
-  CommonShare share = commonShare(raw, Encoding::kGbk);
-  return unlikelyCharacters(reading) + (share.characters - share.common);
+  return Encoding::kUtf8;
 }
 
 // The refusal of input that is not valid in the encoding given, with the
@@ -210,7 +215,7 @@ std::string noGbkForm(const std::string& utf8, size_t count) {
     if (length == 0) length = 1;
     std::string one = utf8.substr(i, length), ignored;
     size_t missing = 0;
-    encodeCodePage(one, CodePage::kGbk, kGbkReplacement, &ignored, &missing);
+    encodeGbk(one, kGbkReplacement, &ignored, &missing);
     if (missing > 0) {
       char hex[16];
       std::snprintf(hex, sizeof(hex), "U+%04X", static_cast<unsigned>(code));
@@ -227,35 +232,35 @@ std::string noGbkForm(const std::string& utf8, size_t count) {
 }  // namespace
 
 Encoding detectEncoding(const std::string& raw, std::string* doubt) {
-  size_t bad = 0;
-  if (isUtf8(raw.data(), raw.size(), &bad)) {
-    // Valid UTF-8 is never refused, and a tie between the readings goes to
-    // UTF-8: so a flawless UTF-8 reading needs no GBK one.
-    if (raw.compare(0, 3, kUtf8Bom) == 0) return Encoding::kUtf8;
-    size_t utf8Unlikely = unlikelyCharacters(raw);
-    if (utf8Unlikely == 0) return Encoding::kUtf8;
-    return unlikelyInGbk(raw) < utf8Unlikely ? Encoding::kGbk : Encoding::kUtf8;
+  // The guess knows each encoding's byte structure; this system's converter
+  // knows which codes are characters. A reading it refuses, or lacks, is
+  // left out and the guess asked again.
+  unsigned unusable = 0;
+  for (Encoding e : {Encoding::kGbk, Encoding::kGb18030, Encoding::kBig5}) {
+    if (!encodingAvailable(e)) unusable |= util::readingBit(readingOf(e));
   }
-  bool gbk = firstBadByte(raw, Encoding::kGbk) == raw.size();
-  Encoding chinese = gbk                                                   ? Encoding::kGbk
-                     : firstBadByte(raw, Encoding::kGb18030) == raw.size() ? Encoding::kGb18030
-                                                                           : Encoding::kAuto;
-  CommonShare chineseShare = commonShare(raw, Encoding::kGbk);
-  if (chinese != Encoding::kAuto && chineseShare.high()) return chinese;
-  bool big5 =
-      encodingAvailable(Encoding::kBig5) && firstBadByte(raw, Encoding::kBig5) == raw.size();
-  if (!big5) return chinese;
-  CommonShare big5Share = commonShare(raw, Encoding::kBig5);
-  if (chinese == Encoding::kAuto || big5Share.high()) return Encoding::kBig5;
-  if (!big5Share.above(chineseShare)) return chinese;
-  if (doubt != nullptr)
-    *doubt = std::string("cannot tell its encoding: it reads as ") + encodingName(chinese) +
-             " and as Big5, and looks likelier Big5 (" +
-             std::to_string(big5Share.common * 100 / big5Share.characters) +
-             "% common characters, against " +
-             std::to_string(chineseShare.common * 100 / chineseShare.characters) +
-             "%): give --encoding big5, or --encoding " + optionValue(chinese);
-  return Encoding::kAuto;
+  for (;;) {
+    util::EncodingGuess guess = util::guessEncoding(raw.data(), raw.size(), unusable);
+    if (guess.certainty == util::Certainty::kNotText) return Encoding::kAuto;
+    Encoding found = encodingOf(guess.encoding);
+    if (found != Encoding::kUtf8 && firstBadByte(raw, found) < raw.size()) {
+      unusable |= util::readingBit(guess.encoding);
+      continue;
+    }
+    if (guess.certainty == util::Certainty::kSure) return found;
+    Encoding rival = encodingOf(guess.rival);
+    if (rival != Encoding::kUtf8 && firstBadByte(raw, rival) < raw.size()) {
+      unusable |= util::readingBit(guess.rival);
+      continue;
+    }
+    if (doubt != nullptr)
+      *doubt = std::string("cannot tell its encoding: it reads as ") + encodingName(rival) +
+               " and as " + encodingName(found) + ", and looks likelier " + encodingName(found) +
+               " (" + std::to_string(guess.percent) + "% common characters, against " +
+               std::to_string(guess.rivalPercent) + "%): give --encoding " + optionValue(found) +
+               ", or --encoding " + optionValue(rival);
+    return Encoding::kAuto;
+  }
 }
 
 bool parseEncoding(const std::string& name, Encoding* encoding) {
@@ -294,7 +299,8 @@ const char* encodingName(Encoding encoding) {
 }
 
 bool encodingAvailable(Encoding encoding) {
-  if (encoding == Encoding::kAuto || encoding == Encoding::kUtf8) return true;
+  if (encoding == Encoding::kAuto || encoding == Encoding::kUtf8 || encoding == Encoding::kGbk)
+    return true;
   return codePageAvailable(pageOf(encoding));
 }
 
@@ -351,10 +357,7 @@ bool toGbk(const std::string& raw, Encoding encoding, std::string* gbk, size_t* 
     return false;
   }
   size_t missing = 0;
-  if (!encodeCodePage(utf8, CodePage::kGbk, kGbkReplacement, gbk, &missing)) {
-    *error = "the system has no GBK converter";
-    return false;
-  }
+  encodeGbk(utf8, kGbkReplacement, gbk, &missing);
   if (missing > 0 && encoding == Encoding::kBig5) {
     *error = noGbkForm(utf8, missing);
     return false;
@@ -365,7 +368,7 @@ bool toGbk(const std::string& raw, Encoding encoding, std::string* gbk, size_t* 
 
 std::string fromGbk(const std::string& gbk, Encoding encoding, size_t* replaced) {
   if (encoding == Encoding::kGbk) return gbk;
-  std::string utf8 = decodeLenient(gbk, CodePage::kGbk, replaced);
+  std::string utf8 = decodeLenient(gbk, replaced);
   if (encoding == Encoding::kUtf8) return utf8;
   std::string out;
   encodeCodePage(utf8, pageOf(encoding), "?", &out, replaced);

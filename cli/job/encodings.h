@@ -29,16 +29,12 @@ bool isUtf8(const char* data, size_t size, size_t* badOffset);
 // (U+3013). Neither "?" nor "？", which would end the sentence around it.
 extern const char kGbkReplacement[];
 
-// The encoding `auto` settles on for a whole input. Input that is valid in
-// both UTF-8 and GBK is read both ways, and the reading with fewer unlikely
-// characters wins (UTF-8 on a tie): a letter glued to a letter of another
-// script ("Caf茅"), a control or private-use character, a lone combining
-// mark; in GBK also a character outside GB2312 (UTF-8 Cyrillic read as GBK
-// gives rare ideographs). Else GBK or GB18030, unless the bytes read as
-// common Big5 characters but as rare GBK ones: then Big5. kAuto when it is
-// text in none of them, or when GBK and Big5 are both doubtful and Big5
-// looks likelier; *doubt (may be null) then says so and names the likely
-// encoding.
+// The encoding `auto` settles on for a whole input: the one guess every
+// component shares (util::guessEncoding), which prefers the reading that is
+// Chinese text, kept to readings this system's converter takes whole.
+// kAuto when it is text in none of them, or when GBK and Big5 are both
+// doubtful and Big5 looks likelier; *doubt (may be null) then says so and
+// names the likely encoding.
 Encoding detectEncoding(const std::string& raw, std::string* doubt = nullptr);
 
 // The refusal of input with a NUL byte at `offset`: no text holds one.

@@ -1,7 +1,8 @@
-// Conversion between UTF-8 and the Chinese code pages, done by the operating
-// system (iconv on POSIX, the Win32 code-page functions on Windows). Big5 is
-// BIG5-HKSCS where iconv has it, else plain Big5; code page 950 on Windows. UTF-8
-// itself is checked in text.cc; these two calls only cross code pages.
+// Conversion between UTF-8 and GB18030 or Big5, done by the operating system
+// (iconv on POSIX, the Win32 code-page functions on Windows). Big5 is
+// BIG5-HKSCS where iconv has it, else plain Big5; code page 950 on Windows.
+// GBK is not here: the command converts it with the segmenter's table, the
+// same on every system.
 #ifndef VELMORA_CLI_CONVERT_H_
 #define VELMORA_CLI_CONVERT_H_
 
@@ -11,7 +12,7 @@
 
 namespace velmora_cli {
 
-enum class CodePage { kGbk, kGb18030, kBig5 };
+enum class CodePage { kGb18030, kBig5 };
 
 // False when the system has no converter for `page` (Wine, for one, lacks
 // GB18030).

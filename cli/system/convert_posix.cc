@@ -1,5 +1,4 @@
-// iconv-based conversion. glibc's "GBK" matches Windows code page 936 for
-// every character both define; "GB18030" covers all of Unicode.
+// iconv-based conversion. "GB18030" covers all of Unicode.
 #include <errno.h>
 #include <iconv.h>
 
@@ -13,15 +12,7 @@ namespace {
 // iconv's name for `page`; Big5 with the Hong Kong characters first, plain
 // Big5 where the C library lacks them.
 const char* pageName(CodePage page, bool fallback) {
-  switch (page) {
-    case CodePage::kGbk:
-      return "GBK";
-    case CodePage::kGb18030:
-      return "GB18030";
-    case CodePage::kBig5:
-      return fallback ? "BIG5" : "BIG5-HKSCS";
-  }
-  return "GBK";
+  return page == CodePage::kGb18030 ? "GB18030" : fallback ? "BIG5" : "BIG5-HKSCS";
 }
 
 // iconv_open and iconv_close take a lock of the C library's, which the
@@ -29,10 +20,10 @@ const char* pageName(CodePage page, bool fallback) {
 // keeps it.
 iconv_t threadConverter(CodePage page, bool toPage) {
   struct Cache {
-    iconv_t cd[3][2];
-    bool opened[3][2] = {};
+    iconv_t cd[2][2];
+    bool opened[2][2] = {};
     ~Cache() {
-      for (int p = 0; p < 3; p++) {
+      for (int p = 0; p < 2; p++) {
         for (int d = 0; d < 2; d++) {
           if (opened[p][d] && cd[p][d] != reinterpret_cast<iconv_t>(-1)) iconv_close(cd[p][d]);
         }

@@ -1,5 +1,4 @@
-// Win32 code-page conversion: code page 936 is GBK, 54936 is GB18030, 950
-// is Big5.
+// Win32 code-page conversion: 54936 is GB18030, 950 is Big5.
 #include <windows.h>
 
 #include <vector>
@@ -10,9 +9,7 @@ namespace velmora_cli {
 
 namespace {
 
-UINT pageNumber(CodePage page) {
-  return page == CodePage::kGbk ? 936 : page == CodePage::kBig5 ? 950 : 54936;
-}
+UINT pageNumber(CodePage page) { return page == CodePage::kBig5 ? 950 : 54936; }
 
 // Wide text of a UTF-8 or code-page byte range; false when it is not valid.
 bool toWide(UINT page, const char* data, size_t size, std::wstring* wide) {
@@ -35,8 +32,8 @@ void appendWideAsUtf8(const std::wstring& wide, std::string* out) {
   WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, &(*out)[at], n, nullptr, nullptr);
 }
 
-// Byte length of the character starting at `p` (lead-byte rules of GBK,
-// GB18030 and Big5; the converter decides whether it is valid).
+// Byte length of the character starting at `p` (lead-byte rules of GB18030
+// and Big5; the converter decides whether it is valid).
 size_t charLength(CodePage page, const unsigned char* p, size_t left) {
   if (p[0] < 0x81 || p[0] == 0xFF || left < 2) return 1;
   if (page == CodePage::kGb18030 && p[1] >= 0x30 && p[1] <= 0x39) return left < 4 ? left : 4;
