@@ -8,17 +8,11 @@
 #include <vector>
 
 #include "cli/job/encodings.h"
+#include "cli/job/structured_data.h"
 
 namespace velmora_cli {
 
 enum class Command { kNone, kSummarize, kKeywords, kSegment, kServe, kHelp, kVersion };
-
-// A structured-data text as given (encoding not yet known) with its weight.
-struct StructText {
-  std::string text;
-  int32_t weight;
-  std::string origin;  // where it came from, for messages
-};
 
 struct Options {
   Command command = Command::kNone;
@@ -67,29 +61,9 @@ struct Options {
   std::vector<std::string> workerArguments;
 };
 
-const int32_t kDefaultStructWeight = 1;
-
 // Parses argv (UTF-8, program name first) against the option table in
 // options.cc. On a usage error returns false with a message in *error.
 bool parseOptions(const std::vector<std::string>& args, Options* options, std::string* error);
-
-// A structured-data weight, wherever it is given (--struct, a struct file, a
-// JSONL "struct" item): an optional '-' and decimal digits in the 32-bit
-// range; "+3", "3.0", " 3" and "99999999999" are refused.
-bool parseWeight(const std::string& text, int32_t* weight);
-
-// Splits "TEXT[:WEIGHT]" at the last ':'. What follows it is a weight when it
-// is empty or starts like a number (a digit, sign, point or space), and must
-// then pass parseWeight; otherwise (or with no ':') the whole argument is the
-// text, with the default weight. False with *error on a bad weight.
-bool parseStructArgument(const std::string& argument, StructText* out, std::string* error);
-
-// Reads a struct file body: one "TEXT<TAB>WEIGHT" a line, lines ending in
-// LF, CR LF or CR alone (a line without a tab has the default weight; blank
-// lines are skipped). False with *error
-// naming the line on a bad weight.
-bool parseStructFile(const std::string& name, const std::string& body, std::vector<StructText>* out,
-                     std::string* error);
 
 // The help of `command` (kNone: the program's), made from the option table.
 std::string usageText(Command command);

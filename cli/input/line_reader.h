@@ -1,8 +1,8 @@
 // Line-by-line reading of JSONL input. Every byte belongs to exactly one line,
 // NUL bytes included, and a line is handed out as soon as its '\n' arrives,
 // so the tool can sit in a pipe as a filter.
-#ifndef VELMORA_CLI_LINE_READER_H_
-#define VELMORA_CLI_LINE_READER_H_
+#ifndef VELMORA_CLI_INPUT_LINE_READER_H_
+#define VELMORA_CLI_INPUT_LINE_READER_H_
 
 #include <cstdio>
 #include <string>
@@ -31,4 +31,4 @@ class LineReader {
 
 }  // namespace velmora_cli
 
-#endif  // VELMORA_CLI_LINE_READER_H_
+#endif  // VELMORA_CLI_INPUT_LINE_READER_H_

@@ -1,4 +1,4 @@
-#include "cli/input/tasks.h"
+#include "cli/input/task_source.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
-// Units of batch work: what one document is and what came of it, as plain
-// records that also travel between processes as bytes (cli/workers/wire.h).
-#ifndef VELMORA_CLI_TASKS_H_
-#define VELMORA_CLI_TASKS_H_
+// Where a batch's tasks come from: files, folders, standard input, JSONL
+// lines read as they arrive.
+#ifndef VELMORA_CLI_INPUT_TASK_SOURCE_H_
+#define VELMORA_CLI_INPUT_TASK_SOURCE_H_
 
 #include <stdint.h>
 
@@ -11,27 +11,9 @@
 #include <vector>
 
 #include "cli/input/line_reader.h"
+#include "cli/job/task.h"
 
 namespace velmora_cli {
-
-struct Task {
-  enum Kind : uint8_t { kFile, kData, kJsonLine, kError };
-  Kind kind = kError;
-  std::string name;     // file name, "-", or "FILE:LINE" for JSONL
-  std::string payload;  // kFile: path; kData: the bytes; kJsonLine: the line;
-                        // kError: the message
-  uint64_t size = 0;    // input bytes, for progress
-};
-
-struct Result {
-  bool failed = false;
-  // Failed through no fault of the document: memory, the keyword table, the
-  // library (the service answers 500 for these, 400 for the others).
-  bool hostFault = false;
-  uint64_t size = 0;    // input bytes, for progress
-  std::string output;   // for standard output
-  std::string message;  // for standard error, complete lines
-};
 
 // Turns the command-line inputs into tasks, lazily: files as they are, each
 // directory as its *.txt files (with `jsonl`, its *.jsonl shards;
@@ -81,4 +63,4 @@ class TaskSource {
 
 }  // namespace velmora_cli
 
-#endif  // VELMORA_CLI_TASKS_H_
+#endif  // VELMORA_CLI_INPUT_TASK_SOURCE_H_

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "cli/job/structured_data.h"
 #include "cli/system/host.h"
-#include "cli/options.h"
 
 namespace velmora_cli {
 

@@ -1,23 +1,19 @@
 // The input side of a summary: one task's bytes turned into a document (its
 // name, its JSONL id, its text and its own structured data).
-#ifndef VELMORA_CLI_DOCUMENT_H_
-#define VELMORA_CLI_DOCUMENT_H_
+#ifndef VELMORA_CLI_JOB_DOCUMENT_H_
+#define VELMORA_CLI_JOB_DOCUMENT_H_
 
 #include <stdint.h>
 
 #include <string>
 #include <vector>
 
-#include "cli/job/json.h"
-#include "cli/input/tasks.h"
 #include "cli/job/encodings.h"
+#include "cli/job/json.h"
+#include "cli/job/structured_data.h"
+#include "cli/job/task.h"
 
 namespace velmora_cli {
-
-struct GbkStruct {
-  std::string text;  // GBK
-  int32_t weight;
-};
 
 struct Document {
   std::string name;
@@ -52,4 +48,4 @@ void takeLineId(const Task& task, Document* doc);
 
 }  // namespace velmora_cli
 
-#endif  // VELMORA_CLI_DOCUMENT_H_
+#endif  // VELMORA_CLI_JOB_DOCUMENT_H_

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "util/utf8.h"
 #include "cli/job/encodings.h"
+#include "util/utf8.h"
 
 namespace velmora_cli {
 

@@ -1,7 +1,7 @@
 // The little JSON the tool needs: a parser for one JSONL input line and
 // helpers that write result objects. Strings are UTF-8.
-#ifndef VELMORA_CLI_JSON_H_
-#define VELMORA_CLI_JSON_H_
+#ifndef VELMORA_CLI_JOB_JSON_H_
+#define VELMORA_CLI_JOB_JSON_H_
 
 #include <string>
 #include <utility>
@@ -36,4 +36,4 @@ void writeJsonString(const std::string& s, std::string* out);
 
 }  // namespace velmora_cli
 
-#endif  // VELMORA_CLI_JSON_H_
+#endif  // VELMORA_CLI_JOB_JSON_H_

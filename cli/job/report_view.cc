@@ -64,8 +64,8 @@ std::vector<TopWord> readWords(const VelmoraWord* words, int32_t count) {
 
 }  // namespace
 
-SummaryReport readReport(const VelmoraReport& report, const std::string& gbk) {
-  SummaryReport r;
+ReportView readReport(const VelmoraReport& report, const std::string& gbk) {
+  ReportView r;
   CharacterCounter chars(gbk);
   r.conclusion = report.path == VELMORA_PATH_CONCLUSION;
   if (r.conclusion && report.summaryLength > 0) {
@@ -94,7 +94,7 @@ SummaryReport readReport(const VelmoraReport& report, const std::string& gbk) {
     return r;
   r.keywordState = report.keywordState;
   for (int32_t i = 0; report.keywords != nullptr && i < report.keywordCount; i++) {
-    Keyword k;
+    ReportKeyword k;
     k.word.assign(report.keywords[i].word, static_cast<size_t>(report.keywords[i].length));
     k.weight = report.keywords[i].weight;
     r.keywords.push_back(k);

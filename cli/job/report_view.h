@@ -1,8 +1,8 @@
 // What the library's report of a request (Velmora_EndReport) tells about a
 // summary, in the terms the command writes: offsets in characters of the
 // document as given, line breaks counted.
-#ifndef VELMORA_CLI_REPORT_H_
-#define VELMORA_CLI_REPORT_H_
+#ifndef VELMORA_CLI_JOB_REPORT_VIEW_H_
+#define VELMORA_CLI_JOB_REPORT_VIEW_H_
 
 #include <stddef.h>
 #include <stdint.h>
@@ -34,12 +34,12 @@ struct TopWord {
   double spread = 0;
 };
 
-struct Keyword {
+struct ReportKeyword {
   std::string word;  // GBK
   double weight = 0;
 };
 
-struct SummaryReport {
+struct ReportView {
   bool conclusion = false;
   // The summary's pieces in document order: the conclusion section's
   // extract, or each sentence whose text is in it.
@@ -48,13 +48,13 @@ struct SummaryReport {
   std::vector<TopWord> words;             // the most frequent, first first
   std::vector<TopWord> widest;            // the most widely spread, widest first
   int32_t keywordState = VELMORA_KEYWORDS_NOT_ASKED;
-  std::vector<Keyword> keywords;  // best first
+  std::vector<ReportKeyword> keywords;  // best first
 };
 
 // Reads `report` of a request on `gbk`, the GBK text as passed to the
 // library (before its CR and LF bytes were removed).
-SummaryReport readReport(const VelmoraReport& report, const std::string& gbk);
+ReportView readReport(const VelmoraReport& report, const std::string& gbk);
 
 }  // namespace velmora_cli
 
-#endif  // VELMORA_CLI_REPORT_H_
+#endif  // VELMORA_CLI_JOB_REPORT_VIEW_H_

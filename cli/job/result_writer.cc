@@ -3,12 +3,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "cli/job/json.h"
 #include "cli/job/encodings.h"
+#include "cli/job/json.h"
+#include "cli/system/note.h"
 
 namespace velmora_cli {
 
-void openObject(const Document& doc, const SummarizeSettings& s, std::string* out) {
+void openObject(const Document& doc, const Settings& s, std::string* out) {
   *out = "{";
   if (doc.hasId) {
     *out += "\"id\":";
@@ -25,10 +26,10 @@ void closeObject(std::string* out) {
   *out += ",\"version\":" + std::to_string(kJsonSchemaVersion) + "}\n";
 }
 
-Result failedResult(const Document& doc, const std::string& why, const SummarizeSettings& s) {
-  Result r;
-  r.failed = true;
-  r.message = "velmora: " + doc.name + ": " + why + "\n";
+Outcome failedResult(const Document& doc, const std::string& why, const Settings& s) {
+  Outcome r;
+  r.kind = Outcome::kRefused;
+  r.message = noteLine(doc.name + ": " + why);
   if (s.json || s.jsonl) {
     std::string& out = r.output;
     if (s.jsonl) {
@@ -46,8 +47,8 @@ Result failedResult(const Document& doc, const std::string& why, const Summarize
   return r;
 }
 
-std::string plainSummary(const Document& doc, const SummarizeSettings& s, const std::string& gbk,
-                         const std::string& converted, const SummaryReport& report) {
+std::string plainSummary(const Document& doc, const Settings& s, const std::string& gbk,
+                         const std::string& converted, const ReportView& report) {
   std::string out;
   if (s.headers) out = "==> " + doc.name + " <==\n";
   size_t bad = 0;
@@ -111,13 +112,14 @@ void writeWords(const std::vector<TopWord>& words, std::string* out) {
 
 }  // namespace
 
-std::string keywordsOutput(const Document& doc, const SummarizeSettings& s,
-                           const SummaryReport& report, size_t replaced) {
+std::string keywordsOutput(const Document& doc, const Settings& s, const ReportView& report,
+                           size_t replaced) {
   std::string out;
   size_t bad = 0;
   if (!s.json && !s.jsonl) {
     if (s.headers) out = "==> " + doc.name + " <==\n";
-    for (const Keyword& k : report.keywords) out += fromGbk(k.word, s.outputEncoding, &bad) + "\n";
+    for (const ReportKeyword& k : report.keywords)
+      out += fromGbk(k.word, s.outputEncoding, &bad) + "\n";
     return out;
   }
   openObject(doc, s, &out);
@@ -136,9 +138,9 @@ std::string keywordsOutput(const Document& doc, const SummarizeSettings& s,
   return out;
 }
 
-std::string jsonSummary(const Document& doc, const SummarizeSettings& s,
-                        const std::string& converted, int32_t bytes, const SummaryReport& report,
-                        size_t replaced, const std::string& note) {
+std::string jsonSummary(const Document& doc, const Settings& s, const std::string& converted,
+                        int32_t bytes, const ReportView& report, size_t replaced,
+                        const std::string& note) {
   std::string out;
   openObject(doc, s, &out);
   out += ",\"summary\":";

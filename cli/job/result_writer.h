@@ -1,15 +1,16 @@
 // The output side of a summary: what a document's result says, as plain
 // text or as one JSON object (fields described in docs/cli.md).
-#ifndef VELMORA_CLI_RESULT_OUTPUT_H_
-#define VELMORA_CLI_RESULT_OUTPUT_H_
+#ifndef VELMORA_CLI_JOB_RESULT_WRITER_H_
+#define VELMORA_CLI_JOB_RESULT_WRITER_H_
 
 #include <stdint.h>
 
 #include <string>
 
 #include "cli/job/document.h"
+#include "cli/job/outcome.h"
 #include "cli/job/report_view.h"
-#include "cli/job/summarize.h"
+#include "cli/job/settings.h"
 
 namespace velmora_cli {
 
@@ -19,14 +20,14 @@ const int kJsonSchemaVersion = 1;
 
 // Opens a result object in `out`: {"id" (JSONL, or any document that has
 // one) or {"file".
-void openObject(const Document& doc, const SummarizeSettings& s, std::string* out);
+void openObject(const Document& doc, const Settings& s, std::string* out);
 // Closes every JSON object: the schema version last, so the fields a reader
 // matches at the start of a line stay where they were.
 void closeObject(std::string* out);
 
 // A failed result: the message for standard error and, with JSON output,
 // {"file"|"id","source", "error", "version"}.
-Result failedResult(const Document& doc, const std::string& why, const SummarizeSettings& s);
+Outcome failedResult(const Document& doc, const std::string& why, const Settings& s);
 
 // The output of a summary: "==> name <==" (with headers) and the summary
 // line, or the JSON object of the summary and what is known about it.
@@ -36,18 +37,18 @@ Result failedResult(const Document& doc, const std::string& why, const Summarize
 // `gbk` is the document as passed to the library and `report` what the
 // library's report told: with --highlight the whole document is written with
 // the summary's pieces marked, with --sentence-lines each piece on a line.
-std::string plainSummary(const Document& doc, const SummarizeSettings& s, const std::string& gbk,
-                         const std::string& converted, const SummaryReport& report);
-std::string jsonSummary(const Document& doc, const SummarizeSettings& s,
-                        const std::string& converted, int32_t bytes, const SummaryReport& report,
-                        size_t replaced, const std::string& note);
+std::string plainSummary(const Document& doc, const Settings& s, const std::string& gbk,
+                         const std::string& converted, const ReportView& report);
+std::string jsonSummary(const Document& doc, const Settings& s, const std::string& converted,
+                        int32_t bytes, const ReportView& report, size_t replaced,
+                        const std::string& note);
 
 // The output of a document's keywords (report.keywords): one a line after
 // "==> name <==" (with headers), or {"file"|"id", "keywords":[{"word",
 // "weight"}..], "version"} with JSON output.
-std::string keywordsOutput(const Document& doc, const SummarizeSettings& s,
-                           const SummaryReport& report, size_t replaced);
+std::string keywordsOutput(const Document& doc, const Settings& s, const ReportView& report,
+                           size_t replaced);
 
 }  // namespace velmora_cli
 
-#endif  // VELMORA_CLI_RESULT_OUTPUT_H_
+#endif  // VELMORA_CLI_JOB_RESULT_WRITER_H_

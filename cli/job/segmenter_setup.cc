@@ -1,7 +1,6 @@
 #include "cli/job/segmenter_setup.h"
 
-#include <cstdio>
-
+#include "cli/system/note.h"
 #include "nlpe/dictionary_check.h"
 #include "nlpe/nlpe.h"
 
@@ -10,13 +9,12 @@ namespace velmora_cli {
 namespace {
 
 void reportLine(void*, const char* file, int32_t line, const char* reason) {
-  std::fprintf(stderr, "velmora: warning: %s:%d: line skipped: %s\n", file, static_cast<int>(line),
-               reason);
+  warn(std::string(file) + ":" + std::to_string(line) + ": line skipped: " + reason);
 }
 
 }  // namespace
 
-bool setUpSegmenter(const Options& o, bool reports, std::string* error) {
+bool setUpSegmenter(const SegmenterSettings& o, bool reports, std::string* error) {
   NLPE_SetLineReport(reports ? reportLine : nullptr, nullptr);
   NLPE_SetHmm(o.hmm ? 1 : 0);
   for (const std::string& file : o.userDicts) {

@@ -2,12 +2,12 @@
 // line (--hmm, --user-dict). The segmenter keeps them for every later load
 // of its dictionary, so each process sets them once, before the library
 // starts; a forked worker inherits them.
-#ifndef VELMORA_CLI_SEGMENTER_H_
-#define VELMORA_CLI_SEGMENTER_H_
+#ifndef VELMORA_CLI_JOB_SEGMENTER_SETUP_H_
+#define VELMORA_CLI_JOB_SEGMENTER_SETUP_H_
 
 #include <string>
 
-#include "cli/options.h"
+#include "cli/job/settings.h"
 
 namespace velmora_cli {
 
@@ -17,7 +17,7 @@ namespace velmora_cli {
 // standard error as "FILE:LINE: line skipped: REASON"; without, skipped
 // lines go unsaid (a worker: the parent said them). On a file that cannot
 // be read returns false with a message naming it.
-bool setUpSegmenter(const Options& options, bool reports, std::string* error);
+bool setUpSegmenter(const SegmenterSettings& settings, bool reports, std::string* error);
 
 // No more line reports in this process: a worker's load of the dictionary
 // must not repeat what the parent said.
@@ -25,4 +25,4 @@ void stopLineReports();
 
 }  // namespace velmora_cli
 
-#endif  // VELMORA_CLI_SEGMENTER_H_
+#endif  // VELMORA_CLI_JOB_SEGMENTER_SETUP_H_

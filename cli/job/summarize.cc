@@ -1,21 +1,13 @@
 #include "cli/job/summarize.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <new>
-#include <system_error>
 #include <vector>
 
-#include "cli/system/host.h"
 #include "cli/job/json.h"
-#include "cli/options.h"
 #include "cli/job/report_view.h"
 #include "cli/job/result_writer.h"
-#include "cli/job/segmenter_setup.h"
-#include "nlpe/dictionary_check.h"
-#include "nlpe/nlpe.h"
+#include "cli/system/note.h"
 #include "velmora.h"
 
 namespace velmora_cli {
@@ -29,7 +21,7 @@ namespace {
 // library's result.
 int32_t request(VelmoraEngine* engine, const std::string& gbk, const std::vector<GbkStruct>& shared,
                 const Document& doc, int32_t capacity, int32_t size, bool percent,
-                std::string* summary, SummaryReport* report, int32_t keywords = 0) {
+                std::string* summary, ReportView* report, int32_t keywords = 0) {
   summary->clear();
   std::vector<VelmoraStructText> structs;
   structs.reserve(shared.size() + doc.structs.size());
@@ -64,99 +56,37 @@ int32_t request(VelmoraEngine* engine, const std::string& gbk, const std::vector
   return n;
 }
 
-// Why a document got an empty summary, found by asking again without what
-// may have caused it: the summary buffer, then the rounding of -p. The
-// request itself says when the library ran out of memory, so that is never
-// guessed here.
-std::string whyEmpty(VelmoraEngine* engine, const std::string& gbk, const SummarizeSettings& s,
-                     const Document& doc) {
-  std::string ignored;
-  int32_t whole = summaryBufferSize(INT32_MAX, gbk.size());
-  if (s.capacity < whole) {
-    int32_t n = request(engine, gbk, s.structs, doc, whole, s.size, s.asPercent, &ignored, nullptr);
-    if (n > 0)
+// Why a document got an empty summary, as the library decided it during
+// the request on `engine`: the summary buffer, or the rounding of -p. The
+// request itself says when the library ran out of memory, so that never
+// comes here.
+std::string whyEmpty(const VelmoraEngine* engine, const Settings& s) {
+  int32_t needed = 0;
+  switch (Velmora_EmptyReason(engine, &needed)) {
+    case VELMORA_EMPTY_CAPACITY:
       return "empty summary: its first sentence does not fit --capacity " +
-             std::to_string(s.capacity) + " (the whole summary needs " + std::to_string(n + 1) +
+             std::to_string(s.capacity) + " (the whole summary needs " + std::to_string(needed) +
              " bytes with its NUL); give a larger --capacity";
+    case VELMORA_EMPTY_PERCENT:
+      return "empty summary: " + std::to_string(s.size) +
+             " percent of this document's sentences rounds down to none; give a larger -p, or -n";
+    default:
+      return "empty summary (no conclusion section, and no sentence of 41 to 1023 GBK bytes "
+             "ending in the document's full stop)";
   }
-  if (s.asPercent && request(engine, gbk, s.structs, doc, whole, 1, false, &ignored, nullptr) > 0)
-    return "empty summary: " + std::to_string(s.size) +
-           " percent of this document's sentences rounds down to none; give a larger -p, or -n";
-  return "empty summary (no conclusion section, and no sentence of 41 to 1023 GBK bytes ending "
-         "in the document's full stop)";
 }
 
 std::string replacedNote(const std::string& name, size_t count, const char* what) {
-  return "velmora: " + name + ": " + std::to_string(count) + " " + what + "\n";
+  return noteLine(name + ": " + std::to_string(count) + " " + what);
 }
 
 }  // namespace
-
-SummarizeSettings settingsOf(const Options& o) {
-  SummarizeSettings s;
-  s.size = o.size;
-  s.asPercent = o.asPercent;
-  s.capacity = o.capacity;
-  s.inputEncoding = o.inputEncoding;
-  s.outputEncoding = o.outputEncoding;
-  s.json = o.json;
-  s.jsonl = o.jsonl;
-  s.field = o.field;
-  s.explain = o.explain;
-  s.highlight = o.highlight;
-  s.color = o.color;
-  s.sentenceLines = o.sentenceLines;
-  s.keywords = o.command == Command::kKeywords ? o.keywords : 0;
-  return s;
-}
 
 const char kKeywordTableMissing[] =
     "the keyword table (keywords.idf in the dictionary folder) is missing or damaged: "
     "reinstall velmora";
 
-Engine openEngine(std::string* error, bool warnings) {
-  std::string dictionary = dictionaryDirectory();
-  if (dictionary.empty()) {
-    *error =
-        "cannot find the folder of the velmora executable, where the dictionary folder "
-        "'system' must be";
-    return nullptr;
-  }
-  // A worker's load must not repeat the skipped lines the parent named.
-  if (!warnings) stopLineReports();
-  // The folder as the library's file functions open it; where it cannot be
-  // spelled so, the library's own search finds the same one or says why not.
-  std::string narrow = libraryDictionaryDirectory();
-  VelmoraEngine* opened = nullptr;
-  int32_t code = Velmora_Open(narrow.empty() ? nullptr : narrow.c_str(), VELMORA_GBK, &opened);
-  if (code != VELMORA_OK) {
-    bool dictionaryFailed =
-        code == VELMORA_ERROR_DICTIONARY_MISSING || code == VELMORA_ERROR_DICTIONARY_UNREADABLE ||
-        code == VELMORA_ERROR_DICTIONARY_DAMAGED ||
-        (code == VELMORA_OUT_OF_MEMORY && NLPE_LastError() == NLPE_ERROR_NO_MEMORY);
-    if (!dictionaryFailed) {
-      *error =
-          std::string("cannot open an engine of the library: ") + Velmora_ErrorMessage(nullptr);
-      return nullptr;
-    }
-    // The segmenter's own account of the load, in the words of every host.
-    nlpe::DictionaryProblem problem = nlpe::diagnoseFailedLoad(dictionary, NLPE_LastError());
-    *error = nlpe::describeDictionaryProblem(problem, dictionary);
-    if (problem != nlpe::kOutOfMemory)
-      *error +=
-          " (the dictionary folder is VELMORA_DICT_DIR when set, else 'system' beside the "
-          "executable; rebuild or reinstall)";
-    return nullptr;
-  }
-  std::string leftOut = warnings ? nlpe::userDictionaryProblem(dictionary) : std::string();
-  if (!leftOut.empty()) {
-    std::fprintf(stderr, "velmora: warning: user.dict in %s left out: %s\n", dictionary.c_str(),
-                 leftOut.c_str());
-  }
-  return Engine(opened);
-}
-
-Result failedTask(const Task& task, const std::string& why, const SummarizeSettings& s) {
+Outcome failedTask(const Task& task, const std::string& why, const Settings& s) {
   Document doc;
   doc.name = task.name;
   takeLineId(task, &doc);
@@ -171,17 +101,17 @@ int32_t summaryBufferSize(int32_t capacity, size_t textBytes) {
 
 namespace {
 
-// A failed result that is no fault of the document.
-Result hostFailure(const Document& doc, const std::string& why, const SummarizeSettings& s) {
-  Result r = failedResult(doc, why, s);
-  r.hostFault = true;
+// A failed outcome that is no fault of the document.
+Outcome hostFailure(const Document& doc, const std::string& why, const Settings& s) {
+  Outcome r = failedResult(doc, why, s);
+  r.kind = Outcome::kFault;
   return r;
 }
 
-Result summarizeRead(VelmoraEngine* engine, Document* doc, size_t structReplaced,
-                     const SummarizeSettings& s, uint64_t inputBytes) {
+Outcome summarizeRead(VelmoraEngine* engine, Document* doc, size_t structReplaced,
+                      const Settings& s, uint64_t inputBytes) {
   std::string error;
-  Result result;
+  Outcome result;
   result.size = inputBytes;
 
   std::string gbk;
@@ -199,15 +129,15 @@ Result summarizeRead(VelmoraEngine* engine, Document* doc, size_t structReplaced
                                    "replaced by \"〓\"");
 
   std::string summary;
-  SummaryReport report;
+  ReportView report;
   int32_t n = request(engine, gbk, s.structs, *doc, s.capacity, s.size, s.asPercent, &summary,
                       &report, s.keywords);
   if (n == VELMORA_OUT_OF_MEMORY) {
-    Result failed = hostFailure(*doc,
-                                "memory ran out: the library could not get its working memory "
-                                "for this document (" +
-                                    std::to_string(gbk.size()) + " GBK bytes)",
-                                s);
+    Outcome failed = hostFailure(*doc,
+                                 "memory ran out: the library could not get its working memory "
+                                 "for this document (" +
+                                     std::to_string(gbk.size()) + " GBK bytes)",
+                                 s);
     failed.message = result.message + failed.message;
     return failed;
   }
@@ -217,7 +147,7 @@ Result summarizeRead(VelmoraEngine* engine, Document* doc, size_t structReplaced
         std::string("the library refused the document (") + Velmora_ErrorMessage(engine) + ")", s);
   if (s.keywords > 0) {
     if (report.keywordState != VELMORA_KEYWORDS_MADE) {
-      Result failed = hostFailure(*doc, kKeywordTableMissing, s);
+      Outcome failed = hostFailure(*doc, kKeywordTableMissing, s);
       failed.message = result.message + failed.message;
       return failed;
     }
@@ -226,9 +156,9 @@ Result summarizeRead(VelmoraEngine* engine, Document* doc, size_t structReplaced
   }
   std::string note;
   if (summary.empty()) {
-    note = whyEmpty(engine, gbk, s, *doc);
+    note = whyEmpty(engine, s);
     // JSON output carries the note in the document's object.
-    if (!s.json && !s.jsonl) result.message += "velmora: " + doc->name + ": " + note + "\n";
+    if (!s.json && !s.jsonl) result.message += noteLine(doc->name + ": " + note);
   }
 
   size_t bad = 0;
@@ -246,8 +176,8 @@ Result summarizeRead(VelmoraEngine* engine, Document* doc, size_t structReplaced
 
 // The result of a document whose copies ran out of memory: what is left is
 // enough for its error line.
-Result outOfMemory(const std::string& name, Document* doc, const SummarizeSettings& s,
-                   uint64_t inputBytes) {
+Outcome outOfMemory(const std::string& name, Document* doc, const Settings& s,
+                    uint64_t inputBytes) {
   std::string().swap(doc->raw);
   if (doc->name.empty()) doc->name = name;
   return hostFailure(*doc,
@@ -258,8 +188,8 @@ Result outOfMemory(const std::string& name, Document* doc, const SummarizeSettin
 
 }  // namespace
 
-Result summarizeDocument(VelmoraEngine* engine, Document* doc, size_t structReplaced,
-                         const SummarizeSettings& s, uint64_t inputBytes) {
+Outcome runDocument(VelmoraEngine* engine, Document* doc, size_t structReplaced, const Settings& s,
+                    uint64_t inputBytes) {
   try {
     return summarizeRead(engine, doc, structReplaced, s, inputBytes);
   } catch (const std::bad_alloc&) {
@@ -267,7 +197,7 @@ Result summarizeDocument(VelmoraEngine* engine, Document* doc, size_t structRepl
   }
 }
 
-Result summarizeTask(VelmoraEngine* engine, const Task& task, const SummarizeSettings& s) {
+Outcome runJob(VelmoraEngine* engine, const Task& task, const Settings& s) {
   Document doc;
   try {
     std::string error;

@@ -1,7 +1,7 @@
 // Libraries loaded while the command runs, for the parts of it that need
 // libraries the other commands must not wait for at start.
-#ifndef VELMORA_CLI_LOADABLE_H_
-#define VELMORA_CLI_LOADABLE_H_
+#ifndef VELMORA_CLI_SERVICE_LOADABLE_H_
+#define VELMORA_CLI_SERVICE_LOADABLE_H_
 
 #include <string>
 
@@ -18,4 +18,4 @@ void* loadFunction(const std::string& path, const char* name, std::string* error
 
 }  // namespace velmora_cli
 
-#endif  // VELMORA_CLI_LOADABLE_H_
+#endif  // VELMORA_CLI_SERVICE_LOADABLE_H_

@@ -1,6 +1,6 @@
-// The service's page, built into the program from cli/service/page.html.
-#ifndef VELMORA_CLI_PAGE_H_
-#define VELMORA_CLI_PAGE_H_
+// The service's page, built into its routes (http_routes.h) from page.html.
+#ifndef VELMORA_CLI_SERVICE_PAGE_H_
+#define VELMORA_CLI_SERVICE_PAGE_H_
 
 #include <cstddef>
 
@@ -11,4 +11,4 @@ extern const size_t kPageSize;
 
 }  // namespace velmora_cli
 
-#endif  // VELMORA_CLI_PAGE_H_
+#endif  // VELMORA_CLI_SERVICE_PAGE_H_

@@ -1,28 +1,24 @@
-// `velmora serve` where the service is a module (cli/service/serve_module.h): the
+// `velmora serve` where the service is a module (serve_module.h): the
 // command loads it, and cpp-httplib and OpenSSL with it, only when serve
 // runs. The module sits beside the command in a build tree and in the
 // command's library folder once installed (VELMORA_INSTALLED_LIBRARIES,
 // relative to the command's folder).
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "cli/system/host.h"
 #include "cli/service/loadable.h"
 #include "cli/service/serve.h"
 #include "cli/service/serve_module.h"
+#include "cli/system/host.h"
+#include "cli/system/note.h"
 
 namespace velmora_cli {
 
 namespace {
 
-// The status of a command that cannot start: the library, its dictionary or
-// here the service's module did not load.
-const int kExitSetup = 3;
-
-int cannotStart(const std::string& why) {
-  std::fprintf(stderr, "velmora: serve cannot start: %s\n", why.c_str());
-  return kExitSetup;
+ServeEnd cannotStart(const std::string& why) {
+  note("serve cannot start: " + why);
+  return ServeEnd::kCannotStart;
 }
 
 std::vector<std::string> moduleFolders() {
@@ -38,7 +34,7 @@ std::vector<std::string> moduleFolders() {
 
 }  // namespace
 
-int runServe(const Options& o, const char* version) {
+ServeEnd runServe(const ServeSettings& o, const char* version) {
   std::vector<std::string> folders = moduleFolders();
   if (folders.empty())
     return cannotStart("cannot find the folder of the velmora executable, where " +
@@ -71,7 +67,7 @@ int runServe(const Options& o, const char* version) {
   call.bodyLimit = o.bodyLimit;
   call.timeout = o.timeout;
   call.accessLog = o.accessLog ? 1 : 0;
-  return entry(&call);
+  return static_cast<ServeEnd>(entry(&call));
 }
 
 }  // namespace velmora_cli

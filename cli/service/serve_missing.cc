@@ -1,13 +1,12 @@
 // Builds without the HTTP service (Windows, or no cpp-httplib).
-#include <cstdio>
-
 #include "cli/service/serve.h"
+#include "cli/system/note.h"
 
 namespace velmora_cli {
 
-int runServe(const Options&, const char*) {
-  std::fputs("velmora: serve is not part of this build (it needs cpp-httplib and POSIX)\n", stderr);
-  return 2;
+ServeEnd runServe(const ServeSettings&, const char*) {
+  note("serve is not part of this build (it needs cpp-httplib and POSIX)");
+  return ServeEnd::kNotBuilt;
 }
 
 }  // namespace velmora_cli

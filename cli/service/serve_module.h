@@ -1,10 +1,10 @@
-// The service as a loadable module: serve_posix.cc with cpp-httplib, and
-// through it OpenSSL, in a library of its own that `velmora serve` loads
-// when it runs, so every other command starts without them. The module and
-// the command come from one build; the call carries the command's version
-// and size, and the module serves no other.
-#ifndef VELMORA_CLI_SERVE_MODULE_H_
-#define VELMORA_CLI_SERVE_MODULE_H_
+// The service as a loadable module: the service, its routes and their HTTP
+// server on cpp-httplib, and through it OpenSSL, in a library of its own
+// that `velmora serve` loads when it runs, so every other command starts
+// without them. The module and the command come from one build; the call
+// carries the command's version and size, and the module serves no other.
+#ifndef VELMORA_CLI_SERVICE_SERVE_MODULE_H_
+#define VELMORA_CLI_SERVICE_SERVE_MODULE_H_
 
 #include <stddef.h>
 #include <stdint.h>
@@ -24,8 +24,8 @@ struct VelmoraServeCall {
   int accessLog;      // nonzero: a line per request on standard error
 };
 
-// The module's one export: serves until SIGTERM or SIGINT (cli/service/serve.h) and
-// returns the command's exit status.
+// The module's one export: serves until SIGTERM or SIGINT (serve.h) and
+// returns how it ended (a ServeEnd).
 typedef int (*VelmoraServeEntry)(const VelmoraServeCall* call);
 
 }  // extern "C"
@@ -33,4 +33,4 @@ typedef int (*VelmoraServeEntry)(const VelmoraServeCall* call);
 // The name of the entry point in the module.
 #define VELMORA_SERVE_ENTRY "velmora_serve_run"
 
-#endif  // VELMORA_CLI_SERVE_MODULE_H_
+#endif  // VELMORA_CLI_SERVICE_SERVE_MODULE_H_

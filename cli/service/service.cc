@@ -1,14 +1,19 @@
 #include "cli/service/service.h"
 
+#include <stdint.h>
+
 #include <cctype>
+#include <cstdio>
 #include <new>
 #include <utility>
 
+#include "cli/job/cutter.h"
 #include "cli/job/document.h"
 #include "cli/job/json.h"
-#include "cli/options.h"
 #include "cli/job/result_writer.h"
-#include "cli/job/segment.h"
+#include "cli/job/settings.h"
+#include "cli/job/structured_data.h"
+#include "cli/job/summarize.h"
 
 namespace velmora_cli {
 
@@ -27,31 +32,41 @@ unsigned endpointBit(Endpoint e) {
                                     : kSummarizeBody;
 }
 
-// A body field that stands for a command-line option, so it is checked by
-// the option table's rules and refused in its words. A segment body is read
-// as a summary's.
+// A body field that stands for a command-line option, checked by that
+// option's rules and refused in its words (the command's own tests compare
+// the two). A segment body is read as a summary's.
 struct BodyField {
+  enum Sets { kSentences, kPercent, kExplain, kKeywords };
   const char* name;
   unsigned endpoints;
-  JsonValue::Type type;  // kNumber: the number as written is the value; kBool: a switch
-  const char* option;
+  JsonValue::Type type;   // kNumber: the number as written is the value; kBool: a switch
   const char* wrongType;  // the refusal of any other type (null counts as false for a switch)
   const char* notWith;    // a field it cannot come with, or null
+  Sets sets;
+  long long low, high;  // kNumber's range
+  const char* outside;  // kNumber's refusal of a value out of range, %s the value as written
 };
 
 const BodyField kBodyFields[] = {
-    {"sentences", kSummarizeBody | kSegmentBody, JsonValue::kNumber, "--sentences",
-     "\"sentences\" is not a number", nullptr},
-    {"percent", kSummarizeBody | kSegmentBody, JsonValue::kNumber, "--percent",
-     "\"percent\" is not a number", "sentences"},
-    {"explain", kSummarizeBody | kSegmentBody, JsonValue::kBool, "--explain",
-     "\"explain\" is not true or false", nullptr},
-    {"k", kKeywordsBody, JsonValue::kNumber, "--keywords", "\"k\" is not a number", nullptr},
+    {"sentences", kSummarizeBody | kSegmentBody, JsonValue::kNumber,
+     "\"sentences\" is not a number", nullptr, BodyField::kSentences, 1, 20,
+     "invalid sentence count '%s': give 1 to 20 (a summary holds at most 20 sentences)"},
+    {"percent", kSummarizeBody | kSegmentBody, JsonValue::kNumber, "\"percent\" is not a number",
+     "sentences", BodyField::kPercent, 1, 100, "invalid percentage '%s': give 1 to 100"},
+    {"explain", kSummarizeBody | kSegmentBody, JsonValue::kBool, "\"explain\" is not true or false",
+     nullptr, BodyField::kExplain, 0, 0, nullptr},
+    {"k", kKeywordsBody, JsonValue::kNumber, "\"k\" is not a number", nullptr, BodyField::kKeywords,
+     1, 100, "invalid keyword count '%s': give 1 to 100"},
 };
 
-// The body's options as the command's arguments, then parsed as those.
-bool readOptions(Endpoint endpoint, const JsonValue& body, SummarizeSettings* s,
-                 std::string* error) {
+// The keywords of a body without "k", as `velmora keywords` gives by default.
+const int32_t kDefaultKeywords = 10;
+
+// The settings of `velmora summarize --jsonl` (or `keywords --jsonl`) with
+// the body's fields as options. Refusals come in the command's order: two
+// fields that exclude each other, then any field of the wrong type, then a
+// value out of range.
+bool readOptions(Endpoint endpoint, const JsonValue& body, Settings* s, std::string* error) {
   unsigned bit = endpointBit(endpoint);
   for (const BodyField& f : kBodyFields) {
     if ((f.endpoints & bit) != 0 && f.notWith != nullptr && body.find(f.name) != nullptr &&
@@ -60,8 +75,6 @@ bool readOptions(Endpoint endpoint, const JsonValue& body, SummarizeSettings* s,
       return false;
     }
   }
-  std::vector<std::string> args = {
-      "velmora", endpoint == Endpoint::kKeywords ? "keywords" : "summarize", "--jsonl"};
   for (const BodyField& f : kBodyFields) {
     const JsonValue* value = body.find(f.name);
     if ((f.endpoints & bit) == 0 || value == nullptr) continue;
@@ -70,21 +83,41 @@ bool readOptions(Endpoint endpoint, const JsonValue& body, SummarizeSettings* s,
       *error = f.wrongType;
       return false;
     }
-    if (!isSwitch) {
-      args.push_back(std::string(f.option) + "=" + value->text);
-    } else if (value->boolean) {
-      args.push_back(f.option);
+  }
+  *s = Settings();
+  s->jsonl = true;
+  if (endpoint == Endpoint::kKeywords) s->keywords = kDefaultKeywords;
+  for (const BodyField& f : kBodyFields) {
+    const JsonValue* value = body.find(f.name);
+    if ((f.endpoints & bit) == 0 || value == nullptr) continue;
+    long long v = 0;
+    if (f.type == JsonValue::kNumber && !parseWholeNumber(value->text, f.low, f.high, &v)) {
+      // The option's message, cut as the command cuts it.
+      char message[256];
+      std::snprintf(message, sizeof(message), f.outside, value->text.c_str());
+      *error = message;
+      return false;
+    }
+    switch (f.sets) {
+      case BodyField::kSentences:
+      case BodyField::kPercent:
+        s->size = static_cast<int32_t>(v);
+        s->asPercent = f.sets == BodyField::kPercent;
+        break;
+      case BodyField::kExplain:
+        s->explain = value->type == JsonValue::kBool && value->boolean;
+        break;
+      case BodyField::kKeywords:
+        s->keywords = static_cast<int32_t>(v);
+        break;
     }
   }
-  Options o;
-  if (!parseOptions(args, &o, error)) return false;
-  *s = settingsOf(o);
   return true;
 }
 
 // A request body read once: its options and its document.
 struct Request {
-  SummarizeSettings settings;
+  Settings settings;
   Document doc;
   size_t structReplaced = 0;
 };
@@ -262,12 +295,12 @@ Reply Service::answer(Endpoint endpoint, const std::string& contentType, const s
     EnginePool::Lease engine = pool_.take();
     if (!engine) return refusal(Failure::kBusy, "too many requests are waiting: try again later");
     if (endpoint == Endpoint::kSegment) return segmentReply(request);
-    Result r = summarizeDocument(engine.get(), &request.doc, request.structReplaced,
-                                 request.settings, body.size());
+    Outcome r = runDocument(engine.get(), &request.doc, request.structReplaced, request.settings,
+                            body.size());
     Reply reply;
-    reply.failure = !r.failed     ? Failure::kNone
-                    : r.hostFault ? Failure::kServerFault
-                                  : Failure::kBadRequest;
+    reply.failure = r.kind == Outcome::kDone    ? Failure::kNone
+                    : r.kind == Outcome::kFault ? Failure::kServerFault
+                                                : Failure::kBadRequest;
     reply.body = std::move(r.output);
     return reply;
   } catch (const std::bad_alloc&) {

@@ -2,9 +2,11 @@
 // JSONL input object with its options beside it, and the answer is the
 // object the command writes for that line. Each request runs on the thread
 // that read it, holding one engine of a fixed pool while it works. Free of
-// any HTTP library, so the rules are tested and fuzzed without a network.
-#ifndef VELMORA_CLI_SERVICE_H_
-#define VELMORA_CLI_SERVICE_H_
+// any HTTP library, so the rules are tested and fuzzed without a network,
+// and of the command's option table: the body's fields are checked by rules
+// of their own, refused in the words of the options they stand for.
+#ifndef VELMORA_CLI_SERVICE_SERVICE_H_
+#define VELMORA_CLI_SERVICE_SERVICE_H_
 
 #include <stddef.h>
 #include <stdint.h>
@@ -15,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/job/summarize.h"
+#include "cli/job/engine.h"
 
 namespace velmora_cli {
 
@@ -119,8 +121,8 @@ class Service {
   Service(std::vector<Engine> engines, const ServiceLimits& limits);
 
   // The answer to one request: checks the type and size, reads the body
-  // once into the command's document and option records, then works on an
-  // engine of the pool. Never throws; callable from any number of threads.
+  // once into the job's document and settings, then works on an engine of
+  // the pool. Never throws; callable from any number of threads.
   Reply answer(Endpoint endpoint, const std::string& contentType, const std::string& body);
 
   EnginePool& engines() { return pool_; }
@@ -132,4 +134,4 @@ class Service {
 
 }  // namespace velmora_cli
 
-#endif  // VELMORA_CLI_SERVICE_H_
+#endif  // VELMORA_CLI_SERVICE_SERVICE_H_

@@ -1,7 +1,7 @@
 // What the tool needs from the operating system besides code pages and
 // processes: its own folder, files by UTF-8 name, the standard streams.
-#ifndef VELMORA_CLI_HOST_H_
-#define VELMORA_CLI_HOST_H_
+#ifndef VELMORA_CLI_SYSTEM_HOST_H_
+#define VELMORA_CLI_SYSTEM_HOST_H_
 
 #include <cstdio>
 #include <string>
@@ -83,4 +83,4 @@ int processorCount();
 
 }  // namespace velmora_cli
 
-#endif  // VELMORA_CLI_HOST_H_
+#endif  // VELMORA_CLI_SYSTEM_HOST_H_

@@ -1,7 +1,7 @@
 // The byte walk behind readLine (host.h), the same on every system; each
 // system's host file locks the stream and gives its unlocked byte reader.
-#ifndef VELMORA_CLI_LINE_WALK_H_
-#define VELMORA_CLI_LINE_WALK_H_
+#ifndef VELMORA_CLI_SYSTEM_LINE_WALK_H_
+#define VELMORA_CLI_SYSTEM_LINE_WALK_H_
 
 #include <cstdio>
 #include <string>
@@ -23,4 +23,4 @@ bool walkLine(std::FILE* file, std::string* line, size_t* size, ReadByte readByt
 
 }  // namespace velmora_cli
 
-#endif  // VELMORA_CLI_LINE_WALK_H_
+#endif  // VELMORA_CLI_SYSTEM_LINE_WALK_H_

@@ -2,8 +2,8 @@
 // left. It draws only when enabled (see progressWanted), at most ten times a
 // second, never wider than the terminal (so it never wraps), and erases
 // itself before other messages.
-#ifndef VELMORA_CLI_PROGRESS_H_
-#define VELMORA_CLI_PROGRESS_H_
+#ifndef VELMORA_CLI_SYSTEM_PROGRESS_H_
+#define VELMORA_CLI_SYSTEM_PROGRESS_H_
 
 #include <stdint.h>
 
@@ -49,4 +49,4 @@ std::string formatBytes(double bytes);
 
 }  // namespace velmora_cli
 
-#endif  // VELMORA_CLI_PROGRESS_H_
+#endif  // VELMORA_CLI_SYSTEM_PROGRESS_H_

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/system/host.h"
+#include "cli/system/note.h"
 
 namespace velmora_cli {
 
@@ -35,16 +36,16 @@ bool writeOutput(const char* data, size_t size, bool flush, OutputState* state) 
   return true;
 }
 
-int finishOutput(int status, OutputState* state) {
+bool finishOutput(OutputState* state) {
   if (outputOpen(*state)) {
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) noteFailure(state);
   }
-  if (!state->failed) return status;
+  if (!state->failed) return true;
   std::string why = "cannot write the output";
   if (state->error != 0) why += std::string(": ") + std::strerror(state->error);
-  std::fprintf(stderr, "velmora: %s\n", why.c_str());
-  return status == 0 ? 1 : status;
+  note(why);
+  return false;
 }
 
 }  // namespace velmora_cli

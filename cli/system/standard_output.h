@@ -3,8 +3,8 @@
 // and the exit status is what the documents written so far earned, with one
 // job or many. Any other failed write (a full disk, a closed stream) is an
 // error reported once at the end.
-#ifndef VELMORA_CLI_OUTPUT_H_
-#define VELMORA_CLI_OUTPUT_H_
+#ifndef VELMORA_CLI_SYSTEM_STANDARD_OUTPUT_H_
+#define VELMORA_CLI_SYSTEM_STANDARD_OUTPUT_H_
 
 #include <cstddef>
 
@@ -24,11 +24,10 @@ bool writeOutput(const char* data, size_t size, bool flush, OutputState* state);
 // True while the output takes more.
 inline bool outputOpen(const OutputState& state) { return !state.readerGone && !state.failed; }
 
-// Flushes standard output and gives the exit status: `status`, or 1 in
-// place of 0 (with a message) when a write failed for any reason but a
-// reader that went away.
-int finishOutput(int status, OutputState* state);
+// Flushes standard output. False (with a message) when a write failed for
+// any reason but a reader that went away.
+bool finishOutput(OutputState* state);
 
 }  // namespace velmora_cli
 
-#endif  // VELMORA_CLI_OUTPUT_H_
+#endif  // VELMORA_CLI_SYSTEM_STANDARD_OUTPUT_H_

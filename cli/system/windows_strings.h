@@ -1,7 +1,7 @@
 // UTF-8 and UTF-16 for the Windows side of the command-line host, and the
 // last Win32 error as text.
-#ifndef VELMORA_CLI_WINDOWS_STRINGS_H_
-#define VELMORA_CLI_WINDOWS_STRINGS_H_
+#ifndef VELMORA_CLI_SYSTEM_WINDOWS_STRINGS_H_
+#define VELMORA_CLI_SYSTEM_WINDOWS_STRINGS_H_
 
 #include <string>
 
@@ -16,4 +16,4 @@ std::string lastError();
 
 }  // namespace velmora_cli
 
-#endif  // VELMORA_CLI_WINDOWS_STRINGS_H_
+#endif  // VELMORA_CLI_SYSTEM_WINDOWS_STRINGS_H_

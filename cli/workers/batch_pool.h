@@ -1,7 +1,7 @@
 // The pool a batch of runInWorkers (cli/workers/process.h) runs on, the same on every
 // system: the plan's limits, and results handed on in task order.
-#ifndef VELMORA_CLI_BATCH_POOL_H_
-#define VELMORA_CLI_BATCH_POOL_H_
+#ifndef VELMORA_CLI_WORKERS_BATCH_POOL_H_
+#define VELMORA_CLI_WORKERS_BATCH_POOL_H_
 
 #include "cli/workers/pool.h"
 #include "cli/workers/process.h"
@@ -26,4 +26,4 @@ class BatchPool {
 
 }  // namespace velmora_cli
 
-#endif  // VELMORA_CLI_BATCH_POOL_H_
+#endif  // VELMORA_CLI_WORKERS_BATCH_POOL_H_

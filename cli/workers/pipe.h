@@ -1,8 +1,8 @@
 // Frames (cli/workers/wire.h) over blocking pipe ends, for the worker's side and the
 // worker's set-up. The byte transfers are each system's (process_posix.cc,
 // process_windows.cc); the rest is the same everywhere.
-#ifndef VELMORA_CLI_PIPE_H_
-#define VELMORA_CLI_PIPE_H_
+#ifndef VELMORA_CLI_WORKERS_PIPE_H_
+#define VELMORA_CLI_WORKERS_PIPE_H_
 
 #include <stddef.h>
 
@@ -45,4 +45,4 @@ bool serveTasks(PipeEnd in, PipeEnd out,
 
 }  // namespace velmora_cli
 
-#endif  // VELMORA_CLI_PIPE_H_
+#endif  // VELMORA_CLI_WORKERS_PIPE_H_

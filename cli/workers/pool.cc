@@ -15,10 +15,11 @@ const int kEmptyEndsAllowed = 3;
 
 }  // namespace
 
-Pool::Pool(const PoolPlan& plan, WorkerLink* link, Done done, Lost lost, RunHere runHere, Note note)
+Pool::Pool(const PoolPlan& plan, WorkerLink* link, Answered answered, Lost lost, RunHere runHere,
+           Note note)
     : plan_(plan),
       link_(link),
-      done_(std::move(done)),
+      answered_(std::move(answered)),
       lost_(std::move(lost)),
       runHere_(std::move(runHere)),
       note_(std::move(note)),
@@ -120,7 +121,7 @@ void Pool::dispatch() {
 
 void Pool::finish(const Held& h, std::string result) {
   unanswered_--;
-  done_(h.id, std::move(result));
+  answered_(h.id, std::move(result));
 }
 
 void Pool::received(int slot, const char* data, size_t size) {

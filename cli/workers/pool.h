@@ -12,8 +12,8 @@
 // The started one gets another worker too, and fails (through `lost`) only
 // when it has now ended two workers. Every other task gets the result its
 // worker computes, which is the result one process computes.
-#ifndef VELMORA_CLI_POOL_H_
-#define VELMORA_CLI_POOL_H_
+#ifndef VELMORA_CLI_WORKERS_POOL_H_
+#define VELMORA_CLI_WORKERS_POOL_H_
 
 #include <stddef.h>
 #include <stdint.h>
@@ -62,7 +62,7 @@ struct PoolPlan {
 class Pool {
  public:
   // A task's result, as soon as it is known (not in submission order).
-  using Done = std::function<void(uint64_t id, std::string result)>;
+  using Answered = std::function<void(uint64_t id, std::string result)>;
   // The result of a task that failed without a result of its own.
   using Lost = std::function<std::string(const std::string& task, const std::string& why)>;
   // Computes a task in the calling process: for when no worker is left.
@@ -70,7 +70,8 @@ class Pool {
   // A line for standard error about the workers themselves.
   using Note = std::function<void(const std::string& message)>;
 
-  Pool(const PoolPlan& plan, WorkerLink* link, Done done, Lost lost, RunHere runHere, Note note);
+  Pool(const PoolPlan& plan, WorkerLink* link, Answered answered, Lost lost, RunHere runHere,
+       Note note);
   Pool(const Pool&) = delete;
   Pool& operator=(const Pool&) = delete;
 
@@ -125,7 +126,7 @@ class Pool {
 
   PoolPlan plan_;
   WorkerLink* link_;
-  Done done_;
+  Answered answered_;
   Lost lost_;
   RunHere runHere_;
   Note note_;
@@ -153,4 +154,4 @@ class InOrder {
 
 }  // namespace velmora_cli
 
-#endif  // VELMORA_CLI_POOL_H_
+#endif  // VELMORA_CLI_WORKERS_POOL_H_

@@ -2,8 +2,8 @@
 // and takes no locks, so parallel work means separate processes. The policy
 // (cli/workers/pool.h) is the same on every system; this is the part each system
 // has its own of: starting workers, moving bytes, waiting for input.
-#ifndef VELMORA_CLI_PROCESS_H_
-#define VELMORA_CLI_PROCESS_H_
+#ifndef VELMORA_CLI_WORKERS_PROCESS_H_
+#define VELMORA_CLI_WORKERS_PROCESS_H_
 
 #include <stddef.h>
 
@@ -70,4 +70,4 @@ bool serveAsWorker(const Setup& setup);
 
 }  // namespace velmora_cli
 
-#endif  // VELMORA_CLI_PROCESS_H_
+#endif  // VELMORA_CLI_WORKERS_PROCESS_H_

@@ -20,11 +20,11 @@
 #include <thread>
 #include <vector>
 
+#include "cli/system/windows_strings.h"
 #include "cli/workers/batch_pool.h"
 #include "cli/workers/pipe.h"
 #include "cli/workers/pool.h"
 #include "cli/workers/process.h"
-#include "cli/system/windows_strings.h"
 #include "platform/exe_path.h"
 
 namespace velmora_cli {
@@ -173,7 +173,7 @@ class EventQueue {
 };
 
 // A worker process, its pipes and the two threads that move its bytes.
-struct Worker {
+struct WorkerThreads {
   HANDLE process = nullptr;
   HANDLE toChild = nullptr;
   HANDLE fromChild = nullptr;
@@ -187,7 +187,7 @@ struct Worker {
   bool ended = false;  // the reader saw the end of its output
 };
 
-void writeLoop(Worker* w) {
+void writeLoop(WorkerThreads* w) {
   for (;;) {
     std::shared_ptr<const std::string> piece;
     {
@@ -210,7 +210,7 @@ void writeLoop(Worker* w) {
   }
 }
 
-void readLoop(Worker* w, int slot, EventQueue* events) {
+void readLoop(WorkerThreads* w, int slot, EventQueue* events) {
   std::string buffer(kReadChunk, '\0');
   for (;;) {
     DWORD n = 0;
@@ -231,7 +231,7 @@ class SpawnedWorkers : public WorkerLink {
         setup_(std::make_shared<const std::string>(setup)),
         events_(events),
         workers_(slots) {
-    for (auto& w : workers_) w.reset(new Worker());
+    for (auto& w : workers_) w.reset(new WorkerThreads());
   }
 
   bool start(int slot, std::string* error) override {
@@ -239,9 +239,9 @@ class SpawnedWorkers : public WorkerLink {
       *error = "cannot find the path of this program to start workers: " + lastError();
       return false;
     }
-    Worker* w = workers_[static_cast<size_t>(slot)].get();
+    WorkerThreads* w = workers_[static_cast<size_t>(slot)].get();
     uint64_t generation = w->generation + 1;
-    workers_[static_cast<size_t>(slot)].reset(new Worker());
+    workers_[static_cast<size_t>(slot)].reset(new WorkerThreads());
     w = workers_[static_cast<size_t>(slot)].get();
     w->generation = generation;
     if (!spawn(exe_, &w->process, &w->toChild, &w->fromChild, error)) return false;
@@ -255,7 +255,7 @@ class SpawnedWorkers : public WorkerLink {
 
   void send(int slot, const std::string& header,
             const std::shared_ptr<const std::string>& body) override {
-    Worker* w = workers_[static_cast<size_t>(slot)].get();
+    WorkerThreads* w = workers_[static_cast<size_t>(slot)].get();
     {
       std::lock_guard<std::mutex> lock(w->mutex);
       w->outbox.push_back(std::make_shared<const std::string>(header));
@@ -265,7 +265,7 @@ class SpawnedWorkers : public WorkerLink {
   }
 
   std::string stop(int slot) override {
-    Worker* w = workers_[static_cast<size_t>(slot)].get();
+    WorkerThreads* w = workers_[static_cast<size_t>(slot)].get();
     {
       std::lock_guard<std::mutex> lock(w->mutex);
       // A worker still running with bytes still to take is stuck or broken:
@@ -304,7 +304,7 @@ class SpawnedWorkers : public WorkerLink {
   std::wstring exe_;
   std::shared_ptr<const std::string> setup_;
   EventQueue* events_;
-  std::vector<std::unique_ptr<Worker>> workers_;
+  std::vector<std::unique_ptr<WorkerThreads>> workers_;
 };
 
 // Reads tasks on its own thread, one each time this thread asks.

@@ -5,18 +5,17 @@
 // Parent to worker: one kSetup frame where the worker is this program started
 // afresh (it has no copy of the parent's settings), then kTask frames.
 // Worker to parent, for each task in the order received: kTaken as it starts
-// on it, then kResult. kTaken tells the parent which document a worker that
-// ends was working on, and which were only waiting in its pipe.
-#ifndef VELMORA_CLI_WIRE_H_
-#define VELMORA_CLI_WIRE_H_
+// on it, then kResult. kTaken tells the parent which task a worker that
+// ends was working on, and which were only waiting in its pipe. Task and
+// result bodies are bytes here: what they hold is the job's to say.
+#ifndef VELMORA_CLI_WORKERS_WIRE_H_
+#define VELMORA_CLI_WORKERS_WIRE_H_
 
 #include <stddef.h>
 #include <stdint.h>
 
 #include <string>
 #include <vector>
-
-#include "cli/input/tasks.h"
 
 namespace velmora_cli {
 
@@ -46,12 +45,6 @@ class FrameReader {
   bool damaged_ = false;
 };
 
-// Task and result records as frame bodies.
-std::string encodeTask(const Task& task);
-bool decodeTask(const std::string& bytes, Task* task);
-std::string encodeResult(const Result& result);
-bool decodeResult(const std::string& bytes, Result* result);
-
 // A worker's settings: whether it writes "==> name <==" headers, and the
 // command-line arguments it parses again.
 std::string encodeSetup(bool headers, const std::vector<std::string>& arguments);
@@ -59,4 +52,4 @@ bool decodeSetup(const std::string& bytes, bool* headers, std::vector<std::strin
 
 }  // namespace velmora_cli
 
-#endif  // VELMORA_CLI_WIRE_H_
+#endif  // VELMORA_CLI_WORKERS_WIRE_H_

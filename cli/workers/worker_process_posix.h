@@ -1,7 +1,7 @@
 // Starting and stopping one worker process on POSIX: the pipe pair, the
 // fork and the child's side, for the batch pool (process_posix.cc).
-#ifndef VELMORA_CLI_WORKER_PROCESS_POSIX_H_
-#define VELMORA_CLI_WORKER_PROCESS_POSIX_H_
+#ifndef VELMORA_CLI_WORKERS_WORKER_PROCESS_POSIX_H_
+#define VELMORA_CLI_WORKERS_WORKER_PROCESS_POSIX_H_
 
 #include <sys/types.h>
 
@@ -34,4 +34,4 @@ std::string stopWorkerProcess(WorkerProcess* worker, bool* killed = nullptr);
 
 }  // namespace velmora_cli
 
-#endif  // VELMORA_CLI_WORKER_PROCESS_POSIX_H_
+#endif  // VELMORA_CLI_WORKERS_WORKER_PROCESS_POSIX_H_

@@ -16,6 +16,7 @@
 
 #include "cli/system/host.h"
 #include "cli/job/json.h"
+#include "cli/job/task_bytes.h"
 #include "cli/workers/process.h"
 #include "cli/workers/wire.h"
 
@@ -386,20 +387,18 @@ TEST(WireTest, RecordsRoundTripAndRefuseDamage) {
 
   // Each way a result ends: done, the document's failure, the host's.
   for (int ending = 0; ending < 3; ending++) {
-    Result result;
-    result.failed = ending > 0;
-    result.hostFault = ending == 2;
+    Outcome result;
+    result.kind = static_cast<Outcome::Kind>(ending);
     result.size = 7;
     result.output = "out";
     result.message = "why\n";
-    Result r;
-    ASSERT_TRUE(decodeResult(encodeResult(result), &r));
-    EXPECT_EQ(r.failed, result.failed);
-    EXPECT_EQ(r.hostFault, result.hostFault);
+    Outcome r;
+    ASSERT_TRUE(decodeOutcome(encodeOutcome(result), &r));
+    EXPECT_EQ(r.kind, result.kind);
     EXPECT_EQ(r.size, 7u);
     EXPECT_EQ(r.output, "out");
     EXPECT_EQ(r.message, "why\n");
-    EXPECT_FALSE(decodeResult(std::string(), &r));
+    EXPECT_FALSE(decodeOutcome(std::string(), &r));
   }
 
   const std::vector<std::string> arguments = {"summarize", "-n", "3", std::string("a\0b", 3), ""};

@@ -17,9 +17,10 @@
 #include <vector>
 
 #include "cli/job/json.h"
-#include "cli/options.h"
 #include "cli/job/summarize.h"
-#include "cli/input/tasks.h"
+#include "cli/job/task.h"
+#include "cli/options.h"
+#include "cli/settings_from_options.h"
 
 namespace velmora_cli {
 namespace {
@@ -60,7 +61,7 @@ std::string commandLine(VelmoraEngine* engine, const std::vector<std::string>& a
   task.name = "request";
   task.payload = line;
   task.size = line.size();
-  return summarizeTask(engine, task, settingsOf(o)).output;
+  return runJob(engine, task, settingsOf(o)).output;
 }
 
 class ServiceTest : public ::testing::Test {
@@ -191,6 +192,40 @@ TEST_F(ServiceTest, RefusesEachFaultWithItsKind) {
   // The type says JSON in any case, with parameters.
   EXPECT_TRUE(isJsonType("Application/JSON; charset=utf-8"));
   EXPECT_FALSE(isJsonType("application/jsonx"));
+}
+
+// A body field out of range is refused in its option's words, as the
+// command refuses the same value on its command line.
+TEST_F(ServiceTest, BodyFieldsAreRefusedAsTheirOptions) {
+  struct Field {
+    Endpoint endpoint;
+    const char* name;
+    std::vector<std::string> args;  // the command and the option, its value appended
+  };
+  const Field fields[] = {
+      {Endpoint::kSummarize, "sentences", {"summarize", "--jsonl", "--sentences"}},
+      {Endpoint::kSegment, "sentences", {"summarize", "--jsonl", "--sentences"}},
+      {Endpoint::kSummarize, "percent", {"summarize", "--jsonl", "--percent"}},
+      {Endpoint::kKeywords, "k", {"keywords", "--jsonl", "--keywords"}},
+  };
+  std::vector<std::string> values = {
+      "0", "21", "101", "-1", "-0", "2.0", "1e1", "1E+1", "99999999999999999999"};
+  // Longer than the command's message holds.
+  values.push_back(std::string(300, '7'));
+  for (const Field& f : fields) {
+    for (const std::string& value : values) {
+      std::vector<std::string> argv = {"velmora"};
+      argv.insert(argv.end(), f.args.begin(), f.args.end());
+      argv.push_back(value);
+      Options o;
+      std::string commandError;
+      if (parseOptions(argv, &o, &commandError)) continue;  // in range for this option
+      Reply reply = service_->answer(
+          f.endpoint, kJson, std::string("{\"text\":\"x\",\"") + f.name + "\":" + value + "}");
+      EXPECT_EQ(reply.failure, Failure::kBadRequest) << f.name << " " << value;
+      EXPECT_EQ(reply.body, errorObject(commandError)) << f.name << " " << value;
+    }
+  }
 }
 
 TEST(FailureTest, EachKindHasItsStatus) {
