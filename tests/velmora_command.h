@@ -4,7 +4,12 @@
 #define VELMORA_TESTS_VELMORA_COMMAND_H_
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "cli/system/host.h"
 #if defined(_WIN32)
@@ -44,6 +49,62 @@ inline int runVelmora(const std::string& args, std::string* output) {
   if (WIFEXITED(status)) status = WEXITSTATUS(status);
 #endif
   return status;
+}
+
+// What one run of a program gave.
+struct CommandResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// The path of a program built beside the test, such as "velmora".
+inline std::string programBeside(const std::string& name) {
+#if defined(_WIN32)
+  return executableDirectory() + "\\" + name + ".exe";
+#else
+  return executableDirectory() + "/" + name;
+#endif
+}
+
+// Runs `program` with `args`, each one argument as it is, and standard input
+// from the file `input` (the null device when empty). What it writes goes to
+// files in `scratch` and is read back whole; the system's shell only sets up
+// the redirections.
+inline CommandResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                                const std::string& input, const std::filesystem::path& scratch) {
+  const std::string out = (scratch / "run.out").u8string(), err = (scratch / "run.err").u8string();
+#if defined(_WIN32)
+  // cmd takes what is between double quotes as it is; no argument here holds
+  // one.
+  auto quote = [](const std::string& text) { return "\"" + text + "\""; };
+  const std::string nothing = "NUL";
+#else
+  auto quote = [](const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+  };
+  const std::string nothing = "/dev/null";
+#endif
+  std::string command = quote(program);
+  for (const std::string& arg : args) command += " " + quote(arg);
+  command +=
+      " <" + (input.empty() ? nothing : quote(input)) + " >" + quote(out) + " 2>" + quote(err);
+  CommandResult result;
+#if defined(_WIN32)
+  result.status = _wsystem(toWide("\"" + command + "\"").c_str());  // cmd /c drops the outer quotes
+#else
+  int status = std::system(command.c_str());
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+  for (auto part : {std::make_pair(&out, &result.out), std::make_pair(&err, &result.err)}) {
+    std::ifstream in(std::filesystem::u8path(*part.first), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    *part.second = bytes.str();
+  }
+  return result;
 }
 
 }  // namespace velmora_cli

@@ -51,9 +51,5 @@ for jobs in 1 3; do
     echo $? >"$work/status"; } | head -c 100 >/dev/null
   [ "$(cat "$work/status")" = 1 ] || fail "bad first line -j $jobs | head: status $(cat "$work/status")"
 done
-# -V is --version.
-run "-V" 0 -V
-expect_out "-V" "^velmora [0-9]"
-
 
 finish "output stream"

@@ -3,10 +3,13 @@
 // MinGW, so under Wine it checks the Windows conversion and file code too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,14 +19,14 @@
 #if defined(_WIN32)
 #include "cli/system/windows_strings.h"
 #endif
-#include "cli/system/convert.h"
-#include "cli/job/json.h"
 #include "cli/input/line_reader.h"
-#include "cli/options.h"
-#include "cli/system/progress.h"
+#include "cli/job/encodings.h"
+#include "cli/job/json.h"
 #include "cli/job/report_view.h"
 #include "cli/job/summarize.h"
-#include "cli/job/encodings.h"
+#include "cli/options.h"
+#include "cli/system/convert.h"
+#include "cli/system/progress.h"
 #include "tests/temp_folder.h"
 #include "tests/velmora_command.h"
 
@@ -480,7 +483,7 @@ TEST(ReadReportTest, OffsetsInCharactersWithLineBreaksCounted) {
   report.sentences = sentences;
   report.countWordCount = 1;
   report.countWords = words;
-  SummaryReport r = readReport(report, gbk);
+  ReportView r = readReport(report, gbk);
   EXPECT_FALSE(r.conclusion);
   ASSERT_EQ(r.sentences.size(), 3u);
   EXPECT_EQ(r.sentences[1].span.start, 4u);  // A, 。, CR, LF
@@ -619,6 +622,974 @@ TEST(SummarizeCommandTest, JobsKeepOrderAndOptions) {
   ASSERT_EQ(runVelmora("summarize -n 2 -j 3 " + files, &three), 0);
   EXPECT_EQ(three, one);
   EXPECT_NE(one.find("==> " + sample("gbk", "transit") + " <=="), std::string::npos) << one;
+}
+
+// The command end to end: a table of cases, each a run of the command with
+// its arguments and standard input, and what it must give: the exit status,
+// lines its output and its messages must hold or lack, its exact output, or
+// the output of another run. What needs a POSIX shell (signals, closed or
+// full streams, memory limits, pipes that close early, file modes) stays in
+// the shell checks beside this file.
+
+namespace fs = std::filesystem;
+
+// One run of a program: the built velmora unless `program` names another.
+struct Call {
+  Call(std::vector<std::string> a, std::string i = "", std::string p = "")
+      : args(std::move(a)), input(std::move(i)), program(std::move(p)) {}
+  std::vector<std::string> args;
+  std::string input;  // a file for standard input; empty: the null device
+  std::string program;
+};
+
+struct CommandCase {
+  CommandCase(std::string n, Call c, int s) : name(std::move(n)), call(std::move(c)), status(s) {}
+  std::string name;
+  Call call;
+  int status;
+  std::vector<std::string> outHas, outLacks, errHas, errLacks;
+  bool quiet = false;  // nothing on standard error
+  bool exact = false;
+  std::string outIs;
+  std::vector<Call> sameAs, unlike;
+  std::function<void(const CommandResult&)> check;
+
+  CommandCase& from(const std::string& file) {
+    call.input = file;
+    return *this;
+  }
+  CommandCase& out(const std::string& pattern) {
+    outHas.push_back(pattern);
+    return *this;
+  }
+  CommandCase& noOut(const std::string& pattern) {
+    outLacks.push_back(pattern);
+    return *this;
+  }
+  CommandCase& err(const std::string& pattern) {
+    errHas.push_back(pattern);
+    return *this;
+  }
+  CommandCase& noErr(const std::string& pattern) {
+    errLacks.push_back(pattern);
+    return *this;
+  }
+  CommandCase& silent() {
+    quiet = true;
+    return *this;
+  }
+  CommandCase& outputIs(const std::string& bytes) {
+    exact = true;
+    outIs = bytes;
+    return *this;
+  }
+  CommandCase& same(const Call& other) {
+    sameAs.push_back(other);
+    return *this;
+  }
+  CommandCase& differs(const Call& other) {
+    unlike.push_back(other);
+    return *this;
+  }
+  CommandCase& then(std::function<void(const CommandResult&)> more) {
+    check = std::move(more);
+    return *this;
+  }
+};
+
+using Cases = std::vector<CommandCase>;
+
+CommandCase& add(Cases* cases, const std::string& name, const std::vector<std::string>& args,
+                 int status) {
+  cases->push_back(CommandCase(name, Call(args), status));
+  return cases->back();
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+// Whether `line` matches `pattern`: its text as it is, save that a leading ^
+// and a trailing $ tie it to the line's ends and each .* stands for any run.
+bool lineMatches(std::string line, std::string pattern, bool dropCr) {
+  if (dropCr && !line.empty() && line.back() == '\r') line.pop_back();
+  bool atStart = !pattern.empty() && pattern[0] == '^';
+  if (atStart) pattern.erase(0, 1);
+  bool atEnd = !pattern.empty() && pattern.back() == '$';
+  if (atEnd) pattern.pop_back();
+  std::vector<std::string> pieces;
+  for (size_t start = 0;;) {
+    size_t star = pattern.find(".*", start);
+    pieces.push_back(pattern.substr(start, star - start));
+    if (star == std::string::npos) break;
+    start = star + 2;
+  }
+  size_t at = 0;
+  for (size_t i = 0; i < pieces.size(); i++) {
+    const std::string& piece = pieces[i];
+    if (i + 1 == pieces.size() && atEnd) {
+      return line.size() >= at + piece.size() &&
+             line.compare(line.size() - piece.size(), piece.size(), piece) == 0 &&
+             (!atStart || pieces.size() > 1 || line.size() == piece.size());
+    }
+    size_t found = i == 0 && atStart ? (line.compare(0, piece.size(), piece) == 0 ? 0 : line.npos)
+                                     : line.find(piece, at);
+    if (found == std::string::npos) return false;
+    at = found + piece.size();
+  }
+  return true;
+}
+
+// How many lines of `text` match `pattern` (as grep -c counts).
+size_t countMatches(const std::string& text, const std::string& pattern, bool dropCr = false) {
+  size_t count = 0;
+  for (const std::string& line : splitLines(text)) count += lineMatches(line, pattern, dropCr);
+  return count;
+}
+
+std::string readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+std::string without(std::string text, const std::string& gone) {
+  for (size_t at; (at = text.find(gone)) != std::string::npos;) text.erase(at, gone.size());
+  return text;
+}
+
+// UTF-8 text as a JSON string, with every character beyond ASCII written as
+// \u escapes or as it is.
+std::string jsonString(const std::string& text, bool ascii) {
+  std::string out = "\"";
+  char escape[16];
+  for (size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      uint32_t code = 0;
+      size_t length = util::decodeUtf8(text.data() + i, text.size() - i, &code);
+      if (length == 0) length = 1;
+      if (!ascii) {
+        out.append(text, i, length);
+      } else if (code < 0x10000) {
+        std::snprintf(escape, sizeof(escape), "\\u%04x", static_cast<unsigned>(code));
+        out += escape;
+      } else {
+        code -= 0x10000;
+        std::snprintf(escape, sizeof(escape), "\\u%04x\\u%04x",
+                      static_cast<unsigned>(0xD800 + (code >> 10)),
+                      static_cast<unsigned>(0xDC00 + (code & 0x3FF)));
+        out += escape;
+      }
+      i += length;
+      continue;
+    }
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20) {
+      std::snprintf(escape, sizeof(escape), "\\u%04x", c);
+      out += escape;
+    } else {
+      out += static_cast<char>(c);
+    }
+    i++;
+  }
+  return out + "\"";
+}
+
+// Without the line breaks at its end, as $(...) reads output.
+std::string chomp(std::string text) {
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+std::string S(const std::string& name) { return "samples/" + name; }
+
+// GB18030 or Big5 bytes of UTF-8 text; empty when a character has no form
+// there or the system has no converter for it.
+std::string encoded(const std::string& utf8, CodePage page) {
+  std::string out;
+  size_t missing = 0;
+  if (!encodeCodePage(utf8, page, "", &out, &missing) || missing > 0) return "";
+  return out;
+}
+
+// GBK bytes of UTF-8 text, by the command's own converter; empty when a
+// character has no GBK form.
+std::string gbkOf(const std::string& utf8) {
+  std::string gbk, error;
+  size_t replaced = 0;
+  Encoding used;
+  if (!toGbk(utf8, Encoding::kUtf8, &gbk, &replaced, &used, &error) || replaced > 0) return "";
+  return gbk;
+}
+
+// The files the cases read, made once for all of them, and the runs.
+class CommandCases : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new velmora::TempFolder("velmora_command_cases");
+    const fs::path& w = folder_->path();
+    if (w.empty()) return;
+    fs::create_directories(w / "runs");
+    writeMixedJsonl(w / "in.jsonl");
+    // Bins with the command and its libraries: one without the dictionary
+    // folder, one whose dictionary is damaged, one without the keyword table.
+    const fs::path built = fs::u8path(executableDirectory());
+    for (const char* bin : {"bin", "damaged", "kwbin"}) {
+      fs::create_directories(w / bin);
+      for (const fs::directory_entry& entry : fs::directory_iterator(built)) {
+        std::string name = entry.path().filename().u8string();
+        std::string ext = entry.path().extension().u8string();
+        if (name == "velmora" || name == "velmora.exe" || ext == ".dll")
+          fs::copy_file(entry.path(), w / bin / entry.path().filename());
+      }
+    }
+    fs::create_directories(w / "damaged" / "system");
+    writeBytes(w / "damaged" / "system" / "nlpe.dict", "not a dictionary\n");
+    fs::create_directories(w / "kwbin" / "system");
+    std::error_code ec;
+    fs::copy_file(built / "system" / "nlpe.dict", w / "kwbin" / "system" / "nlpe.dict", ec);
+  }
+  static void TearDownTestSuite() {
+    delete folder_;
+    folder_ = nullptr;
+  }
+
+  // A file's full path in the cases' folder, from a name with / between its
+  // parts, spelt as the command spells paths it finds in a folder.
+  static std::string W(const std::string& name) {
+    return (folder_->path() / fs::u8path(name)).make_preferred().u8string();
+  }
+  static std::string write(const std::string& name, const std::string& bytes) {
+    writeBytes(fs::u8path(W(name)), bytes);
+    return W(name);
+  }
+  static std::string program(const std::string& bin) {
+#if defined(_WIN32)
+    return W(bin + "/velmora.exe");
+#else
+    return W(bin + "/velmora");
+#endif
+  }
+
+  // 24 JSONL records of the four samples in turn, with a struct pair,
+  // ASCII-escaped and not, and a broken line where id 5 would be.
+  static void writeMixedJsonl(const fs::path& path) {
+    std::string lines;
+    const char* docs[] = {"news", "tea", "report", "transit"};
+    for (int i = 0; i < 24; i++) {
+      if (i == 5) {
+        lines += "{\"id\":5,\"text\":\n";
+        continue;
+      }
+      bool ascii = i % 2 == 0;
+      lines += "{\"id\": " + std::to_string(i) + ", \"text\": " +
+               jsonString(readBytes(S(std::string("utf8/") + docs[i % 4] + ".txt")), ascii) +
+               ", \"struct\": [[" + jsonString("\xE5\x85\xAC\xE4\xBA\xA4", ascii) + ", 3]]}\n";
+    }
+    writeBytes(path, lines);
+  }
+
+  CommandResult run(const Call& call) {
+    std::string key = call.program + "\n" + call.input;
+    for (const std::string& arg : call.args) key += "\n" + arg;
+    auto known = runs_.find(key);
+    if (known != runs_.end()) return known->second;
+    CommandResult result =
+        runProgram(call.program.empty() ? programBeside("velmora") : call.program, call.args,
+                   call.input, folder_->path() / "runs");
+    runs_[key] = result;
+    return result;
+  }
+
+  void check(const Cases& cases) {
+    ASSERT_FALSE(folder_->path().empty());
+    for (const CommandCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      CommandResult r = run(c.call);
+      EXPECT_EQ(r.status, c.status) << "stderr: " << r.err;
+      for (const std::string& p : c.outHas)
+        EXPECT_GT(countMatches(r.out, p), 0u)
+            << "output lacks " << p << ": " << r.out.substr(0, 600);
+      for (const std::string& p : c.outLacks)
+        EXPECT_EQ(countMatches(r.out, p), 0u) << "output holds " << p;
+      for (const std::string& p : c.errHas)
+        EXPECT_GT(countMatches(r.err, p, true), 0u) << "stderr lacks " << p << ": " << r.err;
+      for (const std::string& p : c.errLacks)
+        EXPECT_EQ(countMatches(r.err, p, true), 0u) << "stderr holds " << p << ": " << r.err;
+      if (c.quiet) {
+        EXPECT_EQ(r.err, "");
+      }
+      if (c.exact) {
+        EXPECT_EQ(r.out, c.outIs);
+      }
+      for (const Call& other : c.sameAs) EXPECT_EQ(r.out, run(other).out);
+      for (const Call& other : c.unlike) EXPECT_NE(r.out, run(other).out);
+      if (c.check) c.check(r);
+    }
+  }
+
+  static velmora::TempFolder* folder_;
+  std::map<std::string, CommandResult> runs_;
+};
+
+velmora::TempFolder* CommandCases::folder_ = nullptr;
+
+const char* const kDocs[] = {"news", "tea", "report", "transit"};
+
+// The same document in UTF-8, GBK, on standard input and as "-" gives one
+// summary; the conclusion section, percentages, output encodings.
+TEST_F(CommandCases, SummarizeOneDocument) {
+  Cases cases;
+  for (const char* doc : kDocs) {
+    const std::string utf8 = S("utf8/") + doc + ".txt", gbk = S("gbk/") + doc + ".txt";
+    const Call plain{{"summarize", utf8}};
+    add(&cases, doc + std::string(" utf8"), {"summarize", utf8}, 0)
+        .then([](const CommandResult& r) { EXPECT_FALSE(r.out.empty()); });
+    add(&cases, doc + std::string(" gbk"), {"summarize", gbk}, 0).same(plain);
+    add(&cases, doc + std::string(" stdin"), {"summarize"}, 0).from(gbk).same(plain);
+    add(&cases, doc + std::string(" dash"), {"summarize", "-"}, 0).from(utf8).same(plain);
+  }
+  // The conclusion section is the whole summary, and --json says so.
+  std::string news = readBytes(S("utf8/news.txt"));
+  std::string conclusion = news.substr(news.rfind('\n', news.size() - 2) + 1);
+  add(&cases, "news", {"summarize", "-n", "2", S("utf8/news.txt")}, 0).outputIs(conclusion);
+  add(&cases, "news json", {"summarize", "--json", S("gbk/news.txt")}, 0)
+      .out("\"conclusion\":true")
+      .out("\"bytes\":134,");
+  // The report has 30 sentences, so 10% is 3 of them.
+  add(&cases, "report percent", {"summarize", "--json", "-p", "10", S("utf8/report.txt")}, 0)
+      .out("\"conclusion\":false,\"sentences\":3");
+  add(&cases, "report sentences", {"summarize", "--json", "-n", "7", S("utf8/report.txt")}, 0)
+      .out("\"sentences\":7");
+  add(&cases, "gbk output", {"summarize", "--output-encoding", "gbk", S("utf8/news.txt")}, 0)
+      .outputIs(gbkOf(conclusion));
+  if (encodingAvailable(Encoding::kGb18030)) {
+    add(&cases, "gb18030 output", {"summarize", "--output-encoding", "gb18030", S("utf8/news.txt")},
+        0)
+        .outputIs(encoded(conclusion, CodePage::kGb18030));
+  }
+  // Characters GBK lacks are replaced visibly and counted.
+  std::string tea300 = readBytes(S("utf8/tea.txt")).substr(0, 300);
+  while (!tea300.empty() && tea300.back() == '\n') tea300.pop_back();
+  add(&cases, "emoji",
+      {"summarize", "--json", write("emoji.txt", tea300 + kEmoji + kExtB + "\xE3\x80\x82\n")}, 0)
+      .err("2 characters that GBK cannot hold were replaced")
+      .out("\"replaced\":2");
+  // An empty summary says why, in its JSON object too.
+  add(&cases, "capacity too small", {"summarize", "--capacity", "10", S("utf8/tea.txt")}, 0)
+      .err("its first sentence does not fit --capacity 10");
+  add(&cases, "percent rounds down", {"summarize", "-p", "1", S("utf8/tea.txt")}, 0)
+      .err("1 percent of this document's sentences rounds down to none");
+  const std::string note =
+      "\"note\":\"empty summary: its first sentence does not fit --capacity 10";
+  add(&cases, "capacity note json", {"summarize", "--capacity", "10", "--json", S("utf8/tea.txt")},
+      0)
+      .out(note);
+  add(&cases, "capacity note jsonl", {"summarize", "--capacity", "10", "--jsonl", W("in.jsonl")}, 1)
+      .out(note);
+  // The summary buffer is no larger than the document: a huge --capacity
+  // changes nothing.
+  add(&cases, "huge capacity", {"summarize", "--capacity", "1073741824", S("utf8/report.txt")}, 0)
+      .same(Call{{"summarize", S("utf8/report.txt")}});
+  check(cases);
+}
+
+// Folders, missing files, files that are no text; headers per document and
+// failures reported in place, the same bytes from worker processes.
+TEST_F(CommandCases, SummarizeBatches) {
+  write("dir/a.txt", readBytes(S("utf8/tea.txt")));
+  write("dir/sub/b.TXT", readBytes(S("gbk/report.txt")));
+  write("dir/ignored.tsv", readBytes(S("utf8/transit.struct.tsv")));
+  write("dir/c.txt", std::string("x\0y", 3));
+  fs::create_directories(fs::u8path(W("empty")));
+  Cases cases;
+  add(&cases, "batch", {"summarize", W("dir"), W("missing.txt"), S("utf8/news.txt")}, 1)
+      .out("==> " + W("dir/a.txt") + " <==")
+      .out("==> " + W("dir/sub/b.TXT") + " <==")
+      .out("==> " + S("utf8/news.txt") + " <==")
+      .err("c.txt: not a text file (NUL byte at offset 1")
+      .err("missing.txt: no such file or directory")
+      .noOut("ignored");
+  add(&cases, "batch json", {"summarize", "--json", W("dir")}, 1)
+      .out("\"error\":\"not a text file")
+      .then([](const CommandResult& r) { EXPECT_EQ(splitLines(r.out).size(), 3u) << r.out; });
+  add(&cases, "empty dir", {"summarize", W("empty")}, 1).err("holds no *.txt files");
+  add(&cases, "files 3 jobs", {"summarize", "-j", "3", W("dir"), S("utf8"), S("gbk")}, 1)
+      .same(Call{{"summarize", W("dir"), S("utf8"), S("gbk")}});
+  // Input that is no text, or not in the encoding given.
+  // The encodings named are those the system can read (Wine has no GB18030).
+  const bool gb18030 = encodingAvailable(Encoding::kGb18030);
+  add(&cases, "not gbk", {"summarize", write("binary.txt", "\xFF\xFE\xFD")}, 1)
+      .err(std::string("not valid UTF-8 (bad byte at offset 0), nor GBK or ") +
+           (gb18030 ? "GB18030 or " : "") +
+           "Big5: repair it, or give its encoding with --encoding gbk or " +
+           (gb18030 ? "--encoding gb18030 or " : "") + "--encoding big5");
+  add(&cases, "not utf8", {"summarize", "--encoding", "utf-8", S("gbk/tea.txt")}, 1)
+      .err("not valid UTF-8 (bad byte at offset");
+  // A bad byte late in a UTF-8 file is named as UTF-8, at its offset.
+  std::string report = readBytes(S("utf8/report.txt"));
+  add(&cases, "late bad byte", {"summarize", write("late.txt", report + "\xFF")}, 1)
+      .err("not valid UTF-8 (bad byte at offset " + std::to_string(report.size()) + "), nor GBK");
+#if !defined(_WIN32)
+  // JSON output is UTF-8 even for a file name that is not (a POSIX file
+  // system's names are bytes).
+  std::string badName = W("bad\xFFname.txt");
+  fs::copy_file(S("utf8/tea.txt"), badName);
+  add(&cases, "bad file name", {"summarize", "--json", badName}, 0)
+      .out("bad\xEF\xBF\xBDname.txt")
+      .then([](const CommandResult& r) {
+        size_t bad = 0;
+        EXPECT_TRUE(isUtf8(r.out.data(), r.out.size(), &bad)) << bad;
+      });
+  // A loop of symbolic links is not a missing file.
+  fs::create_symlink(W("loop.txt"), W("loop.txt"));
+  fs::create_directories(W("loopdir"));
+  fs::create_symlink(W("loop.txt"), W("loopdir/in.txt"));
+  add(&cases, "symlink loop", {"summarize", W("loop.txt")}, 1)
+      .err("loop.txt: a loop of symbolic links");
+  add(&cases, "symlink loop in a folder", {"summarize", W("loopdir")}, 1)
+      .err("in.txt: a loop of symbolic links");
+#endif
+  check(cases);
+}
+
+// JSONL: input order, ids and failures kept with worker processes; hostile
+// records; blocks of a file piped in under its name.
+TEST_F(CommandCases, SummarizeJsonl) {
+  const std::string in = W("in.jsonl");
+  Cases cases;
+  add(&cases, "jsonl 2 jobs", {"summarize", "--jsonl", "--jobs", "2"}, 1)
+      .from(in)
+      .same(Call{{"summarize", "--jsonl"}, in})
+      .out("^{\"id\":null,\"source\":\"-:6\",\"error\":\"invalid JSON")
+      .err("-:6: invalid JSON")
+      .then([](const CommandResult& r) {
+        std::string ids;
+        for (const std::string& line : splitLines(r.out)) {
+          JsonValue v;
+          std::string error;
+          ASSERT_TRUE(parseJson(line, &v, &error)) << line;
+          const JsonValue* id = v.find("id");
+          ids += (id->type == JsonValue::kNull ? "null" : id->text) + " ";
+        }
+        EXPECT_EQ(ids, "0 1 2 3 4 null 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 ");
+      });
+  add(&cases, "jsonl 1", {"summarize", "--jsonl"}, 1).from(in);
+  // A block piped in under its file's name and first line number gives the
+  // lines the whole file gives.
+  std::vector<std::string> lines = splitLines(readBytes(fs::u8path(in)));
+  std::string head, tail;
+  for (size_t i = 0; i < lines.size(); i++) (i < 4 ? head : tail) += lines[i] + "\n";
+  const std::string headFile = write("head.jsonl", head), tailFile = write("tail.jsonl", tail);
+  std::string source = "\"source\":";
+  writeJsonString(in + ":6", &source);
+  add(&cases, "jsonl whole", {"summarize", "--jsonl", in}, 1)
+      .out(source)
+      .then([&](const CommandResult& whole) {
+        CommandResult first = run(Call{{"summarize", "--jsonl", "--stdin-name", in}, headFile});
+        CommandResult rest =
+            run(Call{{"summarize", "--jsonl", "--stdin-name", in, "--first-line", "5"}, tailFile});
+        EXPECT_EQ(first.out + rest.out, whole.out);
+        EXPECT_NE((first.out + rest.out).find(source), std::string::npos) << rest.out;
+      });
+  // --fail gives every record its error line.
+  add(&cases, "jsonl fail", {"summarize", "--jsonl", "--fail", "worker lost", "--first-line", "3"},
+      1)
+      .from(in)
+      .out("^{\"id\":0,\"source\":\"-:3\",\"error\":\"worker lost\"")
+      .out("^{\"id\":null,\"source\":\"-:8\",\"error\":\"worker lost\"")
+      .then([](const CommandResult& r) {
+        EXPECT_EQ(countMatches(r.out, "\"error\":\"worker lost\""), 24u) << r.out;
+      });
+
+  // A raw NUL byte stays in its line; a byte-order mark before the first
+  // line, duplicate keys (the last counts), \u0000 in the text, no final
+  // line break.
+  static const char kHostile[] =
+      "\xEF\xBB\xBF{\"id\":1,\"text\":\"\xE7\x94\xB2\xE3\x80\x82\"}\n"
+      "{\"id\":2,\"text\":\"a\0b\"}\n"
+      "{\"id\":3,\"id\":33,\"text\":\"x\",\"text\":\"\xE7\x94\xB2\"}\n"
+      "{\"id\":4,\"text\":\"a\\u0000b\"}\n"
+      "{\"id\":5,\"text\":\"\xE7\x94\xB2\",\"struct\":[[\"\xF0\x9F\x98\x80\",1]]}";
+  const std::string hostile = write("hostile.jsonl", std::string(kHostile, sizeof(kHostile) - 1));
+  std::string nulSource = "\"source\":";
+  writeJsonString(hostile + ":2", &nulSource);
+  add(&cases, "hostile jsonl", {"summarize", "--jsonl", hostile}, 1)
+      .out(nulSource + ",\"error\":\"invalid JSON")
+      .err("hostile.jsonl:4: \"text\" holds a NUL character (\\u0000) at byte 1")
+      .err("hostile.jsonl:5: 1 characters of its structured data that GBK cannot hold")
+      .then([](const CommandResult& r) {
+        std::string ids;
+        for (const std::string& line : splitLines(r.out)) {
+          JsonValue v;
+          std::string error;
+          ASSERT_TRUE(parseJson(line, &v, &error)) << line;
+          ids += (v.find("id")->type == JsonValue::kNull ? "null" : v.find("id")->text) + " ";
+        }
+        EXPECT_EQ(ids, "1 null 33 4 5 ");
+      });
+  // A byte-order mark on a later line (marked shards joined) is skipped too;
+  // --field names the text field; --jsonl on a folder reads its *.jsonl shards.
+  const std::string shard = "\xEF\xBB\xBF{\"id\":1,\"article\":\"\xE7\x94\xB2\xE3\x80\x82\"}\n";
+  write("shard.jsonl", shard);
+  write("joined.jsonl", shard + shard);
+  write("shards/a.jsonl", shard);
+  write("shards/more/b.jsonl", shard + shard);
+  write("shards/not-a-shard.txt", readBytes(S("utf8/tea.txt")));
+  const std::string summaries = "^{\"id\":1,\"summary\":";
+  add(&cases, "bom on a later line",
+      {"summarize", "--jsonl", "--field", "article", W("joined.jsonl")}, 0)
+      .then(
+          [&](const CommandResult& r) { EXPECT_EQ(countMatches(r.out, summaries), 2u) << r.out; });
+  add(&cases, "field missing", {"summarize", "--jsonl", W("shard.jsonl")}, 1)
+      .out("\"error\":\"no \\\"text\\\" string\"");
+  add(&cases, "jsonl folder", {"summarize", "--jsonl", "--field", "article", W("shards")}, 0)
+      .then(
+          [&](const CommandResult& r) { EXPECT_EQ(countMatches(r.out, summaries), 3u) << r.out; });
+  check(cases);
+}
+
+// Struct weights and files, encodings guessed and given, Big5.
+TEST_F(CommandCases, StructuredDataAndEncodings) {
+  const std::string tea = S("utf8/tea.txt"), transit = S("utf8/transit.txt");
+  const std::string gongjiao = "\xE5\x85\xAC\xE4\xBA\xA4";  // 公交
+  Cases cases;
+  add(&cases, "struct",
+      {"summarize", "-n", "2", "--struct", "\xE6\x99\xBA\xE6\x85\xA7" + gongjiao + ":4",
+       "--struct-file", S("utf8/transit.struct.tsv"), transit},
+      0);
+  add(&cases, "bad struct file",
+      {"summarize", "--struct-file", write("bad.tsv", "x\tnot-a-number\n"), tea}, 2)
+      .err("bad.tsv:1: invalid weight");
+  // One parser for --struct and struct files.
+  int n = 0;
+  for (const char* weight : {"+3", "3.0", "99999999999", " 3", ""}) {
+    const std::string why = std::string("invalid weight '") + weight + "'";
+    add(&cases, "struct weight '" + std::string(weight) + "'",
+        {"summarize", "--struct", gongjiao + ":" + weight, tea}, 2)
+        .err(why);
+    const std::string file =
+        write("w" + std::to_string(n++) + ".tsv", gongjiao + "\t" + weight + "\n");
+    add(&cases, "struct file weight '" + std::string(weight) + "'",
+        {"summarize", "--struct-file", file, tea}, 2)
+        .err(why);
+  }
+  add(&cases, "struct text with colon", {"summarize", "--struct", "http://example.org", tea}, 0);
+  add(&cases, "struct replaced", {"summarize", "--struct", kEmoji + gongjiao + ":2", tea}, 0)
+      .err("^velmora: --struct: 1 characters that GBK cannot hold were replaced");
+  // A GBK struct file is read as GBK, even when its words are well-formed
+  // UTF-8 (同时 in GBK is "ͬʱ"): the same summary as from the UTF-8 file.
+  const std::string tongshi = "\xE5\x90\x8C\xE6\x97\xB6";
+  const std::string utf8Tsv = write("s-utf8.tsv", tongshi + "\t9\n");
+  add(&cases, "struct gbk",
+      {"summarize", "-n", "1", "--struct-file", write("s-gbk.tsv", "\xCD\xAC\xCA\xB1\t9\n"),
+       transit},
+      0)
+      .silent()
+      .same(Call{{"summarize", "-n", "1", "--struct-file", utf8Tsv, transit}});
+  // A struct file with CR-only line ends is read as lines.
+  add(&cases, "struct cr",
+      {"summarize", "-n", "1", "--struct-file", write("s-cr.tsv", "x\t1\r" + tongshi + "\t9\r"),
+       transit},
+      0)
+      .same(Call{{"summarize", "-n", "1", "--struct-file",
+                  write("s-lf.tsv", "x\t1\n" + tongshi + "\t9\n"), transit}});
+  // --encoding auto never turns UTF-8 into mojibake (Latin, Cyrillic,
+  // emoji), in documents, segment and struct files.
+  const std::string teaText = readBytes(tea);
+  const std::string comma = "\xEF\xBC\x8C";  // ，
+  n = 0;
+  for (const std::string& text : {std::string("Caf\xC3\xA9 cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
+                                              "e"),
+                                  std::string("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, "
+                                              "\xD0\xBC\xD0\xB8\xD1\x80"),
+                                  std::string("emoji ") + kEmoji + " ok"}) {
+    const std::string id = std::to_string(n++);
+    add(&cases, "auto segment " + text, {"segment", write("auto" + id + ".txt", text + "\n")}, 0)
+        .then([text](const CommandResult& r) {
+          EXPECT_EQ(chomp(without(r.out, " ")), without(text, " "));
+        });
+    // The first ， of each line gets the text after it.
+    std::string mixed;
+    for (const std::string& line : splitLines(teaText)) {
+      size_t at = line.find(comma);
+      mixed +=
+          (at == std::string::npos ? line
+                                   : line.substr(0, at + 3) + text + comma + line.substr(at + 3)) +
+          "\n";
+    }
+    add(&cases, "auto summarize " + text,
+        {"summarize", "-n", "20", write("auto-doc" + id + ".txt", mixed)}, 0)
+        .out(comma + text.substr(0, text.find(' ')) + " ");
+    add(&cases, "auto struct " + text,
+        {"summarize", "--struct-file", write("auto" + id + ".tsv", text + "\t5\n"), tea}, 0)
+        .noErr("\xE8\x8C\x85")   // 茅
+        .noErr("\xC3\x90")       // Ð
+        .noErr("\xE5\x86\x92");  // 冒
+  }
+  // Short GBK (涓滴归公) still reads as GBK.
+  add(&cases, "short gbk",
+      {"segment", write("short-gbk.txt", "\xE4\xB8\xB5\xCE\xB9\xE9\xB9\xAB\n")}, 0)
+      .then([](const CommandResult& r) {
+        EXPECT_EQ(chomp(without(r.out, " ")), "\xE6\xB6\x93\xE6\xBB\xB4\xE5\xBD\x92\xE5\x85\xAC");
+      });
+  // A Big5 character GBK lacks is refused, not replaced; text too short to
+  // tell from GBK stops with the likely encoding named. Where the system has
+  // Big5 forms for them.
+  std::string hkscs = big5("\xE9\xA6\x99\xE6\xB8\xAF\xF0\xA0\x9D\xB9\xE3\x80\x82\n");
+  if (!hkscs.empty()) {
+    add(&cases, "big5 without gbk form",
+        {"summarize", "--encoding", "big5", write("hkscs.big5", hkscs)}, 1)
+        .err("have no GBK form");
+  }
+  std::string doubt = big5(
+      "\xE6\xB7\xB1\xE6\xB0\xB4\xE5\x9F\x97\xE9\xB4\x89\xE6\x82\xA3\xE5\x8F\xAF"
+      "\xE5\x82\xB3\xE6\x92\xAD\xE7\x97\x85\xE6\xAF\x92\n");
+  if (!doubt.empty()) {
+    add(&cases, "big5 doubt", {"summarize", write("doubt.big5", doubt)}, 1)
+        .err("likelier Big5.*give --encoding big5");
+  }
+  check(cases);
+}
+
+// Usage errors, help, version, and the dictionary folder beside the command.
+TEST_F(CommandCases, CommandLineAndDictionary) {
+  Cases cases;
+  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+           {"summarize", "-n", "0"},
+           {"summarize", "-n", "21"},
+           {"summarize", "-p", "101"},
+           {"summarize", "--capacity", "x"},
+           {"summarize", "--encoding", "latin1"},
+           {"summarize", "--jobs", "-1"},
+           {"summarize", "--frob"},
+           {"frob"},
+           {"segment", "--json"},
+           {"summarize", "--json", "--output-encoding", "gbk"},
+           {"summarize", "-n"},
+           {"summarize", "--json", "--jsonl"},
+           {"summarize", "--field", "article"},
+           {"summarize", "--jsonl", "--field="},
+           {"segment", "--field", "text"},
+           {"summarize", "-d", "/"},
+           {"keywords", "-k", "0"},
+           {"keywords", "-k", "101"},
+           {"keywords", "-n", "3"},
+           {"summarize", "-k", "3"},
+           {"keywords", "--explain", "--json"},
+       }) {
+    std::string name = "usage:";
+    for (const std::string& arg : args) name += " " + arg;
+    args.push_back(S("utf8/tea.txt"));
+    add(&cases, name, args, 2).err("velmora: ");
+  }
+  add(&cases, "no args", {}, 2);
+  add(&cases, "help", {"summarize", "--help"}, 0).out("--sentences");
+  add(&cases, "keywords help", {"keywords", "--help"}, 0).out("--keywords");
+  auto version = [](const CommandResult& r) {
+    ASSERT_GT(r.out.size(), 8u);
+    EXPECT_EQ(r.out.substr(0, 8), "velmora ");
+    EXPECT_TRUE(r.out[8] >= '0' && r.out[8] <= '9') << r.out;
+  };
+  add(&cases, "version", {"--version"}, 0).then(version);
+  add(&cases, "-V", {"-V"}, 0).then(version);
+
+  // The dictionary folder beside the executable: missing, then damaged.
+  const std::string tea = S("utf8/tea.txt");
+  Call missing{{"summarize", tea}, "", program("bin")};
+  cases.push_back(CommandCase("no dictionary", missing, 3));
+  cases.back().err("dictionary folder not found: " + W("bin/system"));
+  if (fs::exists(fs::u8path(programBeside("velmora")).parent_path() / "system" / "nlpe.dict")) {
+    cases.push_back(
+        CommandCase("damaged dictionary", Call{{"summarize", tea}, "", program("damaged")}, 3));
+    cases.back().err("could not load its dictionary from " + W("damaged/system"));
+    cases.push_back(CommandCase("damaged dictionary segment",
+                                Call{{"segment", tea}, "", program("damaged")}, 3));
+  }
+  check(cases);
+}
+
+// The report's view: --explain lists every scored sentence, the offsets of
+// the picked ones hold the summary, and plain output can show them in place.
+TEST_F(CommandCases, ReportView) {
+  Cases cases;
+  for (const char* doc : {"tea", "report", "news"}) {
+    const std::string gbk = S("gbk/") + doc + ".txt";
+    const std::string text = readBytes(S("utf8/") + doc + ".txt");
+    const Call plain{{"summarize", "-n", "3", gbk}};
+    add(&cases, doc + std::string(" plain"), plain.args, 0);
+    add(&cases, doc + std::string(" explain"), {"summarize", "--json", "--explain", "-n", "3", gbk},
+        0)
+        .then([text](const CommandResult& r) {
+          JsonValue v;
+          std::string error;
+          ASSERT_TRUE(parseJson(r.out, &v, &error)) << error;
+          for (const char* key : {"offsets", "summary", "conclusion", "path", "sentences"})
+            ASSERT_NE(v.find(key), nullptr) << key;
+          std::vector<std::string> chars;  // the document, a character each
+          for (size_t i = 0; i < text.size();) {
+            uint32_t code = 0;
+            size_t length = util::decodeUtf8(text.data() + i, text.size() - i, &code);
+            ASSERT_GT(length, 0u);
+            chars.push_back(text.substr(i, length));
+            i += length;
+          }
+          std::string pieces;
+          for (const JsonValue& span : v.find("offsets")->items) {
+            size_t a = std::stoul(span.items[0].text), b = std::stoul(span.items[1].text);
+            ASSERT_LE(b, chars.size());
+            for (size_t i = a; i < b; i++) pieces += chars[i];
+          }
+          EXPECT_EQ(without(without(pieces, "\r"), "\n"), v.find("summary")->text);
+          bool conclusion = v.find("conclusion")->boolean;
+          EXPECT_EQ(v.find("path")->text, conclusion ? "conclusion" : "sentences");
+          std::vector<std::string> copied, offsets;
+          for (const JsonValue& s : v.find("sentences")->items) {
+            if (s.find("copied")->boolean)
+              copied.push_back(s.find("start")->text + "," + s.find("end")->text);
+            EXPECT_NE(s.find("score")->text.find_first_of(".eE"), std::string::npos)
+                << s.find("score")->text;  // a float
+          }
+          for (const JsonValue& span : v.find("offsets")->items)
+            offsets.push_back(span.items[0].text + "," + span.items[1].text);
+          if (!conclusion) {
+            EXPECT_EQ(copied, offsets);
+            const JsonValue* words = v.find("words");
+            ASSERT_TRUE(words != nullptr && !words->items.empty());
+            for (const char* key : {"word", "count", "spread"})
+              EXPECT_NE(words->items[0].find(key), nullptr) << key;
+          }
+        });
+    add(&cases, doc + std::string(" highlight"), {"summarize", "--highlight", "-n", "3", gbk}, 0)
+        .then([text](const CommandResult& r) {
+          EXPECT_EQ(without(without(r.out, "[["), "]]"), text);
+        });
+    add(&cases, doc + std::string(" sentence lines"),
+        {"summarize", "--sentence-lines", "-n", "3", gbk}, 0)
+        .then([this, plain](const CommandResult& r) {
+          EXPECT_EQ(without(r.out, "\n"), without(run(plain).out, "\n"));
+        });
+  }
+  add(&cases, "explain needs json", {"summarize", "--explain", S("utf8/tea.txt")}, 2)
+      .err("give --json or --jsonl");
+  add(&cases, "highlight is plain", {"summarize", "--highlight", "--json", S("utf8/tea.txt")}, 2);
+  add(&cases, "color", {"summarize", "--color", "-n", "2", S("utf8/tea.txt")}, 0).out("\x1b[1;32m");
+  add(&cases, "report sentence lines",
+      {"summarize", "--sentence-lines", "-n", "3", S("utf8/report.txt")}, 0)
+      .then([](const CommandResult& r) { EXPECT_EQ(splitLines(r.out).size(), 3u) << r.out; });
+  check(cases);
+}
+
+// segment: words separated by spaces, one output line per input line, the
+// line format of nlpe-cut.
+TEST_F(CommandCases, Segment) {
+  const std::string tea = readBytes(S("utf8/tea.txt"));
+  Cases cases;
+  add(&cases, "segment", {"segment", S("gbk/tea.txt")}, 0)
+      .out("\xE3\x80\x82")
+      .then([tea](const CommandResult& r) {
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'),
+                  std::count(tea.begin(), tea.end(), '\n'));
+        EXPECT_EQ(without(r.out, " "), tea);  // no text lost
+      });
+  // Blank words kept, a character GBK lacks passed through; -d sets the
+  // delimiter.
+  const std::string seg =
+      write("seg.txt", std::string("Caf\xC3\xA9 ") + kEmoji +
+                           "\xE5\xA5\xBD\xE7\x9A\x84  \xE5\xA4\xA9\xE6\xB0\x94\xE3\x80\x82\n\n"
+                           "\xE6\x88\x91\xE4\xBB\xAC \xE5\x8E\xBB\r\nend");
+  CommandCase& format = add(&cases, "segment format", {"segment", seg}, 0);
+  if (fs::exists(fs::u8path(programBeside("nlpe-cut")))) {
+#if defined(_WIN32)
+    // nlpe-cut writes in text mode there: its lines end in CR LF.
+    format.then([this, seg](const CommandResult& r) {
+      EXPECT_EQ(r.out, without(run(Call({seg}, "", programBeside("nlpe-cut"))).out, "\r"));
+    });
+#else
+    format.same(Call({seg}, "", programBeside("nlpe-cut")));
+#endif
+  }
+  add(&cases, "segment -d", {"segment", "-d", "/", seg}, 0)
+      .out(std::string("/") + kEmoji +
+           "/\xE5\xA5\xBD/\xE7\x9A\x84/ / /\xE5\xA4\xA9\xE6\xB0\x94/\xE3\x80\x82$")
+      .out("^\xE6\x88\x91\xE4\xBB\xAC/ /\xE5\x8E\xBB$");
+  check(cases);
+}
+
+// --user-dict and --hmm on the command, also in worker processes.
+TEST_F(CommandCases, UserDictionaryAndHmm) {
+  // A word no dictionary has (UTF-8, as jieba users write it), a bad line,
+  // and a word that is fine; line numbers count the blank line.
+  const std::string xin = "\xE9\x91\xAB\xE6\xB7\xBC\xE5\x9E\x9A";  // 鑫淼垚
+  const std::string dict =
+      write("user.dict", xin + " 5 nz\n\nabc 3\n\xE8\x8C\xB6\xE5\x8F\xB6 1.5\n");
+  const std::string text = write("text", xin + "\xE7\xA7\x91\xE6\x8A\x80\n");
+  const std::string hmm =
+      write("hmm",
+            "\xE4\xBB\x96\xE6\x9D\xA5\xE5\x88\xB0\xE4\xBA\x86\xE7\xBD\x91\xE6\x98\x93"
+            "\xE6\x9D\xAD\xE7\xA0\x94\xE5\xA4\xA7\xE5\x8E\xA6\n");  // 他来到了网易杭研大厦
+  auto skipped = [](const CommandResult& r) {
+    EXPECT_EQ(countMatches(r.err, "line skipped", true), 2u) << r.err;
+  };
+  Cases cases;
+  add(&cases, "no user dict", {"segment", text}, 0)
+      .outputIs("\xE9\x91\xAB \xE6\xB7\xBC \xE5\x9E\x9A \xE7\xA7\x91\xE6\x8A\x80\n");
+  add(&cases, "user dict", {"segment", "--user-dict", dict, text}, 0)
+      .outputIs(xin + " \xE7\xA7\x91\xE6\x8A\x80\n")
+      .err("^velmora: warning: " + dict + ":3: line skipped: .*not Chinese")
+      .err("^velmora: warning: " + dict + ":4: line skipped: .*not a whole number")
+      .then(skipped);
+  // A file that cannot be used stops the command before any input is read.
+  for (const char* command : {"segment", "summarize"}) {
+    add(&cases, command + std::string(" missing user dict"),
+        {command, "--user-dict", W("absent.dict"), text}, 3)
+        .err("cannot use user dictionary " + W("absent.dict") + ": not found");
+  }
+  // The HMM joins what no word covers, and only when asked.
+  add(&cases, "no hmm", {"segment", "--hmm", "--no-hmm", hmm}, 0).out("\xE6\x9D\xAD \xE7\xA0\x94");
+  add(&cases, "hmm", {"segment", "--hmm", hmm}, 0).out("\xE6\x9D\xAD\xE7\xA0\x94");
+  // Workers get the words and the switch; the parent alone names the bad
+  // lines.
+  std::vector<std::string> docs;
+  for (const char* doc : kDocs) {
+    std::string body = readBytes(S("utf8/") + doc + ".txt");
+    for (size_t at; (at = body.find("\xE8\x8C\xB6")) != std::string::npos;)  // 茶
+      body.replace(at, 3, xin);
+    docs.push_back(write(std::string("ud/") + doc + ".txt", body));
+  }
+  auto with = [&docs](std::vector<std::string> args) {
+    args.insert(args.end(), docs.begin(), docs.end());
+    return args;
+  };
+  const Call one{with({"summarize", "--json", "--hmm", "--user-dict", dict})};
+  add(&cases, "one job", one.args, 0).then(skipped);
+  add(&cases, "jobs", with({"summarize", "--json", "-j", "3", "--hmm", "--user-dict", dict}), 0)
+      .same(one)
+      .then(skipped);
+  add(&cases, "jobs without", with({"summarize", "--json", "-j", "3"}), 0).differs(one);
+  check(cases);
+}
+
+// The same bytes as a user dictionary and as a struct file are the same
+// word: GBK 目漏, whose bytes are also well-formed UTF-8 ("Ŀ©"), reads as GBK
+// to both, so the word the dictionary joins is the word the title weighs.
+TEST_F(CommandCases, UserDictionaryAndStructFileReadAlike) {
+  const std::string word = "\xE7\x9B\xAE\xE6\xBC\x8F";  // 目漏
+  const std::string bytes = gbkOf(word + "\t9999\n");
+  ASSERT_EQ(bytes, "\xC4\xBF\xC2\xA9\t9999\n");
+  const std::string file = write("same.bytes", bytes);
+  const std::string text =
+      write("same.txt", readBytes(S("utf8/tea.txt")) +
+                            "\xE4\xBB\x96\xE8\xAF\xB4\xE7\x9B\xAE\xE6\xBC\x8F\xE7\x9A\x84\xE4\xBA"
+                            "\x8B\xE6\x83\x85\xE5\xBE\x88\xE5\xA4\x9A\xE3\x80\x82\n");  // 他说目漏的事情很多。
+  Cases cases;
+  add(&cases, "as a user dictionary", {"segment", "--user-dict", file, text}, 0)
+      .out(" " + word + " \xE7\x9A\x84 ");  // 的
+  add(&cases, "as both", {"keywords", "-k", "1", "--user-dict", file, "--struct-file", file, text},
+      0)
+      .outputIs(word + "\n")
+      .silent();
+  check(cases);
+}
+
+// keywords: summarize's inputs, the library's keywords best first.
+TEST_F(CommandCases, Keywords) {
+  const std::string tea = S("utf8/tea.txt"), news = S("utf8/news.txt");
+  const Call ten{{"keywords", tea}};
+  const std::string kw10 = run(ten).out;
+  const std::vector<std::string> best = splitLines(kw10);
+  ASSERT_EQ(best.size(), 10u) << kw10;                       // ten by default
+  const std::string liangzi = "^\xE9\x87\x8F\xE5\xAD\x90$";  // 量子
+  Cases cases;
+  add(&cases, "keywords utf8", ten.args, 0);
+  add(&cases, "keywords gbk", {"keywords", S("gbk/tea.txt")}, 0).outputIs(kw10);
+  add(&cases, "keywords stdin", {"keywords"}, 0).from(S("gbk/tea.txt")).outputIs(kw10);
+  add(&cases, "keywords -k 3", {"keywords", "-k", "3", tea}, 0)
+      .outputIs(best[0] + "\n" + best[1] + "\n" + best[2] + "\n");
+  // Several documents: headers and blank lines as summarize writes them,
+  // the same bytes from worker processes.
+  const Call several{{"keywords", "-k", "2", tea, news}};
+  add(&cases, "keywords several", several.args, 0).then([&](const CommandResult& r) {
+    std::string head =
+        "==> " + tea + " <==\n" + best[0] + "\n" + best[1] + "\n\n==> " + news + " <==\n";
+    EXPECT_EQ(r.out.substr(0, head.size()), head);
+  });
+  add(&cases, "keywords jobs", {"keywords", "-k", "2", "--jobs", "2", tea, news}, 0).same(several);
+  // JSON: an object per document, one JSONL result per input line, in
+  // order, the words those of the plain list.
+  add(&cases, "keywords json", {"keywords", "--json", "-k", "3", tea}, 0)
+      .out("}],\"version\":1}$")
+      .then([&](const CommandResult& r) {
+        std::string start =
+            "{\"file\":\"" + tea + "\",\"keywords\":[{\"word\":\"" + best[0] + "\",\"weight\":";
+        ASSERT_GT(r.out.size(), start.size()) << r.out;
+        EXPECT_EQ(r.out.substr(0, start.size()), start);
+        EXPECT_TRUE(r.out[start.size()] >= '0' && r.out[start.size()] <= '9') << r.out;
+      });
+  const std::string docsJsonl = S("docs.jsonl");
+  add(&cases, "keywords jsonl", {"keywords", "--jsonl", "-k", "3", docsJsonl}, 0)
+      .then([&](const CommandResult& r) {
+        std::vector<std::string> lines = splitLines(r.out);
+        size_t records = 0;
+        for (const std::string& line : splitLines(readBytes(docsJsonl))) records += !line.empty();
+        EXPECT_EQ(lines.size(), records);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_TRUE(
+            lineMatches(lines[1], "^{\"id\":2,\"keywords\":[{\"word\":\"" + best[0] + "\"", false))
+            << lines[1];
+      });
+  std::string firstLines;
+  std::vector<std::string> teaLines = splitLines(readBytes(tea));
+  for (size_t i = 0; i < 3 && i < teaLines.size(); i++) firstLines += teaLines[i];
+  add(&cases, "keywords field",
+      {"keywords", "--jsonl", "--field", "body",
+       write("field.jsonl", "{\"id\":\"a\",\"body\":\"" + firstLines + "\"}\n")},
+      0)
+      .out("^{\"id\":\"a\",\"keywords\":[{\"word\":");
+  // A title counts: a word the document lacks becomes a keyword, from
+  // --struct as from a struct file.
+  add(&cases, "keywords struct",
+      {"keywords", "--struct", "\xE9\x87\x8F\xE5\xAD\x90\xE8\xAE\xA1\xE7\xAE\x97:3", tea}, 0)
+      .out(liangzi);
+  add(&cases, "keywords struct file",
+      {"keywords", "--struct-file",
+       write("kw.struct", "\xE9\x87\x8F\xE5\xAD\x90\xE8\xAE\xA1\xE7\xAE\x97\t3\n"), tea},
+      0)
+      .differs(ten)
+      .out(liangzi);
+  // Without the keyword table every document fails and says why: never an
+  // empty list.
+  if (fs::exists(fs::u8path(programBeside("velmora")).parent_path() / "system" / "keywords.idf")) {
+    const std::string bin = program("kwbin");
+    cases.push_back(CommandCase("no keyword table", Call{{"keywords", tea}, "", bin}, 1));
+    cases.back().err("keyword table .* is missing or damaged: reinstall").outputIs("");
+    cases.push_back(CommandCase{"no keyword table jsonl",
+                                Call{{"keywords", "--jsonl", docsJsonl}, "", bin}, 1});
+    cases.back().out("^{\"id\":1,\"source\":\"" + docsJsonl + ":1\",\"error\":\"the keyword table");
+    cases.push_back(
+        CommandCase{"no keyword table summaries", Call{{"summarize", tea}, "", bin}, 0});
+  }
+  check(cases);
 }
 
 }  // namespace

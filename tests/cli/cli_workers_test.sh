@@ -1,6 +1,6 @@
 #!/bin/sh
-# The velmora command's worker processes killed between documents, and the
-# report's view: --explain, offsets, highlighting.
+# The velmora command's worker processes killed between documents (signals
+# and pipes need a POSIX shell).
 # Usage: cli_workers_test.sh VELMORA_EXECUTABLE SAMPLES_DIR
 set -u
 velmora=$1
@@ -61,38 +61,4 @@ grep -v 'keep ending before they start on a document; going on with [0-9]* of 4 
   "$work/err" >"$work/err-other"
 [ -s "$work/err-other" ] && fail "killed workers: stderr: $(head -c 300 "$work/err-other")"
 
-# The report's view: --explain lists every scored sentence, the offsets of
-# the picked ones hold the summary, and plain output can show them in place.
-for doc in tea report news; do
-  run "$doc plain" 0 summarize -n 3 "$samples/gbk/$doc.txt"
-  tr -d '\n' <"$work/out" >"$work/joined"
-  run "$doc explain" 0 summarize --json --explain -n 3 "$samples/gbk/$doc.txt"
-  cp "$work/out" "$work/explain"
-  python3 -c '
-import json, sys
-r = json.loads(open(sys.argv[1], encoding="utf-8").read())
-text = open(sys.argv[2], encoding="utf-8").read()
-pieces = "".join(text[a:b] for a, b in r["offsets"]).replace("\r", "").replace("\n", "")
-assert pieces == r["summary"], (pieces, r["summary"])
-assert r["path"] == ("conclusion" if r["conclusion"] else "sentences")
-copied = [[s["start"], s["end"]] for s in r["sentences"] if s["copied"]]
-assert r["conclusion"] or copied == r["offsets"], (copied, r["offsets"])
-assert all(isinstance(s["score"], float) for s in r["sentences"])
-assert r["conclusion"] or r["words"] and {"word", "count", "spread"} <= set(r["words"][0])
-' "$work/explain" "$samples/utf8/$doc.txt" || fail "$doc: --explain disagrees with its summary"
-  run "$doc highlight" 0 summarize --highlight -n 3 "$samples/gbk/$doc.txt"
-  sed 's/\[\[//g; s/\]\]//g' "$work/out" | cmp -s - "$samples/utf8/$doc.txt" ||
-    fail "$doc: --highlight without its marks is not the document"
-  run "$doc sentence lines" 0 summarize --sentence-lines -n 3 "$samples/gbk/$doc.txt"
-  tr -d '\n' <"$work/out" | cmp -s - "$work/joined" ||
-    fail "$doc: --sentence-lines are not the summary"
-done
-run "explain needs json" 2 summarize --explain "$samples/utf8/tea.txt"
-expect_err "explain needs json" "give --json or --jsonl"
-run "highlight is plain" 2 summarize --highlight --json "$samples/utf8/tea.txt"
-run "color" 0 summarize --color -n 2 "$samples/utf8/tea.txt"
-grep -q "$(printf '\033')\[1;32m" "$work/out" || fail "--color: no colour"
-run "report sentence lines" 0 summarize --sentence-lines -n 3 "$samples/utf8/report.txt"
-[ "$(wc -l <"$work/out")" = 3 ] || fail "--sentence-lines: not 3 lines"
-
-finish "worker and report"
+finish "killed workers"
