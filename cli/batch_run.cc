@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "cli/exit_status.h"
-#include "cli/job/summarize.h"
+#include "cli/job/run_job.h"
 #include "cli/job/task_bytes.h"
 #include "cli/system/host.h"
 #include "cli/system/note.h"

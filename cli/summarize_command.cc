@@ -10,7 +10,7 @@
 #include "cli/job/engine.h"
 #include "cli/job/segmenter_setup.h"
 #include "cli/job/settings.h"
-#include "cli/job/summarize.h"
+#include "cli/job/run_job.h"
 #include "cli/settings_from_options.h"
 #include "cli/system/note.h"
 

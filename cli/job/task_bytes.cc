@@ -1,6 +1,6 @@
 #include "cli/job/task_bytes.h"
 
-#include "cli/job/summarize.h"
+#include "cli/job/run_job.h"
 #include "cli/system/byte_fields.h"
 #include "cli/system/note.h"
 

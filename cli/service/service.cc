@@ -13,7 +13,7 @@
 #include "cli/job/result_writer.h"
 #include "cli/job/settings.h"
 #include "cli/job/structured_data.h"
-#include "cli/job/summarize.h"
+#include "cli/job/run_job.h"
 
 namespace velmora_cli {
 

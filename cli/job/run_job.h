@@ -2,8 +2,8 @@
 // of the library (Velmora_Summarize and Velmora_SummarizeReport on a GBK
 // engine), the same for every host: the batch in process, batch workers,
 // the service and the fuzzers.
-#ifndef VELMORA_CLI_JOB_SUMMARIZE_H_
-#define VELMORA_CLI_JOB_SUMMARIZE_H_
+#ifndef VELMORA_CLI_JOB_RUN_JOB_H_
+#define VELMORA_CLI_JOB_RUN_JOB_H_
 
 #include <stddef.h>
 #include <stdint.h>
@@ -44,4 +44,4 @@ int32_t summaryBufferSize(int32_t capacity, size_t textBytes);
 
 }  // namespace velmora_cli
 
-#endif  // VELMORA_CLI_JOB_SUMMARIZE_H_
+#endif  // VELMORA_CLI_JOB_RUN_JOB_H_

@@ -1,4 +1,4 @@
-#include "cli/job/summarize.h"
+#include "cli/job/run_job.h"
 
 #include <cstdint>
 #include <new>
@@ -15,13 +15,12 @@ namespace velmora_cli {
 namespace {
 
 // One request on `engine`: the GBK document with the shared structured data
-// and then its own, summarized with a report when `report` is given. A
-// report with `keywords` keywords asks for them alone, without a summary.
-// The summary buffer is no larger than the document can fill. Returns the
-// library's result.
+// and then its own, summarized with its report. A request for `keywords`
+// keywords asks for them alone, without a summary. The summary buffer is no
+// larger than the document can fill. Returns the library's result.
 int32_t request(VelmoraEngine* engine, const std::string& gbk, const std::vector<GbkStruct>& shared,
                 const Document& doc, int32_t capacity, int32_t size, bool percent,
-                std::string* summary, ReportView* report, int32_t keywords = 0) {
+                std::string* summary, ReportView* report, int32_t keywords) {
   summary->clear();
   std::vector<VelmoraStructText> structs;
   structs.reserve(shared.size() + doc.structs.size());
@@ -31,27 +30,15 @@ int32_t request(VelmoraEngine* engine, const std::string& gbk, const std::vector
   int32_t length = static_cast<int32_t>(gbk.size());
   int32_t count = static_cast<int32_t>(structs.size());
   unsigned char asPercent = percent ? 1 : 0;
-  if (report != nullptr && keywords > 0) {
-    VelmoraReport* r = nullptr;
-    int32_t n = Velmora_SummarizeReport(engine, gbk.data(), length, structs.data(), count, size,
-                                        asPercent, keywords, nullptr, 0, &r);
-    if (r != nullptr) *report = readReport(*r, gbk);
-    Velmora_FreeReport(r);
-    return n;
-  }
-  int32_t buffer = summaryBufferSize(capacity, gbk.size());
+  // Keywords alone: no summary buffer (capacity 0).
+  int32_t buffer = keywords > 0 ? 0 : summaryBufferSize(capacity, gbk.size());
   std::vector<char> output(static_cast<size_t>(buffer), '\0');
-  int32_t n;
-  if (report == nullptr) {
-    n = Velmora_Summarize(engine, gbk.data(), length, structs.data(), count, size, asPercent,
-                          output.data(), buffer);
-  } else {
-    VelmoraReport* r = nullptr;
-    n = Velmora_SummarizeReport(engine, gbk.data(), length, structs.data(), count, size, asPercent,
-                                keywords, output.data(), buffer, &r);
-    if (r != nullptr) *report = readReport(*r, gbk);
-    Velmora_FreeReport(r);
-  }
+  VelmoraReport* r = nullptr;
+  int32_t n = Velmora_SummarizeReport(engine, gbk.data(), length, structs.data(), count, size,
+                                      asPercent, keywords, buffer > 0 ? output.data() : nullptr,
+                                      buffer, &r);
+  if (r != nullptr) *report = readReport(*r, gbk);
+  Velmora_FreeReport(r);
   if (n > 0) summary->assign(output.data(), static_cast<size_t>(n));
   return n;
 }
