@@ -2,19 +2,12 @@
 
 #include "cli/exit_status.h"
 #include "cli/service/serve.h"
+#include "cli/settings_from_options.h"
 
 namespace velmora_cli {
 
 int runServeCommand(const Options& options) {
-  ServeSettings settings;
-  settings.host = options.host;
-  settings.port = options.port;
-  settings.jobs = options.jobs;
-  settings.queueLimit = options.queueLimit;
-  settings.bodyLimit = options.bodyLimit;
-  settings.timeout = options.timeout;
-  settings.accessLog = options.accessLog;
-  switch (runServe(settings, VELMORA_VERSION)) {
+  switch (runServe(serveSettingsOf(options), VELMORA_VERSION)) {
     case ServeEnd::kStopped:
       return kExitOk;
     case ServeEnd::kFailed:

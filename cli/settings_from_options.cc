@@ -91,4 +91,16 @@ SegmenterSettings segmenterSettingsOf(const Options& o) {
   return s;
 }
 
+ServeSettings serveSettingsOf(const Options& o) {
+  ServeSettings s;
+  s.host = o.host;
+  s.port = o.port;
+  s.jobs = o.jobs;
+  s.queueLimit = o.queueLimit;
+  s.bodyLimit = o.bodyLimit;
+  s.timeout = o.timeout;
+  s.accessLog = o.accessLog;
+  return s;
+}
+
 }  // namespace velmora_cli

@@ -1,10 +1,11 @@
-// The job's settings from the command line: the one place where Options
-// become Settings, for the batch, its workers and the service.
+// The settings from the command line: the one place where Options become
+// the settings of the job, the segmenter and the service.
 #ifndef VELMORA_CLI_SETTINGS_FROM_OPTIONS_H_
 #define VELMORA_CLI_SETTINGS_FROM_OPTIONS_H_
 
 #include "cli/job/settings.h"
 #include "cli/options.h"
+#include "cli/service/serve.h"
 
 namespace velmora_cli {
 
@@ -20,6 +21,9 @@ Settings settingsOf(const Options& o);
 bool loadSettings(const Options& o, bool notes, Settings* settings);
 
 SegmenterSettings segmenterSettingsOf(const Options& o);
+
+// What `velmora serve` takes from the command line.
+ServeSettings serveSettingsOf(const Options& o);
 
 }  // namespace velmora_cli
 

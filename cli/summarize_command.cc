@@ -8,9 +8,9 @@
 #include "cli/exit_status.h"
 #include "cli/input/task_source.h"
 #include "cli/job/engine.h"
+#include "cli/job/run_job.h"
 #include "cli/job/segmenter_setup.h"
 #include "cli/job/settings.h"
-#include "cli/job/run_job.h"
 #include "cli/settings_from_options.h"
 #include "cli/system/note.h"
 

@@ -34,9 +34,9 @@ int32_t request(VelmoraEngine* engine, const std::string& gbk, const std::vector
   int32_t buffer = keywords > 0 ? 0 : summaryBufferSize(capacity, gbk.size());
   std::vector<char> output(static_cast<size_t>(buffer), '\0');
   VelmoraReport* r = nullptr;
-  int32_t n = Velmora_SummarizeReport(engine, gbk.data(), length, structs.data(), count, size,
-                                      asPercent, keywords, buffer > 0 ? output.data() : nullptr,
-                                      buffer, &r);
+  int32_t n =
+      Velmora_SummarizeReport(engine, gbk.data(), length, structs.data(), count, size, asPercent,
+                              keywords, buffer > 0 ? output.data() : nullptr, buffer, &r);
   if (r != nullptr) *report = readReport(*r, gbk);
   Velmora_FreeReport(r);
   if (n > 0) summary->assign(output.data(), static_cast<size_t>(n));

@@ -11,9 +11,9 @@
 #include "cli/job/document.h"
 #include "cli/job/json.h"
 #include "cli/job/result_writer.h"
+#include "cli/job/run_job.h"
 #include "cli/job/settings.h"
 #include "cli/job/structured_data.h"
-#include "cli/job/run_job.h"
 
 namespace velmora_cli {
 

@@ -1,6 +1,7 @@
 """scripts/check-layers names every include that runs up a floor, and lets
 through includes down a floor, within a folder, beside the file, and from
-tests."""
+tests; a test beside its unit keeps to its floor and alone may include the
+tests' support."""
 
 import os
 import subprocess
@@ -24,6 +25,11 @@ FILES = {
     "cli/system/host.h": '#include "cli/job/run.h"\n',
     "cli/main.cc": '#include "cli/job/run.h"\n#include "velmora.h"\n',
     "tests/any_test.cc": '#include "cli/main.cc"\n#include "engine/facade.h"\n',
+    "tests/support.h": '#include "engine/facade.h"\n',
+    "words/table_test.cc": '#include "words/table.h"\n#include "tests/support.h"\n',
+    "words/table_test_support.h": '#include "tests/support.h"\n',
+    "words/counting.cc": '#include "tests/support.h"\n',
+    "util/bytes_test.cc": '#include "words/table.h"\n',
 }
 
 
@@ -44,9 +50,12 @@ class CheckLayersTest(unittest.TestCase):
             self.assertEqual(found, [
                 "cli/job/run.h:1: includes cli/options.h (cli is not below cli/job)",
                 "cli/system/host.h:1: includes cli/job/run.h (cli/job is not below cli/system)",
+                "util/bytes_test.cc:1: includes words/table.h (words is not below util)",
+                "words/counting.cc:1: includes tests/support.h (only tests include tests/)",
                 "words/table.cc:2: includes engine/facade.h (engine is not below words)",
             ])
-            for name in ("words/table.cc", "cli/job/run.h", "cli/system/host.h"):
+            for name in ("words/table.cc", "cli/job/run.h", "cli/system/host.h",
+                         "words/counting.cc", "util/bytes_test.cc"):
                 with open(os.path.join(root, name), "w") as f:
                     f.write('#include "util/bytes.h"\n')
             self.assertEqual(check(root), (0, []))

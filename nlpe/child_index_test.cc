@@ -12,8 +12,8 @@
 
 #include "nlpe/dictionary.h"
 #include "nlpe/gbk.h"
+#include "nlpe/nlpe_test_support.h"
 #include "nlpe/segment.h"
-#include "tests/nlpe/nlpe_test_support.h"
 
 namespace nlpe {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "nlpe/nlpe.h"
-#include "tests/nlpe/nlpe_test_support.h"
+#include "nlpe/nlpe_test_support.h"
 
 namespace {
 

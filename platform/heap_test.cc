@@ -1,10 +1,10 @@
+#include "platform/heap.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
-
-#include "platform/heap.h"
 
 namespace velmora {
 namespace {

@@ -1,13 +1,14 @@
 // The report of a summary request, read from the engine: the path, this
 // request's records, the picks and which of them the summary holds, the
 // line breaks' positions and the memory outcome.
+#include "engine/request_report.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/request_report.h"
 #include "platform/heap.h"
 #include "summary/conclusion.h"
 #include "tests/test_support.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/dictionary_folder.h"
-#include "tests/idf_table_fixture.h"
+#include "words/idf_table_test_support.h"
 #include "words/segmenter_seam.h"
 
 namespace velmora {

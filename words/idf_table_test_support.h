@@ -1,8 +1,8 @@
 // Keyword tables written in memory, in the file's layout, for the tests of
 // the table and of the keywords. The build's own table comes from
 // words/build_idf.py; this writer lays out the same index.
-#ifndef VELMORA_TESTS_IDF_TABLE_FIXTURE_H_
-#define VELMORA_TESTS_IDF_TABLE_FIXTURE_H_
+#ifndef VELMORA_WORDS_IDF_TABLE_TEST_SUPPORT_H_
+#define VELMORA_WORDS_IDF_TABLE_TEST_SUPPORT_H_
 
 #include <cmath>
 #include <cstddef>
@@ -93,4 +93,4 @@ inline IdfStatus parseBytes(const std::string& bytes, HeapHandle heap, IdfTable*
 }  // namespace testing
 }  // namespace velmora
 
-#endif  // VELMORA_TESTS_IDF_TABLE_FIXTURE_H_
+#endif  // VELMORA_WORDS_IDF_TABLE_TEST_SUPPORT_H_

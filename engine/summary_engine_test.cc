@@ -1,3 +1,5 @@
+#include "engine/summary_engine.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -5,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/summary_engine.h"
 #include "tests/test_support.h"
 
 namespace velmora {

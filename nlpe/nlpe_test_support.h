@@ -1,7 +1,7 @@
 // What the segmenter's tests share: the dictionary folder the build puts
 // beside them, and GBK test text written as UTF-8.
-#ifndef VELMORA_TESTS_NLPE_NLPE_TEST_SUPPORT_H_
-#define VELMORA_TESTS_NLPE_NLPE_TEST_SUPPORT_H_
+#ifndef NLPE_NLPE_TEST_SUPPORT_H_
+#define NLPE_NLPE_TEST_SUPPORT_H_
 
 #include <gtest/gtest.h>
 #include <stdint.h>
@@ -38,4 +38,4 @@ inline std::string gbk(const std::string& utf8) {
 
 }  // namespace nlpe_test
 
-#endif  // VELMORA_TESTS_NLPE_NLPE_TEST_SUPPORT_H_
+#endif  // NLPE_NLPE_TEST_SUPPORT_H_

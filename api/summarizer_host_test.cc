@@ -355,7 +355,7 @@ TEST(ExecutablePath, NamesThisTestProgram) {
   size_t length = executablePath(buffer, sizeof(buffer));
   ASSERT_GT(length, 0u);
   EXPECT_EQ(length, std::strlen(buffer));
-  EXPECT_NE(nullptr, std::strstr(buffer, "velmora_engine_tests"));
+  EXPECT_NE(nullptr, std::strstr(buffer, "velmora_api_tests"));
   EXPECT_NE(nullptr, std::strchr(buffer, kPathSeparator));
   // Too small a buffer gives no path rather than a cut one.
   EXPECT_EQ(0u, executablePath(buffer, 4));

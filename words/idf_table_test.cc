@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/dictionary_folder.h"
-#include "tests/idf_table_fixture.h"
+#include "words/idf_table_test_support.h"
 #include "words/word_hash.h"
 
 namespace velmora {

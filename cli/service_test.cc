@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "cli/job/json.h"
-#include "cli/job/summarize.h"
+#include "cli/job/run_job.h"
 #include "cli/job/task.h"
 #include "cli/options.h"
 #include "cli/settings_from_options.h"

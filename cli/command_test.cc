@@ -23,7 +23,7 @@
 #include "cli/job/encodings.h"
 #include "cli/job/json.h"
 #include "cli/job/report_view.h"
-#include "cli/job/summarize.h"
+#include "cli/job/run_job.h"
 #include "cli/options.h"
 #include "cli/system/convert.h"
 #include "cli/system/progress.h"
@@ -1499,9 +1499,10 @@ TEST_F(CommandCases, UserDictionaryAndStructFileReadAlike) {
   ASSERT_EQ(bytes, "\xC4\xBF\xC2\xA9\t9999\n");
   const std::string file = write("same.bytes", bytes);
   const std::string text =
-      write("same.txt", readBytes(S("utf8/tea.txt")) +
-                            "\xE4\xBB\x96\xE8\xAF\xB4\xE7\x9B\xAE\xE6\xBC\x8F\xE7\x9A\x84\xE4\xBA"
-                            "\x8B\xE6\x83\x85\xE5\xBE\x88\xE5\xA4\x9A\xE3\x80\x82\n");  // 他说目漏的事情很多。
+      write("same.txt",
+            readBytes(S("utf8/tea.txt")) +
+                "\xE4\xBB\x96\xE8\xAF\xB4\xE7\x9B\xAE\xE6\xBC\x8F\xE7\x9A\x84\xE4\xBA"
+                "\x8B\xE6\x83\x85\xE5\xBE\x88\xE5\xA4\x9A\xE3\x80\x82\n");  // 他说目漏的事情很多。
   Cases cases;
   add(&cases, "as a user dictionary", {"segment", "--user-dict", file, text}, 0)
       .out(" " + word + " \xE7\x9A\x84 ");  // 的

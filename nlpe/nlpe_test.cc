@@ -23,9 +23,9 @@
 #include "nlpe/checksum.h"
 #include "nlpe/dictionary_check.h"
 #include "nlpe/gbk_utf8.h"
+#include "nlpe/nlpe_test_support.h"
 #include "platform/dictionary_folder.h"
 #include "tests/environment.h"
-#include "tests/nlpe/nlpe_test_support.h"
 #include "tests/temp_folder.h"
 
 namespace {
