@@ -5,27 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
+#include "sample_files.h"
 #include "velmora.h"
 
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::string text;
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return text;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0) text.append(buffer, n);
-  std::fclose(file);
-  return text;
-}
-
 // A sample in GBK (VELMORA_SAMPLES_DIR) or in UTF-8 (its sibling folder).
 std::string sample(const char* name, bool utf8) {
-  return readFile(std::string(VELMORA_SAMPLES_DIR) + (utf8 ? "/../utf8/" : "/") + name + ".txt");
+  return readFileBytes(std::string(VELMORA_SAMPLES_DIR) + (utf8 ? "/../utf8/" : "/") + name +
+                       ".txt");
 }
 
 struct Settings {

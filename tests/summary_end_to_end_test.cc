@@ -3,24 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "sample_files.h"
 #include "velmora.h"
 
 namespace {
 
 std::string readSample(const char* name) {
-  std::string path = std::string(VELMORA_SAMPLES_DIR) + "/" + name;
-  std::string text;
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return text;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0) text.append(buffer, n);
-  std::fclose(file);
-  return text;
+  return readFileBytes(std::string(VELMORA_SAMPLES_DIR) + "/" + name);
 }
 
 std::string withoutLineBreaks(const std::string& text) {
