@@ -286,12 +286,31 @@ int32_t summarizeWithEngine(VelmoraEngine* h, const char* text, int32_t length,
                    : result == VELMORA_ERROR_TOO_LONG ? VELMORA_EMPTY_TOO_LONG
                                                       : VELMORA_EMPTY_REFUSED;
   h->neededBytes = result >= 0 ? neededBytes(made) : 0;
+  // A request that succeeded with an empty summary says why; one for
+  // keywords alone asked for none.
+  const char* why = result == 0 && h->emptyReason != VELMORA_EMPTY_KEYWORDS_ONLY
+                        ? emptyReasonText(h->emptyReason)
+                        : nullptr;
+  if (why != nullptr) std::snprintf(h->message, sizeof(h->message), "%s", why);
   return result;
 }
 
 int32_t emptyReason(const VelmoraEngine* h, int32_t* needed) {
   if (needed != nullptr) *needed = h != nullptr ? h->neededBytes : 0;
   return h != nullptr ? h->emptyReason : VELMORA_ERROR_BAD_ARGUMENT;
+}
+
+int32_t setMode(VelmoraEngine* h, int32_t mode) {
+  if (h == nullptr) return VELMORA_ERROR_BAD_ARGUMENT;
+  if (mode != VELMORA_MODE_EXACT && mode != VELMORA_MODE_READER) {
+    std::snprintf(h->message, sizeof(h->message),
+                  "mode %d is neither VELMORA_MODE_EXACT (0) nor VELMORA_MODE_READER (1)",
+                  static_cast<int>(mode));
+    return VELMORA_ERROR_BAD_ARGUMENT;
+  }
+  h->message[0] = '\0';
+  h->engine->mode = mode == VELMORA_MODE_READER ? kReaderMode : kExactMode;
+  return VELMORA_OK;
 }
 
 void closeEngine(VelmoraEngine* h) {

@@ -35,6 +35,8 @@ struct VelmoraEngine {
   std::string gbkOutput;
   std::string utf8Output;
   std::vector<int32_t> origin;
+  // Velmora_ErrorMessage: the last failure, or why the last summary is
+  // empty.
   char message[512] = {0};
   // Velmora_EmptyReason's answer for the last call.
   int32_t emptyReason = VELMORA_EMPTY_REFUSED;
@@ -59,6 +61,9 @@ int32_t summarizeWithEngine(VelmoraEngine* engine, const char* text, int32_t len
                             char* output, int32_t capacity, VelmoraReport** report);
 
 void closeEngine(VelmoraEngine* engine);
+
+// Velmora_SetMode.
+int32_t setMode(VelmoraEngine* engine, int32_t mode);
 
 // Velmora_EmptyReason.
 int32_t emptyReason(const VelmoraEngine* engine, int32_t* needed);

@@ -8,6 +8,7 @@
 
 #include "api/document_turns.h"
 #include "api/engine_handle.h"
+#include "api/keyword_request.h"
 #include "api/report_builder.h"
 #include "api/shared_resources.h"
 #include "api/summarizer_host.h"
@@ -136,12 +137,28 @@ VELMORA_API int32_t Velmora_SummarizeReport(VelmoraEngine* engine, const char* t
                                       asPercent, keywordCount, output, capacity, report);
 }
 
+VELMORA_API int32_t Velmora_Keywords(VelmoraEngine* engine, const char* text, int32_t length,
+                                     const VelmoraStructText* structs, int32_t structCount,
+                                     int32_t method, int32_t count, const char* allowTags,
+                                     VelmoraReport** report) {
+  return velmora::keywordsWithEngine(engine, text, length, structs, structCount, method, count,
+                                     allowTags, report);
+}
+
 VELMORA_API const char* Velmora_ErrorMessage(const VelmoraEngine* engine) {
   return engine != nullptr ? engine->message : openMessage;
 }
 
 VELMORA_API int32_t Velmora_EmptyReason(const VelmoraEngine* engine, int32_t* needed) {
   return velmora::emptyReason(engine, needed);
+}
+
+VELMORA_API const char* Velmora_EmptyReasonText(int32_t code) {
+  return velmora::emptyReasonText(code);
+}
+
+VELMORA_API int32_t Velmora_SetMode(VelmoraEngine* engine, int32_t mode) {
+  return velmora::setMode(engine, mode);
 }
 
 VELMORA_API void Velmora_Close(VelmoraEngine* engine) {

@@ -1,7 +1,9 @@
 // The shipped library through its five exports, as a host uses it.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "velmora.h"
@@ -48,6 +50,32 @@ TEST(Exports, DocumentCycleAndCodesWithAndWithoutEngine) {
   EXPECT_EQ(0, Velmora_ShutDown());
   EXPECT_EQ(-1, Velmora_Begin());
   EXPECT_EQ(0, Velmora_ShutDown());
+}
+
+// Every empty summary's reason has a sentence of its own; a summary that is
+// not empty has none, and an unknown code gets null.
+TEST(Exports, EmptyReasonTextForEveryCode) {
+  const int32_t codes[] = {
+      VELMORA_EMPTY_NO_SENTENCE,   VELMORA_EMPTY_CAPACITY, VELMORA_EMPTY_PERCENT,
+      VELMORA_EMPTY_ZERO_SIZE,     VELMORA_EMPTY_TOO_LONG, VELMORA_EMPTY_OUT_OF_MEMORY,
+      VELMORA_EMPTY_KEYWORDS_ONLY, VELMORA_EMPTY_REFUSED,  VELMORA_EMPTY_FEW_FULL_STOPS,
+      VELMORA_EMPTY_NO_TEXT,
+  };
+  EXPECT_STREQ("", Velmora_EmptyReasonText(VELMORA_EMPTY_NONE));
+  std::set<std::string> seen;
+  for (int32_t code : codes) {
+    const char* text = Velmora_EmptyReasonText(code);
+    ASSERT_NE(nullptr, text) << code;
+    const std::string sentence = text;
+    // A clause that follows "empty summary: ", in ASCII.
+    EXPECT_FALSE(sentence.empty()) << code;
+    EXPECT_TRUE(std::islower(static_cast<unsigned char>(sentence[0]))) << sentence;
+    EXPECT_NE('.', sentence.back()) << sentence;
+    for (char c : sentence) EXPECT_LT(static_cast<unsigned char>(c), 0x80u) << sentence;
+    EXPECT_TRUE(seen.insert(sentence).second) << sentence;
+  }
+  for (int32_t unknown : {-1, VELMORA_EMPTY_NO_TEXT + 1, 1000})
+    EXPECT_EQ(nullptr, Velmora_EmptyReasonText(unknown)) << unknown;
 }
 
 }  // namespace

@@ -41,7 +41,17 @@ VelmoraReport* buildReport(const SummaryEngine& engine, int32_t summaryLength,
                            const ReportKeywords& keywords) {
   const RequestReport& report = engine.report;
   const LineBreaks& breaks = report.breaks;
-  const int32_t records = report.path == kSentencePath ? report.recordEnd - report.firstRecord : 0;
+  const bool reader = report.path == kReaderPath;
+  // Every record of the request, but the reader's headings: they are no
+  // sentences. A record's place in the report, or -1 when it has none.
+  std::vector<int32_t> placeOf;
+  int32_t records = 0;
+  if (report.path == kSentencePath || reader) {
+    placeOf.assign(static_cast<size_t>(report.recordEnd - report.firstRecord), -1);
+    for (int32_t r = report.firstRecord; r < report.recordEnd; r++) {
+      if (!reader || !engine.readerCut.heading(r)) placeOf[r - report.firstRecord] = records++;
+    }
+  }
   const int32_t words = report.countWordTotal + report.spreadWordTotal;
 
   const size_t wordsAt = aligned(sizeof(VelmoraReport));
@@ -52,7 +62,9 @@ VelmoraReport* buildReport(const SummaryEngine& engine, int32_t summaryLength,
   const size_t keywordsAt = aligned(charsAt + static_cast<size_t>(words) * kWordTextSize);
   const size_t keywordCharsAt =
       keywordsAt + sizeof(VelmoraKeyword) * static_cast<size_t>(keywordCount);
-  const size_t total = keywordCharsAt + static_cast<size_t>(keywordCount) * (kMaxWordLength + 1);
+  const size_t keywordTagsAt =
+      keywordCharsAt + static_cast<size_t>(keywordCount) * (kMaxWordLength + 1);
+  const size_t total = keywordTagsAt + static_cast<size_t>(keywordCount) * kPosTagSize;
   char* block = static_cast<char*>(std::malloc(total));
   if (block == nullptr) return nullptr;
   std::memset(block, 0, total);
@@ -61,6 +73,7 @@ VelmoraReport* buildReport(const SummaryEngine& engine, int32_t summaryLength,
   out->size = static_cast<int32_t>(sizeof(VelmoraReport));
   out->path = report.path == kConclusionPath ? VELMORA_PATH_CONCLUSION
               : report.path == kSentencePath ? VELMORA_PATH_SENTENCES
+              : reader                       ? VELMORA_PATH_READER
                                              : VELMORA_PATH_NONE;
   out->summaryLength = summaryLength;
   out->textLength = report.textLength + breaks.count;
@@ -70,17 +83,21 @@ VelmoraReport* buildReport(const SummaryEngine& engine, int32_t summaryLength,
   }
 
   VelmoraSentence* sentences = reinterpret_cast<VelmoraSentence*>(block + sentencesAt);
-  for (int32_t i = 0; i < records; i++) {
-    const SentenceRecord& record = engine.sentences[report.firstRecord + i];
-    sentences[i].start = breaks.originalOffset(record.start);
-    sentences[i].end = breaks.originalEnd(record.end);
-    sentences[i].score = record.score;
+  for (size_t i = 0; i < placeOf.size(); i++) {
+    if (placeOf[i] < 0) continue;
+    const SentenceRecord& record = engine.sentences[report.firstRecord + static_cast<int32_t>(i)];
+    VelmoraSentence& sentence = sentences[placeOf[i]];
+    sentence.start = breaks.originalOffset(record.start);
+    sentence.end = breaks.originalEnd(record.end);
+    sentence.score = record.score;
   }
   // This request's records are in its picks by ordinal, which is their index.
   for (int32_t p = 0; p < report.pickCount; p++) {
     const ReportPick& pick = report.picks[p];
     if (pick.ordinal < report.firstRecord || pick.ordinal >= report.recordEnd) continue;
-    VelmoraSentence& sentence = sentences[pick.ordinal - report.firstRecord];
+    const int32_t place = placeOf[pick.ordinal - report.firstRecord];
+    if (place < 0) continue;
+    VelmoraSentence& sentence = sentences[place];
     sentence.picked = 1;
     sentence.copied = pick.copied ? 1 : 0;
   }
@@ -106,8 +123,13 @@ VelmoraReport* buildReport(const SummaryEngine& engine, int32_t summaryLength,
     keywordList[i].weight = keywords.weights[i];
     keywordChars += length + 1;
   }
+  char* keywordTags = block + keywordTagsAt;
+  for (int32_t i = 0; i < keywordCount; i++) {
+    std::memcpy(keywordTags + i * kPosTagSize, keywords.tags[i].name, kPosTagSize - 1);
+  }
   out->keywordCount = keywordCount;
   out->keywords = keywordCount > 0 ? keywordList : nullptr;
+  out->keywordTags = keywordCount > 0 ? keywordTags : nullptr;
   out->keywordState = keywords.state == kKeywordsMade          ? VELMORA_KEYWORDS_MADE
                       : keywords.state == kKeywordsUnavailable ? VELMORA_KEYWORDS_UNAVAILABLE
                                                                : VELMORA_KEYWORDS_NOT_ASKED;
@@ -139,8 +161,10 @@ VelmoraReport* utf8FormOfReport(const VelmoraReport& gbk, const int32_t* origin,
       aligned(wordsAt + sizeof(VelmoraWord) * static_cast<size_t>(wordCount));
   const size_t keywordsAt =
       aligned(sentencesAt + sizeof(VelmoraSentence) * static_cast<size_t>(gbk.sentenceCount));
-  const size_t charsAt =
-      keywordsAt + sizeof(VelmoraKeyword) * static_cast<size_t>(gbk.keywordCount);
+  const size_t tagsAt = keywordsAt + sizeof(VelmoraKeyword) * static_cast<size_t>(gbk.keywordCount);
+  const size_t tagBytes =
+      gbk.keywordTags != nullptr ? static_cast<size_t>(gbk.keywordCount) * kPosTagSize : 0;
+  const size_t charsAt = tagsAt + tagBytes;
   char* block = static_cast<char*>(std::calloc(1, charsAt + charBytes));
   if (block == nullptr) return nullptr;
 
@@ -182,6 +206,9 @@ VelmoraReport* utf8FormOfReport(const VelmoraReport& gbk, const int32_t* origin,
     place(&keywords[i].word, &keywords[i].length);
   }
   out->keywords = gbk.keywordCount > 0 ? keywords : nullptr;
+  // The tags are ASCII: the same bytes in either encoding.
+  if (tagBytes > 0) std::memcpy(block + tagsAt, gbk.keywordTags, tagBytes);
+  out->keywordTags = tagBytes > 0 ? block + tagsAt : nullptr;
   return out;
 }
 
@@ -193,6 +220,10 @@ int32_t emptyReasonCode(EmptyReason reason) {
       return VELMORA_EMPTY_NONE;
     case kEmptyNoSentence:
       return VELMORA_EMPTY_NO_SENTENCE;
+    case kEmptyFewFullStops:
+      return VELMORA_EMPTY_FEW_FULL_STOPS;
+    case kEmptyNoText:
+      return VELMORA_EMPTY_NO_TEXT;
     case kEmptyCapacity:
       return VELMORA_EMPTY_CAPACITY;
     case kEmptyPercent:
@@ -209,6 +240,37 @@ int32_t emptyReasonCode(EmptyReason reason) {
       break;
   }
   return VELMORA_EMPTY_REFUSED;
+}
+
+namespace {
+
+// The sentence of each VELMORA_EMPTY_* code, by its value: the one place
+// they are written. Hosts print them after "empty summary: ", so each is a
+// clause without a capital or a full stop.
+const char* const kEmptyReasonTexts[] = {
+    "",  // VELMORA_EMPTY_NONE
+    "no conclusion section, and no sentence of 41 to 1023 GBK bytes ends in the document's full "
+    "stop",
+    "its first sentence, or its conclusion section, does not fit the output's capacity",
+    "the percentage asked for of the document's sentences rounds down to none",
+    "no sentence was asked for (a size of 0 or less)",
+    "the text is longer than 2147483646 bytes: nothing was read",
+    "memory ran out: the request could not get its working memory",
+    "keywords alone were asked for: no summary is made",
+    "the request failed, or none was made",
+    "no full stop occurs twice in the text, and the exact mode cuts sentences only at one that "
+    "does",
+    "the text holds no sentence: it is blank, or only marks and spaces",
+};
+static_assert(sizeof(kEmptyReasonTexts) / sizeof(kEmptyReasonTexts[0]) == VELMORA_EMPTY_NO_TEXT + 1,
+              "a sentence for every code");
+
+}  // namespace
+
+const char* emptyReasonText(int32_t code) {
+  const int32_t count =
+      static_cast<int32_t>(sizeof(kEmptyReasonTexts) / sizeof(kEmptyReasonTexts[0]));
+  return code >= 0 && code < count ? kEmptyReasonTexts[code] : nullptr;
 }
 
 }  // namespace velmora

@@ -29,6 +29,9 @@ void freeReport(VelmoraReport* report);
 
 // The VELMORA_EMPTY_* code of an empty summary's reason.
 int32_t emptyReasonCode(EmptyReason reason);
+// Velmora_EmptyReasonText: the sentence of a VELMORA_EMPTY_* code ("" for
+// VELMORA_EMPTY_NONE), null for an unknown code.
+const char* emptyReasonText(int32_t code);
 // The bytes the whole summary of `report`'s request takes with its NUL; 0
 // when there is none.
 inline int32_t neededBytes(const RequestReport& report) {

@@ -2,6 +2,11 @@
 // request's own cut of the document and from its structured-data texts,
 // which are short and cut again here.
 //
+// The method is TF-IDF over merged words (words/keywords.h) unless a
+// request asks for TextRank (words/textrank.h); a request that asks for
+// TextRank or for certain POS tags cuts the document and the structured
+// texts again, with tags.
+//
 // The keyword table is loaded from the dictionary folder on the first
 // request that wants keywords, into the engine's heap; a table that is
 // missing or damaged makes keywords unavailable, and is not tried again
@@ -16,6 +21,7 @@
 #include "platform/exe_path.h"
 #include "words/idf_table.h"
 #include "words/keywords.h"
+#include "words/textrank.h"
 
 namespace velmora {
 
@@ -23,6 +29,11 @@ namespace velmora {
 inline constexpr int32_t kMaxReportKeywords = 100;
 // Structured-data texts kept for keywords after this many are left out.
 inline constexpr int32_t kMaxKeywordTexts = 32;
+
+enum KeywordMethod {
+  kKeywordsTfIdf = 0,
+  kKeywordsTextRank = 1,
+};
 
 enum KeywordState {
   kKeywordsNotAsked = 0,
@@ -37,8 +48,11 @@ class ReportKeywords : public RequestHook {
   ReportKeywords(const ReportKeywords&) = delete;
   ReportKeywords& operator=(const ReportKeywords&) = delete;
 
-  // The keywords later report requests ask for, 0 for none.
+  // The keywords later report requests ask for, 0 for none, by `method`,
+  // of the POS tags in `allow` (empty: any).
   int32_t wanted;
+  KeywordMethod method;
+  TagSet allow;
 
   // The engine the keywords are drawn with, and its dictionary folder; a
   // new engine or folder drops the table, which is then looked for again.
@@ -67,9 +81,12 @@ class ReportKeywords : public RequestHook {
   char words[kMaxReportKeywords][kMaxWordLength + 1];
   int32_t lengths[kMaxReportKeywords];
   double weights[kMaxReportKeywords];
+  PosTag tags[kMaxReportKeywords];  // "" when the cut had no tags
 
  private:
   bool tableReady();
+  // The method over `sources`, into `found`; -1 when its memory is missing.
+  int32_t extract(const KeywordSource* sources, int32_t sourceCount, Keyword* found, int32_t k);
 
   SummaryEngine* engine;
   char folder[kPathBufferSize];
@@ -78,6 +95,7 @@ class ReportKeywords : public RequestHook {
   bool tableShared;
   const IdfTable* sharedTable;
   KeywordWork* work;
+  TextRankWork* rankWork;
   int32_t textCount;
   char* texts[kMaxKeywordTexts];
   int32_t textWeights[kMaxKeywordTexts];

@@ -268,6 +268,11 @@ TEST(OptionsTest, ShortLongAndAttachedValuesAndRefusals) {
       {{"segment", "--user-dict"}, Command::kNone, "option --user-dict needs a value"},
       {{"segment", "--no-hmm=1"}, Command::kNone, "option --no-hmm takes no value"},
       {{"--hmm", "segment"}, Command::kNone, "option --hmm before the command"},
+      {{"segment", "-a", "--pos", "--offsets", "-u", "a"}, Command::kSegment, nullptr},
+      {{"segment", "--search", "-ub"}, Command::kSegment, nullptr},
+      {{"segment", "--all", "--search"}, Command::kNone, "--all and --search are two modes"},
+      {{"summarize", "--pos"}, Command::kNone, "option --pos applies only to 'segment'"},
+      {{"summarize", "-a"}, Command::kNone, "option -a applies only to 'segment'"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -291,6 +296,9 @@ TEST(OptionsTest, ShortLongAndAttachedValuesAndRefusals) {
   EXPECT_EQ((std::vector<std::string>{"a", "b"}), o.userDicts);
   EXPECT_FALSE(o.hmm);  // the last switch counts
   EXPECT_TRUE(parse({"summarize", "--no-hmm", "--hmm"}, &error).hmm);
+  o = parse({"segment", "-u", "a", "--search", "--pos", "--offsets", "-ub"}, &error);
+  EXPECT_EQ((std::vector<std::string>{"a", "b"}), o.userDicts);
+  EXPECT_TRUE(o.cutForSearch && o.pos && o.offsets && !o.cutAll);
 }
 
 TEST(OptionsTest, WorkersGetTheSettingsBackFromTheTable) {
@@ -995,18 +1003,62 @@ TEST_F(CommandCases, SummarizeOneDocument) {
       {"summarize", "--json", write("emoji.txt", tea300 + kEmoji + kExtB + "\xE3\x80\x82\n")}, 0)
       .err("2 characters that GBK cannot hold were replaced")
       .out("\"replaced\":2");
-  // An empty summary says why, in its JSON object too.
+  // An empty summary says why in the library's words, with what gives a
+  // summary, in its JSON object too.
   add(&cases, "capacity too small", {"summarize", "--capacity", "10", S("utf8/tea.txt")}, 0)
-      .err("its first sentence does not fit --capacity 10");
+      .err(
+          "empty summary: its first sentence, or its conclusion section, does not fit the "
+          "output's capacity (capacity 10; the whole summary needs ")
+      .err("; give a larger --capacity");
   add(&cases, "percent rounds down", {"summarize", "-p", "1", S("utf8/tea.txt")}, 0)
-      .err("1 percent of this document's sentences rounds down to none");
+      .err("of the document's sentences rounds down to none (1 percent); give a larger -p, or -n");
   const std::string note =
-      "\"note\":\"empty summary: its first sentence does not fit --capacity 10";
+      "\"note\":\"empty summary: its first sentence, or its conclusion section, does not fit the "
+      "output's capacity (capacity 10; the whole summary needs ";
+  const std::string capacityHint = "\"empty_reason\":\"capacity\",\"hint\":{\"capacity\":";
   add(&cases, "capacity note json", {"summarize", "--capacity", "10", "--json", S("utf8/tea.txt")},
       0)
-      .out(note);
+      .out(note)
+      .out(capacityHint)
+      .noOut("give a larger");
   add(&cases, "capacity note jsonl", {"summarize", "--capacity", "10", "--jsonl", W("in.jsonl")}, 1)
-      .out(note);
+      .out(note)
+      .out(capacityHint);
+  const std::string noStop = write("no-stop.txt", "今天天气很好，明天下雨\n");
+  const std::string shortSentences = write("short.txt", "今天天气很好。明天下雨。\n");
+  add(&cases, "few full stops", {"summarize", noStop}, 0)
+      .err("empty summary: no full stop occurs twice in the text")
+      .err("; try --mode reader");
+  add(&cases, "few full stops json", {"summarize", "--json", noStop}, 0)
+      .out("\"note\":\"empty summary: no full stop occurs twice")
+      .out("\"empty_reason\":\"few_full_stops\",\"hint\":{\"mode\":\"reader\"}")
+      .silent();
+  add(&cases, "no sentence", {"summarize", shortSentences}, 0)
+      .err("empty summary: no conclusion section, and no sentence of 41 to 1023 GBK bytes")
+      .err("; try --mode reader");
+  add(&cases, "no sentence json", {"summarize", "--json", shortSentences}, 0)
+      .out("\"empty_reason\":\"no_sentence\",\"hint\":{\"mode\":\"reader\"}");
+  // The reader mode cuts at every end mark and line break: its sentences are
+  // the summary, the report and what --highlight marks, in worker processes
+  // too.
+  add(&cases, "reader mode", {"summarize", "--mode", "reader", shortSentences}, 0)
+      .outputIs("今天天气很好。明天下雨。\n")
+      .silent();
+  add(&cases, "reader mode line", {"summarize", "--mode=reader", noStop}, 0)
+      .outputIs("今天天气很好，明天下雨\n");
+  add(&cases, "reader explain",
+      {"summarize", "--mode", "reader", "-n", "1", "--json", "--explain", shortSentences}, 0)
+      .out("\"path\":\"reader\",\"sentences\":[{\"start\":0,\"end\":7,")
+      .out("},{\"start\":7,\"end\":12,");
+  add(&cases, "reader highlight", {"summarize", "--mode", "reader", "--highlight", shortSentences},
+      0)
+      .outputIs("[[今天天气很好。]][[明天下雨。]]\n");
+  add(&cases, "reader jobs", {"summarize", "--mode", "reader", "--jsonl", "-j", "3", W("in.jsonl")},
+      1)
+      .same(Call{{"summarize", "--mode", "reader", "--jsonl", W("in.jsonl")}})
+      .differs(Call{{"summarize", "--jsonl", W("in.jsonl")}});
+  add(&cases, "unknown mode", {"summarize", "--mode", "fast", shortSentences}, 2)
+      .err("invalid mode 'fast': give exact or reader");
   // The summary buffer is no larger than the document: a huge --capacity
   // changes nothing.
   add(&cases, "huge capacity", {"summarize", "--capacity", "1073741824", S("utf8/report.txt")}, 0)
@@ -1297,6 +1349,8 @@ TEST_F(CommandCases, CommandLineAndDictionary) {
            {"keywords", "-n", "3"},
            {"summarize", "-k", "3"},
            {"keywords", "--explain", "--json"},
+           {"summarize", "--textrank"},
+           {"summarize", "--allow-pos", "n"},
        }) {
     std::string name = "usage:";
     for (const std::string& arg : args) name += " " + arg;
@@ -1433,6 +1487,43 @@ TEST_F(CommandCases, Segment) {
       .out(std::string("/") + kEmoji +
            "/\xE5\xA5\xBD/\xE7\x9A\x84/ / /\xE5\xA4\xA9\xE6\xB0\x94/\xE3\x80\x82$")
       .out("^\xE6\x88\x91\xE4\xBB\xAC/ /\xE5\x8E\xBB$");
+  // jieba's modes, tags and places in characters (the emoji counts one).
+  const std::string wo = "\xE6\x88\x91", laidao = "\xE6\x9D\xA5\xE5\x88\xB0",
+                    beijing = "\xE5\x8C\x97\xE4\xBA\xAC", qinghua = "\xE6\xB8\x85\xE5\x8D\x8E",
+                    huada = "\xE5\x8D\x8E\xE5\xA4\xA7", daxue = "\xE5\xA4\xA7\xE5\xAD\xA6",
+                    tianan = "\xE5\xA4\xA9\xE5\xAE\x89", men = "\xE9\x97\xA8";
+  const std::string university = qinghua + daxue;
+  const std::string line = wo + laidao + beijing + university + " " + kEmoji + tianan + men + "\n";
+  const std::string modes = write("modes.txt", line);  // 我来到北京清华大学 😀天安门
+  auto words = [](std::vector<std::string> list) {
+    std::string out;
+    for (const std::string& w : list) out += (out.empty() ? "" : " ") + w;
+    return out + "\n";
+  };
+  add(&cases, "segment --all", {"segment", "--all", modes}, 0)
+      .outputIs(words({wo, laidao, beijing, qinghua, university, huada, daxue, " ", kEmoji, tianan,
+                       tianan + men}));
+  add(&cases, "segment -a", {"segment", "-a", modes}, 0).same(Call({"segment", "--all", modes}));
+  add(&cases, "segment --search", {"segment", "--search", modes}, 0)
+      .outputIs(words({wo, laidao, beijing, qinghua, huada, daxue, university, " ", kEmoji, tianan,
+                       tianan + men}));
+  add(&cases, "segment --pos --offsets", {"segment", "--pos", "--offsets", modes}, 0)
+      .outputIs(
+          words({wo + "/r[0:1]", laidao + "/v[1:3]", beijing + "/ns[3:5]", university + "/nt[5:9]",
+                 " /x[9:10]", kEmoji + std::string("/x[10:11]"), tianan + men + "/ns[11:14]"}));
+  // Through GBK: from GBK input the same words and places; to GBK output the
+  // emoji becomes the geta mark, still one character.
+  const std::string plain = wo + laidao + beijing + university + " " + tianan + men + "\n";
+  const Call searchTagged({"segment", "--offsets", "--pos", "--search", write("plain.txt", plain)});
+  add(&cases, "segment --search --pos --offsets, GBK input",
+      {"segment", "--offsets", "--pos", "--search", write("plain-gbk.txt", gbkOf(plain))}, 0)
+      .same(searchTagged)
+      .out(" " + university + "/nt[5:9]  /x[9:10] " + tianan + "/nz[10:12] " + tianan + men +
+           "/ns[10:13]$");
+  add(&cases, "segment --pos --offsets, GBK output",
+      {"segment", "--pos", "--offsets", "--output-encoding", "gbk", modes}, 0)
+      .out(gbkOf(" /x[9:10] \xE3\x80\x93/x[10:11] " + tianan + men + "/ns[11:14]$"))
+      .err("1 characters that GBK cannot hold");
   check(cases);
 }
 
@@ -1458,6 +1549,10 @@ TEST_F(CommandCases, UserDictionaryAndHmm) {
       .outputIs(xin + " \xE7\xA7\x91\xE6\x8A\x80\n")
       .err("^velmora: warning: " + dict + ":3: line skipped: .*not Chinese")
       .err("^velmora: warning: " + dict + ":4: line skipped: .*not a whole number")
+      .then(skipped);
+  // -u is --user-dict; the word's tag is its part of speech.
+  add(&cases, "user dict -u --pos", {"segment", "-u", dict, "--pos", text}, 0)
+      .outputIs(xin + "/nz \xE7\xA7\x91\xE6\x8A\x80/n\n")
       .then(skipped);
   // A file that cannot be used stops the command before any input is read.
   for (const char* command : {"segment", "summarize"}) {
@@ -1536,6 +1631,24 @@ TEST_F(CommandCases, Keywords) {
     EXPECT_EQ(r.out.substr(0, head.size()), head);
   });
   add(&cases, "keywords jobs", {"keywords", "-k", "2", "--jobs", "2", tea, news}, 0).same(several);
+  // TextRank and tags: other words, the same from workers; no tags at all is
+  // the plain list; a tag list the library refuses fails every document.
+  const Call textrank{{"keywords", "--textrank", "-k", "3", tea, news}};
+  add(&cases, "keywords textrank", textrank.args, 0)
+      .differs(several)
+      .then([](const CommandResult& r) {
+        EXPECT_EQ(splitLines(r.out).size(), 3u + 1 + 1 + 3 + 1) << r.out;
+      });
+  add(&cases, "keywords textrank jobs",
+      {"keywords", "--textrank", "-k", "3", "--jobs", "2", tea, news}, 0)
+      .same(textrank);
+  add(&cases, "keywords textrank json", {"keywords", "--textrank", "--json", "-k", "2", tea}, 0)
+      .out("^{\"file\":\".*\",\"keywords\":[{\"word\":\".*\",\"weight\":1},");
+  add(&cases, "keywords allow-pos", {"keywords", "--allow-pos", "n,vn", tea}, 0).differs(ten);
+  add(&cases, "keywords allow-pos any", {"keywords", "--allow-pos", "", tea}, 0).outputIs(kw10);
+  add(&cases, "keywords allow-pos refused", {"keywords", "--allow-pos", "n,toolongtag", tea}, 1)
+      .err("allowTags is not a list of POS tags")
+      .outputIs("");
   // JSON: an object per document, one JSONL result per input line, in
   // order, the words those of the plain list.
   add(&cases, "keywords json", {"keywords", "--json", "-k", "3", tea}, 0)

@@ -19,17 +19,24 @@ const unsigned kForDocuments = kForSummarize | kForKeywords;
 
 enum class OptionId {
   kKeywordCount,
+  kTextRank,
+  kAllowPos,
   kSentences,
   kPercent,
   kStruct,
   kStructFile,
   kCapacity,
+  kMode,
   kEncoding,
   kOutputEncoding,
   kJson,
   kJsonl,
   kField,
   kDelimiter,
+  kAll,
+  kSearch,
+  kPos,
+  kOffsets,
   kExplain,
   kHighlight,
   kColor,
@@ -78,6 +85,14 @@ struct OptionRow {
 const OptionRow kOptions[] = {
     {OptionId::kKeywordCount, "-k", "--keywords", ValueKind::kInteger, "N", 1, 100, kForKeywords,
      true, "the N best keywords, 1..100 (default 10)", "invalid keyword count '%s': give 1 to 100"},
+    {OptionId::kTextRank, nullptr, "--textrank", ValueKind::kNone, nullptr, 0, 0, kForKeywords,
+     true,
+     "rank single words by TextRank (jieba's\ntextrank) instead of TF-IDF; nouns and verbs\n"
+     "(ns,n,vn,v) unless --allow-pos says otherwise",
+     nullptr},
+    {OptionId::kAllowPos, nullptr, "--allow-pos", ValueKind::kText, "TAGS", 0, 0, kForKeywords,
+     true, "only words of these POS tags, comma-separated\n(jieba's allowPOS: n,vn,v); '' for any",
+     nullptr},
     {OptionId::kSentences, "-n", "--sentences", ValueKind::kInteger, "N", 1, 20, kForSummarize,
      true, "summary of N sentences, 1..20 (default 5)",
      "invalid sentence count '%s': give 1 to 20 (a summary holds at most 20 sentences)"},
@@ -92,6 +107,10 @@ const OptionRow kOptions[] = {
     {OptionId::kCapacity, nullptr, "--capacity", ValueKind::kInteger, "BYTES", 2, 1 << 30,
      kForSummarize, true, "summary buffer in GBK bytes (default 32768)",
      "invalid capacity '%s': give a byte count from 2 to 1073741824"},
+    {OptionId::kMode, nullptr, "--mode", ValueKind::kText, "MODE", 0, 0, kForSummarize, true,
+     "exact (default): the library's own sentences;\nreader: sentences at every end mark and line\n"
+     "break, never empty for a text with one",
+     nullptr},
     {OptionId::kEncoding, nullptr, "--encoding", ValueKind::kEncoding, "ENC", 0, 0,
      kForDocuments | kForSegment, true,
      "input: auto (default), utf-8, gbk, gb18030, big5;\nauto compares the readings and stops "
@@ -108,6 +127,16 @@ const OptionRow kOptions[] = {
      "with --jsonl: the field holding the text\n(default text)", nullptr},
     {OptionId::kDelimiter, "-d", "--delimiter", ValueKind::kText, "STR", 0, 0, kForSegment, false,
      "put STR between words (default one space)", nullptr},
+    {OptionId::kAll, "-a", "--all", ValueKind::kNone, nullptr, 0, 0, kForSegment, false,
+     "full mode: every dictionary word of the text,\noverlapping (jieba's cut_all)", nullptr},
+    {OptionId::kSearch, nullptr, "--search", ValueKind::kNone, nullptr, 0, 0, kForSegment, false,
+     "search mode: each long word after the dictionary\nwords of 2 and 3 characters inside it\n"
+     "(jieba's cut_for_search)",
+     nullptr},
+    {OptionId::kPos, nullptr, "--pos", ValueKind::kNone, nullptr, 0, 0, kForSegment, false,
+     "each word as WORD/TAG, its part-of-speech tag\n(jieba.posseg's tags)", nullptr},
+    {OptionId::kOffsets, nullptr, "--offsets", ValueKind::kNone, nullptr, 0, 0, kForSegment, false,
+     "each word followed by [START:END], where it\nstands in its line, in characters", nullptr},
     {OptionId::kExplain, nullptr, "--explain", ValueKind::kNone, nullptr, 0, 0, kForSummarize, true,
      "with --json/--jsonl: the path taken, every scored\nsentence and the top words", nullptr},
     {OptionId::kHighlight, nullptr, "--highlight", ValueKind::kNone, nullptr, 0, 0, kForSummarize,
@@ -124,7 +153,7 @@ const OptionRow kOptions[] = {
      "invalid job count '%s': give 0 (one per processor) to 256"},
     {OptionId::kNoProgress, nullptr, "--no-progress", ValueKind::kNone, nullptr, 0, 0,
      kForDocuments | kForSegment, false, "no progress bar, even on a terminal", nullptr},
-    {OptionId::kUserDict, nullptr, "--user-dict", ValueKind::kText, "FILE", 0, 0,
+    {OptionId::kUserDict, "-u", "--user-dict", ValueKind::kText, "FILE", 0, 0,
      kForDocuments | kForSegment, true,
      "add the words of FILE (jieba's format, UTF-8 or\nGBK); repeatable", nullptr},
     {OptionId::kHmm, nullptr, "--hmm", ValueKind::kNone, nullptr, 0, 0, kForDocuments | kForSegment,
@@ -188,6 +217,15 @@ bool apply(const OptionRow& row, const std::string& value, Options* o, std::stri
     case OptionId::kKeywordCount:
       o->keywords = static_cast<int32_t>(v);
       break;
+    case OptionId::kTextRank:
+      o->textRank = true;
+      // jieba's textrank ranks nouns and verbs unless told otherwise.
+      if (!o->allowPosGiven) o->allowPos = "ns,n,vn,v";
+      break;
+    case OptionId::kAllowPos:
+      o->allowPos = value;
+      o->allowPosGiven = true;
+      break;
     case OptionId::kSentences:
     case OptionId::kPercent:
       o->size = static_cast<int32_t>(v);
@@ -208,6 +246,13 @@ bool apply(const OptionRow& row, const std::string& value, Options* o, std::stri
       break;
     case OptionId::kCapacity:
       o->capacity = static_cast<int32_t>(v);
+      break;
+    case OptionId::kMode:
+      if (value != "exact" && value != "reader") {
+        *error = "invalid mode '" + value + "': give exact or reader";
+        return false;
+      }
+      o->readerMode = value == "reader";
       break;
     case OptionId::kEncoding:
       if (!parseEncoding(value, &o->inputEncoding)) {
@@ -238,6 +283,18 @@ bool apply(const OptionRow& row, const std::string& value, Options* o, std::stri
       break;
     case OptionId::kDelimiter:
       o->delimiter = value;
+      break;
+    case OptionId::kAll:
+      o->cutAll = true;
+      break;
+    case OptionId::kSearch:
+      o->cutForSearch = true;
+      break;
+    case OptionId::kPos:
+      o->pos = true;
+      break;
+    case OptionId::kOffsets:
+      o->offsets = true;
       break;
     case OptionId::kExplain:
       o->explain = true;
@@ -450,6 +507,10 @@ bool parseOptions(const std::vector<std::string>& args, Options* o, std::string*
     return false;
   }
   if (o->color && !o->highlight) o->highlight = true;
+  if (o->cutAll && o->cutForSearch) {
+    *error = "--all and --search are two modes of the cut: give one";
+    return false;
+  }
   if (o->jsonl && o->inputEncoding != Encoding::kAuto && o->inputEncoding != Encoding::kUtf8) {
     *error = "--jsonl input is JSON, always UTF-8: drop --encoding";
     return false;

@@ -19,10 +19,16 @@ struct Options {
   Command helpFor = Command::kNone;  // with kHelp: the command asked about
   int32_t size = 5;                  // sentences, or a percentage
   int32_t keywords = 10;             // `keywords`: how many, best first
+  // `keywords`: TextRank instead of TF-IDF (--textrank), and the POS tags
+  // a keyword may have (--allow-pos, jieba's allowPOS; empty: any).
+  bool textRank = false;
+  std::string allowPos;
+  bool allowPosGiven = false;
   bool asPercent = false;
   std::vector<StructText> structs;
   std::vector<std::string> structFiles;
   int32_t capacity = 32768;
+  bool readerMode = false;  // --mode reader
   Encoding inputEncoding = Encoding::kAuto;
   Encoding outputEncoding = Encoding::kUtf8;
   bool outputEncodingGiven = false;
@@ -31,6 +37,12 @@ struct Options {
   std::string field = "text";  // the JSONL field holding the text
   bool fieldGiven = false;
   std::string delimiter = " ";  // between the words of `segment`
+  // segment: jieba's full mode (--all) or search mode (--search), and each
+  // word's part-of-speech tag (--pos) and place in characters (--offsets).
+  bool cutAll = false;
+  bool cutForSearch = false;
+  bool pos = false;
+  bool offsets = false;
   bool explain = false;
   bool highlight = false;
   bool color = false;

@@ -18,18 +18,27 @@ namespace velmora_cli {
 
 namespace {
 
-// The words of `text` as `cut` gives them, `delimiter` between the words of
-// a line: UTF-8 text is cut in GBK and written back as its own UTF-8 bytes,
-// GBK text written in GBK with a GBK delimiter.
-using Cut = bool (*)(const std::string&, const WordVisitor&, const std::function<void()>&);
-bool writeWords(Cut cut, const std::string& text, const std::string& delimiter, std::string* out) {
+// The words of `text` as `cut` gives them in the options' mode,
+// `delimiter` between the words of a line, each followed by "/TAG" with
+// --pos and "[START:END]" (characters of its line) with --offsets: UTF-8
+// text is cut in GBK and written back as its own UTF-8 bytes, GBK text
+// written in GBK with a GBK delimiter.
+using Cut = bool (*)(const std::string&, const CutStyle&, const CutVisitor&,
+                     const std::function<void()>&);
+bool writeWords(Cut cut, const std::string& text, const Options& o, const std::string& delimiter,
+                std::string* out) {
+  CutStyle style;
+  style.mode = o.cutAll ? CutMode::kAll : o.cutForSearch ? CutMode::kSearch : CutMode::kDefault;
+  style.tags = o.pos;
   bool first = true;
   return cut(
-      text,
-      [&](const std::string& line, size_t start, size_t size) {
+      text, style,
+      [&](const std::string& line, const CutWord& w) {
         if (!first) *out += delimiter;
         first = false;
-        out->append(line, start, size);
+        out->append(line, w.start, w.size);
+        if (o.pos) *out += std::string("/") + w.tag;
+        if (o.offsets) *out += "[" + std::to_string(w.first) + ":" + std::to_string(w.end) + "]";
       },
       [&] {
         *out += '\n';
@@ -49,7 +58,7 @@ bool segmentInput(const std::string& name, const Options& o, std::string* conver
   if (used == Encoding::kUtf8 && o.outputEncoding == Encoding::kUtf8) {
     std::string().swap(gbk);
     size_t bom = raw.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    if (!writeWords(cutUtf8, raw.substr(bom), o.delimiter, converted)) {
+    if (!writeWords(cutUtf8, raw.substr(bom), o, o.delimiter, converted)) {
       *error = "the segmenter failed";
       return false;
     }
@@ -66,7 +75,7 @@ bool segmentInput(const std::string& name, const Options& o, std::string* conver
     *error = "-d: " + *error;
     return false;
   }
-  if (!writeWords(cutGbk, gbk, delimiter, &words)) {
+  if (!writeWords(cutGbk, gbk, o, delimiter, &words)) {
     *error = "the segmenter failed";
     return false;
   }

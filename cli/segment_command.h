@@ -1,5 +1,6 @@
-// The "segment" command: the segmenter's words of each input line
-// (cli/job/cutter.h), written with a delimiter between them.
+// The "segment" command: the segmenter's words of each input line in the
+// mode asked for (cli/job/cutter.h), with their tags and places when asked,
+// written with a delimiter between them.
 #ifndef VELMORA_CLI_SEGMENT_COMMAND_H_
 #define VELMORA_CLI_SEGMENT_COMMAND_H_
 

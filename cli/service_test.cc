@@ -108,6 +108,13 @@ TEST_F(ServiceTest, AnswersAsTheCommandWritesTheLine) {
        ",\"explain\":true,\"sentences\":4",
        {"summarize", "--jsonl", "--explain", "-n", "4"}},
       {Endpoint::kSummarize, ",\"explain\":null,\"k\":\"x\"", {"summarize", "--jsonl"}},
+      {Endpoint::kSummarize, ",\"mode\":\"reader\"", {"summarize", "--jsonl", "--mode", "reader"}},
+      {Endpoint::kSummarize,
+       ",\"mode\":\"reader\",\"explain\":true,\"percent\":30",
+       {"summarize", "--jsonl", "--mode", "reader", "--explain", "-p", "30"}},
+      {Endpoint::kSummarize, ",\"mode\":\"exact\"", {"summarize", "--jsonl"}},
+      {Endpoint::kSummarize, ",\"mode\":null", {"summarize", "--jsonl"}},
+      {Endpoint::kKeywords, ",\"mode\":7", {"keywords", "--jsonl"}},
       {Endpoint::kKeywords, "", {"keywords", "--jsonl"}},
       {Endpoint::kKeywords,
        ",\"id\":[1],\"struct\":[[\"量子计算\",3]],\"k\":100",
@@ -154,6 +161,12 @@ TEST_F(ServiceTest, RefusesEachFaultWithItsKind) {
        "give \"sentences\" or \"percent\", not both"},
       {"explain as a number", Endpoint::kSummarize, kJson, "{\"text\": \"x\", \"explain\": 1}",
        Failure::kBadRequest, "\"explain\" is not true or false"},
+      {"mode unknown", Endpoint::kSummarize, kJson, "{\"text\": \"x\", \"mode\": \"fast\"}",
+       Failure::kBadRequest, "invalid mode 'fast': give exact or reader"},
+      {"mode as a number", Endpoint::kSummarize, kJson, "{\"text\": \"x\", \"mode\": 1}",
+       Failure::kBadRequest, "\"mode\" is not \"exact\" or \"reader\""},
+      {"mode as true", Endpoint::kSummarize, kJson, "{\"text\": \"x\", \"mode\": true}",
+       Failure::kBadRequest, "\"mode\" is not \"exact\" or \"reader\""},
       {"k as a string", Endpoint::kKeywords, kJson, "{\"text\": \"x\", \"k\": \"3\"}",
        Failure::kBadRequest, "\"k\" is not a number"},
       {"k out of range", Endpoint::kKeywords, kJson, "{\"text\": \"x\", \"k\": 0}",
@@ -236,10 +249,57 @@ TEST(FailureTest, EachKindHasItsStatus) {
   for (const auto& c : cases) EXPECT_EQ(httpStatus(c.first), c.second);
 }
 
-TEST_F(ServiceTest, EmptySummaryIsAnAnswerWithItsNote) {
-  Reply reply = service_->answer(Endpoint::kSummarize, kJson, "{\"text\": \"短\"}");
-  EXPECT_EQ(reply.failure, Failure::kNone);
-  EXPECT_NE(reply.body.find("\"note\":\"empty summary"), std::string::npos) << reply.body;
+// A mode the body names is refused in the words --mode refuses it in.
+TEST_F(ServiceTest, ModeIsRefusedAsTheOption) {
+  for (const char* value : {"fast", "Reader", "", "exact ", "读者"}) {
+    Options o;
+    std::string commandError;
+    EXPECT_FALSE(
+        parseOptions({"velmora", "summarize", "--jsonl", "--mode", value}, &o, &commandError))
+        << value;
+    Reply reply =
+        service_->answer(Endpoint::kSummarize, kJson,
+                         std::string("{\"text\":\"x\",\"mode\":") + jsonText(value) + "}");
+    EXPECT_EQ(reply.failure, Failure::kBadRequest) << value;
+    EXPECT_EQ(reply.body, errorObject(commandError)) << value;
+  }
+}
+
+// An empty summary is an answer: its note in the library's words, the
+// reason's name, and the body field that gives a summary.
+TEST_F(ServiceTest, EmptySummaryIsAnAnswerWithItsReasonAndHint) {
+  struct Case {
+    const char* body;
+    const char* reason;
+    const char* hint;  // null: none
+  };
+  const Case cases[] = {
+      {"{\"text\": \"短\"}", "few_full_stops", "\"hint\":{\"mode\":\"reader\"}"},
+      {"{\"text\": \"今天天气很好。明天下雨。\"}", "no_sentence", "\"hint\":{\"mode\":\"reader\"}"},
+      {"{\"text\": \"今天天气很好。明天下雨。\", \"mode\": null}", "no_sentence",
+       "\"hint\":{\"mode\":\"reader\"}"},
+      {"{\"text\": \" ！？ \", \"mode\": \"reader\"}", "no_text", nullptr},
+  };
+  for (const Case& c : cases) {
+    Reply reply = service_->answer(Endpoint::kSummarize, kJson, c.body);
+    EXPECT_EQ(reply.failure, Failure::kNone) << c.body;
+    JsonValue answer;
+    std::string why;
+    ASSERT_TRUE(parseJson(reply.body, &answer, &why)) << reply.body;
+    ASSERT_NE(answer.find("empty_reason"), nullptr) << reply.body;
+    EXPECT_EQ(answer.find("empty_reason")->text, c.reason) << reply.body;
+    ASSERT_NE(answer.find("note"), nullptr) << reply.body;
+    EXPECT_EQ(answer.find("note")->text.rfind("empty summary: ", 0), 0u) << reply.body;
+    EXPECT_EQ(c.hint != nullptr, reply.body.find("\"hint\":") != std::string::npos) << reply.body;
+    if (c.hint != nullptr) {
+      EXPECT_NE(reply.body.find(c.hint), std::string::npos) << reply.body;
+    }
+  }
+  // The reader mode gives a short text the summary the exact mode cannot.
+  Reply reader =
+      service_->answer(Endpoint::kSummarize, kJson, "{\"text\": \"短\", \"mode\": \"reader\"}");
+  EXPECT_NE(reader.body.find("\"summary\":\"短\""), std::string::npos) << reader.body;
+  EXPECT_EQ(reader.body.find("empty_reason"), std::string::npos) << reader.body;
 }
 
 // Texts and the words `velmora segment` gives for each line.

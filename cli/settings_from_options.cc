@@ -66,6 +66,7 @@ Settings settingsOf(const Options& o) {
   s.size = o.size;
   s.asPercent = o.asPercent;
   s.capacity = o.capacity;
+  s.mode = o.readerMode ? VELMORA_MODE_READER : VELMORA_MODE_EXACT;
   s.inputEncoding = o.inputEncoding;
   s.outputEncoding = o.outputEncoding;
   s.json = o.json;
@@ -76,6 +77,8 @@ Settings settingsOf(const Options& o) {
   s.color = o.color;
   s.sentenceLines = o.sentenceLines;
   s.keywords = o.command == Command::kKeywords ? o.keywords : 0;
+  s.keywordMethod = o.textRank ? VELMORA_KEYWORDS_TEXTRANK : VELMORA_KEYWORDS_TFIDF;
+  s.allowTags = o.allowPos;
   return s;
 }
 

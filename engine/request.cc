@@ -36,6 +36,8 @@ int32_t SummaryEngine::summarize(char* text, char* output, int32_t capacity, int
     report.emptyReason = kEmptyTooLong;
     return 0;
   }
+  if (mode == kReaderMode)
+    return summarizeReader(text, length, output, capacity, summarySize, asPercent, detailed, hook);
 
   if (detailed) {
     int32_t breakCount = countLineBreaks(text, length);
@@ -94,7 +96,7 @@ int32_t SummaryEngine::summarize(char* text, char* output, int32_t capacity, int
   // When segmentation fails the boundaries stay 0 and the passes find no
   // token; the request goes on.
   segmentAndCount(text, entryCount, boundaries, tagBuffer, 1, &slots);
-  splitting.splitAndWeigh(text, entryCount, boundaries, &slots);
+  report.fullStop = splitting.splitAndWeigh(text, entryCount, boundaries, &slots);
   if (hook != nullptr) hook->documentReady(text, report.textLength, boundaries, entryCount);
   scoreSentences();
   report.recordEnd = sentences.count();
@@ -131,7 +133,8 @@ EmptyReason SummaryEngine::emptyReason(int32_t n, unsigned char asPercent) const
   if (report.wholeLength > 0) return kEmptyCapacity;
   // There were sentences, but none was asked for.
   if (n <= 0 && sentences.count() > 0) return asPercent != 0 ? kEmptyPercent : kEmptyZeroSize;
-  return kEmptyNoSentence;
+  // Without a full stop that occurs twice the text was never cut.
+  return report.fullStop < 0 ? kEmptyFewFullStops : kEmptyNoSentence;
 }
 
 bool SummaryEngine::cutOnly(char* text, RequestHook* hook) {
@@ -186,7 +189,7 @@ bool SummaryEngine::allocateCut(size_t entries, int32_t** boundaries, uint16_t**
 }
 
 int32_t SummaryEngine::assemble(const char* text, int32_t textLength, char* output,
-                                int32_t capacity) {
+                                int32_t capacity, bool skipUnfit) {
   // Records left by an earlier request without a reset may point past this
   // text; such a record is skipped rather than read out of bounds.
   // A host may summarize in place (output == text) or into a buffer that
@@ -211,9 +214,10 @@ int32_t SummaryEngine::assemble(const char* text, int32_t textLength, char* outp
     int32_t sentenceLength = pick.end - pick.start;
     if (sentenceLength >= kMaxCopiedSentence) continue;
     whole += sentenceLength;
-    // The first pick that does not fit ends the summary.
+    // The first pick that does not fit ends the summary, unless the picks
+    // after it may still go in.
     if (full || total + sentenceLength >= room) {
-      full = true;
+      full = !skipUnfit;
       continue;
     }
     std::memcpy(assembly + total, text + pick.start, static_cast<size_t>(sentenceLength));
@@ -234,6 +238,7 @@ void SummaryEngine::beginReport() {
   report.path = kNoPath;
   report.outOfMemory = false;
   report.emptyReason = kEmptyRefused;
+  report.fullStop = -1;
   report.wholeLength = 0;
   report.textLength = 0;
   report.extractStart = 0;

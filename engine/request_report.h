@@ -19,15 +19,22 @@ enum SummaryPath {
   kNoPath,          // no summary was made: refused, too long, no memory, or the cut alone
   kConclusionPath,  // the conclusion section is the summary
   kSentencePath,    // the summary is made of picked sentences
+  kReaderPath,      // the reader mode's sentences are picked
 };
 
 // Why the summary of a request is empty, decided while it runs.
 enum EmptyReason {
   kNotEmpty,
-  // No conclusion section, and no sentence of kMinSentenceLength to
-  // kMaxSentenceLength bytes ending in the document's full stop: nothing
-  // to pick (also when no pick could be copied).
+  // No conclusion section; a full stop occurs twice, but no sentence of
+  // kMinSentenceLength to kMaxSentenceLength bytes ends in it: nothing to
+  // pick (also when no pick could be copied).
   kEmptyNoSentence,
+  // No conclusion section, and none of the full stops occurs twice
+  // (detectFullStop finds no style): the text is never cut into sentences.
+  kEmptyFewFullStops,
+  // The reader mode found no sentence at all: the text is blank, or marks
+  // and spaces alone.
+  kEmptyNoText,
   // The whole summary (wholeLength bytes) is there, but its first sentence,
   // or the conclusion section, does not fit the capacity with its NUL.
   kEmptyCapacity,
@@ -82,6 +89,9 @@ struct RequestReport {
   // for want of memory, not for want of sentences.
   bool outOfMemory;
   EmptyReason emptyReason;
+  // The full-stop style the sentence path cut the text at (detectFullStop),
+  // -1 when none occurs twice or the path was not taken.
+  int32_t fullStop;
   // The bytes of the summary this request makes with no limit on its
   // capacity, without the NUL: the conclusion section when it has one,
   // else every pick that can be copied. 0 when there is none.

@@ -369,6 +369,12 @@ TEST(SummaryRequest, EmptySummaryReasonAndWholeLength) {
   withConclusion.push_back(std::string(50, 't'));
   std::vector<std::string> emptyConclusion = sentences({41});  // one 。: no style
   emptyConclusion.push_back(kEndHeading);
+  // One 。 and one ．: each full stop once, so still no style.
+  std::vector<std::string> twoStopsOnceEach = sentences({41});
+  std::vector<std::string> wideDotSentence = sentence(41);
+  wideDotSentence.back() = kWideDot;
+  twoStopsOnceEach.insert(twoStopsOnceEach.end(), wideDotSentence.begin(), wideDotSentence.end());
+  const int32_t kNoStyle = -1, kIdeographic = 0;
   struct Case {
     const char* name;
     std::vector<std::string> tokens;
@@ -378,21 +384,35 @@ TEST(SummaryRequest, EmptySummaryReasonAndWholeLength) {
     int32_t result;
     EmptyReason reason;
     int32_t wholeLength;
+    int32_t fullStop;  // the style the sentence path cut at
   };
   const Case cases[] = {
-      {"all fit", sentences({41, 41}), 100, 2, 0, 82, kNotEmpty, 82},
-      {"first sentence too long", sentences({41, 41}), 41, 2, 0, 0, kEmptyCapacity, 82},
-      {"second sentence too long", sentences({41, 50}), 50, 2, 0, 41, kNotEmpty, 91},
-      {"conclusion fits", withConclusion, 100, 2, 0, 50, kNotEmpty, 50},
-      {"conclusion too long, sentences fit", withConclusion, 50, 2, 0, 41, kNotEmpty, 50},
-      {"neither fits", withConclusion, 41, 2, 0, 0, kEmptyCapacity, 50},
-      {"percent rounds down", sentences({41, 41}), 100, 10, 1, 0, kEmptyPercent, 0},
-      {"percent wraps below zero", sentences({41, 41}), 100, 0x40000001, 1, 0, kEmptyPercent, 0},
-      {"percent of no sentence", sentences({41}), 100, 50, 1, 0, kEmptyNoSentence, 0},
-      {"no sentence asked for", sentences({41, 41}), 100, 0, 0, 0, kEmptyZeroSize, 0},
-      {"fewer than none asked for", sentences({41, 41}), 100, -2, 0, 0, kEmptyZeroSize, 0},
-      {"no full-stop style", sentences({41}), 100, 2, 0, 0, kEmptyNoSentence, 0},
-      {"empty conclusion, no sentence", emptyConclusion, 100, 2, 0, 0, kEmptyNoSentence, 0},
+      {"all fit", sentences({41, 41}), 100, 2, 0, 82, kNotEmpty, 82, kIdeographic},
+      {"first sentence too long", sentences({41, 41}), 41, 2, 0, 0, kEmptyCapacity, 82,
+       kIdeographic},
+      {"second sentence too long", sentences({41, 50}), 50, 2, 0, 41, kNotEmpty, 91, kIdeographic},
+      {"conclusion fits", withConclusion, 100, 2, 0, 50, kNotEmpty, 50, kNoStyle},
+      {"conclusion too long, sentences fit", withConclusion, 50, 2, 0, 41, kNotEmpty, 50,
+       kIdeographic},
+      {"neither fits", withConclusion, 41, 2, 0, 0, kEmptyCapacity, 50, kIdeographic},
+      {"percent rounds down", sentences({41, 41}), 100, 10, 1, 0, kEmptyPercent, 0, kIdeographic},
+      {"percent wraps below zero", sentences({41, 41}), 100, 0x40000001, 1, 0, kEmptyPercent, 0,
+       kIdeographic},
+      {"percent of no sentence", sentences({41}), 100, 50, 1, 0, kEmptyFewFullStops, 0, kNoStyle},
+      {"no sentence asked for", sentences({41, 41}), 100, 0, 0, 0, kEmptyZeroSize, 0, kIdeographic},
+      {"fewer than none asked for", sentences({41, 41}), 100, -2, 0, 0, kEmptyZeroSize, 0,
+       kIdeographic},
+      {"no full-stop style", sentences({41}), 100, 2, 0, 0, kEmptyFewFullStops, 0, kNoStyle},
+      {"two full stops, once each", twoStopsOnceEach, 100, 2, 0, 0, kEmptyFewFullStops, 0,
+       kNoStyle},
+      {"empty conclusion, no sentence", emptyConclusion, 100, 2, 0, 0, kEmptyFewFullStops, 0,
+       kNoStyle},
+      {"a style, every sentence too short", sentences({40, 20}), 100, 2, 0, 0, kEmptyNoSentence, 0,
+       kIdeographic},
+      {"a style, every sentence too long", sentences({1024, 1100}), 4000, 2, 0, 0, kEmptyNoSentence,
+       0, kIdeographic},
+      {"a style, no sentence, none asked for", sentences({20, 20}), 100, 0, 0, 0, kEmptyNoSentence,
+       0, kIdeographic},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -401,6 +421,7 @@ TEST(SummaryRequest, EmptySummaryReasonAndWholeLength) {
     EXPECT_EQ(c.result, r.run(c.capacity, c.size, c.asPercent));
     EXPECT_EQ(c.reason, r.engine->report.emptyReason);
     EXPECT_EQ(c.wholeLength, r.engine->report.wholeLength);
+    EXPECT_EQ(c.fullStop, r.engine->report.fullStop);
   }
 }
 
@@ -434,14 +455,22 @@ TEST(SummaryRequest, EmptySummaryReasonWithoutASummary) {
   EXPECT_EQ(0, cut.engine->report.wholeLength);
 
   // A 1024-byte record left as an earlier request without a reset would
-  // leave it: picked, never copied, so there is nothing to copy.
-  Request stale;
-  stale.engine->sentences.close(0, 1024);
-  stale.text.assign(1200, 'a');  // no full stop: no record of its own
-  stale.segmenter.ends = {1200};
-  EXPECT_EQ(0, stale.run(2000, 1));
-  EXPECT_EQ(kEmptyNoSentence, stale.engine->report.emptyReason);
-  EXPECT_EQ(0, stale.engine->report.wholeLength);
+  // leave it: picked, never copied, so there is nothing to copy. The text's
+  // own full stops decide which of the two reasons it is.
+  for (const bool twoStops : {false, true}) {
+    SCOPED_TRACE(twoStops ? "full stop twice" : "no full stop");
+    Request stale;
+    stale.engine->sentences.close(0, 1024);
+    stale.text.assign(1200, 'a');  // no record of its own either way
+    stale.segmenter.ends = {1200};
+    if (twoStops) {
+      stale.text += std::string(kStop) + kStop;
+      stale.segmenter.ends = {1200, 1202, 1204};
+    }
+    EXPECT_EQ(0, stale.run(2000, 1));
+    EXPECT_EQ(twoStops ? kEmptyNoSentence : kEmptyFewFullStops, stale.engine->report.emptyReason);
+    EXPECT_EQ(0, stale.engine->report.wholeLength);
+  }
 }
 
 }  // namespace

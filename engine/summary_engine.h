@@ -4,8 +4,9 @@
 // table with its occurrence lists (WordTable), the sentence records
 // (Sentences), the two top-ten lists (TopWords), the splitting pass and its
 // per-slot state (Splitting), scoring (Scoring), the picks (Selection) and
-// the report of the last request (RequestReport). A request runs the
-// parts' passes in order.
+// the report of the last request (RequestReport), then the reader mode's
+// cut and picks (ReaderCut, ReaderSelection). A request runs the parts'
+// passes in order, those of the engine's mode.
 //
 // One engine serves every document from Velmora_Initialize to
 // Velmora_ShutDown. Its tables have fixed sizes; everything it allocates
@@ -28,6 +29,8 @@
 #include "engine/request_hook.h"
 #include "engine/request_report.h"
 #include "platform/heap.h"
+#include "summary/reader_selection.h"
+#include "summary/reader_sentences.h"
 #include "summary/scoring.h"
 #include "summary/selection.h"
 #include "summary/sentences.h"
@@ -37,6 +40,26 @@
 #include "words/word_table.h"
 
 namespace velmora {
+
+// How a request cuts and picks sentences: the exact mode's rules, which the
+// five exports always use, or the reader's (summary/reader_*.h).
+enum SummaryMode { kExactMode, kReaderMode };
+
+// The reader's cut of the last reader-mode request: its spans, of which
+// those that got a record are records[firstRecord + i].
+struct ReaderCut {
+  int32_t spanCount;
+  int32_t recordCount;
+  int32_t firstRecord;
+  ReaderSpan spans[kMaxSentences];
+
+  // Whether record `index` of the request is a heading rather than a
+  // sentence.
+  bool heading(int32_t index) const {
+    int32_t i = index - firstRecord;
+    return i >= 0 && i < recordCount && spans[i].heading;
+  }
+};
 
 class SummaryEngine {
  public:
@@ -92,6 +115,8 @@ class SummaryEngine {
   // the top words' figures there, and a line-break array that cannot be
   // had counts as memory running out. A `hook` sees the document and its
   // cut before the summary is written.
+  // In the reader mode the text keeps its line breaks, which end sentences
+  // there, and the summary is made of reader sentences (kReaderPath).
   int32_t summarize(char* text, char* output, int32_t capacity, int32_t summarySize,
                     unsigned char asPercent, bool detailed = false, RequestHook* hook = nullptr);
   // The request of a host that wants only what `hook` draws from the cut
@@ -106,8 +131,11 @@ class SummaryEngine {
   // Copies the report's picks from `text` (textLength bytes) to `output`
   // while they fit, as the summary; marks the picks copied, puts the bytes
   // of every pick that could be copied into report.wholeLength, and
-  // returns the length (-1 when an aside buffer cannot be had).
-  int32_t assemble(const char* text, int32_t textLength, char* output, int32_t capacity);
+  // returns the length (-1 when an aside buffer cannot be had). A pick that
+  // does not fit ends the summary, or with `skipUnfit` is left out while
+  // later, shorter picks still go in.
+  int32_t assemble(const char* text, int32_t textLength, char* output, int32_t capacity,
+                   bool skipUnfit = false);
 
   // The parts, in the order they are built.
   OwnedHeap heap;
@@ -121,6 +149,11 @@ class SummaryEngine {
   Selection selection;
   // What the last request did.
   RequestReport report;
+  // The mode of every later summary request; the exact mode from the start.
+  SummaryMode mode = kExactMode;
+  // The reader mode's cut and picks.
+  ReaderCut readerCut;
+  ReaderSelection readerSelection;
 
  private:
   // Starts the report of a request: no path, no picks, no line breaks,
@@ -130,6 +163,11 @@ class SummaryEngine {
   // entry count must fit in 32 bits, and so must the bytes of its
   // boundaries on 32-bit builds).
   static int32_t requestLength(const char* text);
+  // summarize() in the reader mode, for a text of `length` bytes
+  // (engine/reader_request.cc).
+  int32_t summarizeReader(char* text, int32_t length, char* output, int32_t capacity,
+                          int32_t summarySize, unsigned char asPercent, bool detailed,
+                          RequestHook* hook);
   // The working arrays of a cut of `entries` entries: zeroed boundaries and
   // a filled tag buffer. False, with both null, when either cannot be had.
   bool allocateCut(size_t entries, int32_t** boundaries, uint16_t** tagBuffer);

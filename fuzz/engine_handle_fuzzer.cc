@@ -1,6 +1,6 @@
 // The handle calls on two long-lived engines, one GBK and one UTF-8, over any
 // bytes: random structured texts, capacity, summary size and percentage flag,
-// sometimes with a report and keywords. Text and structured data are handed
+// sometimes with a report and keywords, in either summary mode. Text and structured data are handed
 // over as read-only copies of exactly their length, so AddressSanitizer sees
 // any read past them, and the output buffer is exactly as large as the engine
 // is told. The checks are what a host is promised: codes, NUL-terminated
@@ -121,6 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     structs.push_back(in.ConsumeRandomLengthString(64));
     weights.push_back(in.ConsumeIntegral<int32_t>());
   }
+  // Both engines in one mode, so that their summaries still agree.
+  const int32_t mode = in.ConsumeBool() ? VELMORA_MODE_READER : VELMORA_MODE_EXACT;
+  FUZZ_CHECK(velmora::setMode(gbkEngine, mode) == VELMORA_OK);
+  FUZZ_CHECK(velmora::setMode(utf8Engine, mode) == VELMORA_OK);
   const std::string text = in.ConsumeRemainingBytesAsString();
 
   std::string fromUtf8;

@@ -124,19 +124,36 @@ VELMORA_API int32_t Velmora_Summarize(VelmoraEngine* engine, const char* text, i
                                       int32_t capacity);
 
 /* The last failure of `engine`, as one sentence in English ("" when its last
- * call succeeded). With NULL: the last failed Velmora_Open of the calling
- * thread. The text stays valid until the next call on that engine (or, for
+ * call succeeded, except that a summary request that succeeded with an empty
+ * summary gives why: Velmora_EmptyReasonText). With NULL: the last failed
+ * Velmora_Open of the calling thread. The text stays valid until the next call on that engine (or, for
  * NULL, the next Velmora_Open on the thread). */
 VELMORA_API const char* Velmora_ErrorMessage(const VelmoraEngine* engine);
 
 /* Closes an engine and releases its memory; NULL is ignored. */
 VELMORA_API void Velmora_Close(VelmoraEngine* engine);
 
+/* How an engine cuts and picks sentences. VELMORA_MODE_EXACT (every new
+ * engine, and always the five exports): the bytes Velmora_End gives.
+ * VELMORA_MODE_READER: sentences end at each of the end marks and at line
+ * breaks, a short line without one is a heading whose words count as a
+ * title's, any text with a sentence gets a summary, and the picks avoid
+ * saying one thing twice (docs/behaviour.md); its reports have the path
+ * VELMORA_PATH_READER and list the reader sentences. */
+#define VELMORA_MODE_EXACT 0
+#define VELMORA_MODE_READER 1
+
+/* Sets the mode of every later Velmora_Summarize and
+ * Velmora_SummarizeReport of `engine`. Returns VELMORA_OK, or
+ * VELMORA_ERROR_BAD_ARGUMENT for a null engine or an unknown mode (nothing
+ * changes then). */
+VELMORA_API int32_t Velmora_SetMode(VelmoraEngine* engine, int32_t mode);
+
 /* Why a summary is empty, as the engine decided while it made it: the
  * result of Velmora_EmptyReason and VelmoraReport.emptyReason. */
 #define VELMORA_EMPTY_NONE 0 /* the summary is not empty */
-/* No conclusion section, and no sentence of 41 to 1023 bytes ending in the
- * document's full stop (or none that can be copied). */
+/* No conclusion section; a full stop occurs twice, but no sentence of 41 to
+ * 1023 bytes ends in it (or none that can be copied). */
 #define VELMORA_EMPTY_NO_SENTENCE 1
 /* The summary's first sentence, or its conclusion section, does not fit
  * `capacity` with the NUL; `needed` says what the whole summary takes. */
@@ -155,6 +172,19 @@ VELMORA_API void Velmora_Close(VelmoraEngine* engine);
 /* The call failed with another code (a bad argument or encoding, an output
  * too small for the UTF-8 summary): Velmora_ErrorMessage says why. */
 #define VELMORA_EMPTY_REFUSED 8
+/* No conclusion section, and none of the full stops (U+3002, U+FF0E and
+ * ".") occurs twice: the exact mode cuts the text into no sentence. */
+#define VELMORA_EMPTY_FEW_FULL_STOPS 9
+/* The reader mode found no sentence at all: the text is blank, or holds
+ * only marks and spaces. */
+#define VELMORA_EMPTY_NO_TEXT 10
+
+/* One English sentence for a VELMORA_EMPTY_* code, a clause to print after
+ * "empty summary: " (the library's own; static, never freed): "" for
+ * VELMORA_EMPTY_NONE, NULL for an unknown code. After a Velmora_Summarize
+ * or Velmora_SummarizeReport that succeeded with an empty summary (not
+ * keywords alone), Velmora_ErrorMessage(engine) gives the same sentence. */
+VELMORA_API const char* Velmora_EmptyReasonText(int32_t code);
 
 /* Why the last Velmora_Summarize or Velmora_SummarizeReport on `engine`
  * gave an empty summary: VELMORA_EMPTY_NONE when it did not, else one of
@@ -191,13 +221,15 @@ VELMORA_API int32_t Velmora_EmptyReason(const VelmoraEngine* engine, int32_t* ne
 #define VELMORA_PATH_NONE 0       /* no summary: the text is too long, or keywords alone */
 #define VELMORA_PATH_CONCLUSION 1 /* the conclusion section is the summary */
 #define VELMORA_PATH_SENTENCES 2  /* the summary is made of picked sentences */
+#define VELMORA_PATH_READER 3     /* the reader mode's sentences are picked */
 
 /* One sentence the engine scored, in document order. */
 typedef struct VelmoraSentence {
   int32_t start; /* first byte */
   int32_t end;   /* one past the last byte */
   /* The score that selection compares: the sentence's word weights summed,
-   * times its top-ten factor, over its word tokens plus one. */
+   * times its top-ten factor, over its word tokens plus one. In the reader
+   * mode, the reader's value of the sentence (docs/behaviour.md). */
   double score;
   int32_t picked; /* 1 when selected (gap fills included), else 0 */
   int32_t copied; /* 1 when its bytes are in the summary, else 0 */
@@ -216,7 +248,8 @@ typedef struct VelmoraWord {
 #define VELMORA_KEYWORDS_MADE 1        /* keywords holds them, best first */
 #define VELMORA_KEYWORDS_UNAVAILABLE 2 /* asked, but the keyword table or its memory is missing */
 
-/* One keyword and its weight (TF-IDF over merged words: docs/keywords.md). */
+/* One keyword and its weight (TF-IDF over merged words, or the TextRank
+ * score of Velmora_Keywords: docs/keywords.md). */
 typedef struct VelmoraKeyword {
   const char* word; /* GBK, NUL-terminated */
   int32_t length;
@@ -229,12 +262,12 @@ typedef struct VelmoraKeyword {
  * library is older than the header. */
 typedef struct VelmoraReport {
   int32_t size;
-  int32_t path;           /* VELMORA_PATH_CONCLUSION or VELMORA_PATH_SENTENCES */
+  int32_t path;           /* VELMORA_PATH_* */
   int32_t summaryLength;  /* the result */
   int32_t textLength;     /* bytes of the text as passed */
   int32_t extractStart;   /* conclusion: where the extract starts; else 0 */
   int32_t extractEnd;     /* conclusion: one past its end; else 0 */
-  int32_t sentenceCount;  /* sentence path: the scored sentences, 0 to 5012 */
+  int32_t sentenceCount;  /* sentence and reader paths: the scored sentences, 0 to 5012 */
   int32_t countWordCount; /* words in countWords, 0 to 10 */
   const VelmoraSentence* sentences;
   /* The ten most frequent words, most frequent first. */
@@ -250,6 +283,12 @@ typedef struct VelmoraReport {
   /* GBK bytes the whole summary takes with its NUL; 0 when there is none
    * (the `needed` of Velmora_EmptyReason). */
   int32_t neededBytes;
+  /* The keywords' part-of-speech tags: keyword i's at keywordTags + 8 * i,
+   * NUL-terminated ASCII (jieba's tag of its first occurrence; for a merge,
+   * its first word's), "" when the request cut without tags (only
+   * Velmora_Keywords with TextRank or a tag list cuts with them). Null when
+   * there are no keywords. */
+  const char* keywordTags;
 } VelmoraReport;
 
 /* Velmora_End with a report: the same arguments, the same summary, the same
@@ -293,6 +332,28 @@ VELMORA_API int32_t Velmora_SummarizeReport(VelmoraEngine* engine, const char* t
                                             int32_t summarySize, unsigned char asPercent,
                                             int32_t keywordCount, char* output, int32_t capacity,
                                             VelmoraReport** report);
+
+/* Keyword methods of Velmora_Keywords. */
+#define VELMORA_KEYWORDS_TFIDF 0    /* TF-IDF over merged words (docs/keywords.md) */
+#define VELMORA_KEYWORDS_TEXTRANK 1 /* jieba's TextRank over single words */
+
+/* Keywords alone, by `method`: up to `count` of them (0 or more than 100:
+ * 100), best first, in a new report in *report (the report of
+ * Velmora_SummarizeReport's keywords alone), from `text` (`length` bytes;
+ * < 0: NUL-terminated) and `structCount` structured texts, in the engine's
+ * encoding. `allowTags` null or "" lets words of any part of speech be
+ * keywords; otherwise it lists jieba's POS tags ("n,vn,v"), separated by
+ * spaces or commas, and only words the segmenter tags with one of them
+ * count (jieba's allowPOS). TextRank and a tag list cut the text with tags
+ * (NLPE_Cut). Returns VELMORA_OK, or a negative code with *report null:
+ * VELMORA_ERROR_BAD_ARGUMENT for a null engine, text or report, an unknown
+ * method, a negative count or a tag list that is not one (a tag of 8
+ * characters or more, a byte that is no printable ASCII, more than 32
+ * tags), and the codes of Velmora_SummarizeReport. */
+VELMORA_API int32_t Velmora_Keywords(VelmoraEngine* engine, const char* text, int32_t length,
+                                     const VelmoraStructText* structs, int32_t structCount,
+                                     int32_t method, int32_t count, const char* allowTags,
+                                     VelmoraReport** report);
 
 #ifdef __cplusplus
 }

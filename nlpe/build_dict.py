@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Compiles jieba's dictionary and HMM tables into NLPE's binary dictionary.
 
-Reads dict.txt (UTF-8 "word freq tag" lines) and finalseg/prob_{start,trans,emit}.py
+Reads dict.txt (UTF-8 "word freq tag" lines), finalseg/prob_{start,trans,emit}.py
+and the part-of-speech HMM posseg/{prob_start,prob_trans,prob_emit,char_state_tab}.py
 from a jieba installation, and OpenCC's character and phrase tables (dumped with
 opencc_dict), converts the words to GBK and writes:
 
@@ -28,7 +29,7 @@ sys.dont_write_bytecode = True  # no cache written into the source tree
 from file_checksum import lane_checksum  # noqa: E402
 
 MAGIC = b"NLPEDICT"
-VERSION = 3
+VERSION = 4
 HEADER_SIZE = 64
 CHAR_COUNT = 126 * 191  # lead 0x81..0xFE x trail 0x40..0xFE
 NON_WORD = 1.0  # log probability marker for nodes that end no word
@@ -38,6 +39,10 @@ OVERFLOWED = 0x80000000
 MASK32 = 0xFFFFFFFF
 REGIONAL_LOG_FREQ = math.log(100)  # a regional phrase whose mainland form jieba lacks
 HMM_MISSING = -1.0e30  # jieba's MIN_FLOAT, made to fit a float
+TAG_SIZE = 8  # a tag name and its NUL (NLPE_Token.tag)
+POS_STATES = "BMES"  # the position letters of the part-of-speech HMM's states, by number
+POS_LISTED = 0x8000  # an emission of a state the character's state list names
+POS_MISSING = -3.14e100  # posseg's MIN_FLOAT: an emission the model lacks
 
 
 # OpenCC tables read: characters, variants, and the Taiwan and Hong Kong
@@ -90,10 +95,16 @@ def read_python_table(path):
     return ast.literal_eval(text[text.index("P=") + 2:].strip())
 
 
+def check_tag(tag, where):
+    if not (0 < len(tag) < TAG_SIZE and tag.isascii() and tag.isalpha()):
+        sys.exit("build_dict.py: %s: tag %r is not 1 to %d ASCII letters" % (where, tag, TAG_SIZE - 1))
+
+
 def build_trie(words):
-    """words: {codes: logp}. Returns (root table, node list) where every
-    node is (first_child, child_count, code, logp) and the children of a
-    node are contiguous, sorted, and placed after their parent."""
+    """words: {codes: logp}. Returns (root table, node list, word nodes) where
+    every node is (first_child, child_count, code, logp), the children of a
+    node are contiguous, sorted, and placed after their parent, and word
+    nodes maps each word to the index of its last character's node."""
     trie = {}
     for codes, logp in words.items():
         node = trie
@@ -102,6 +113,7 @@ def build_trie(words):
         node[None] = logp
     nodes = [(0, 0, 0, NON_WORD)]  # node 0: the root, never referenced
     root = [0] * CHAR_COUNT
+    word_nodes = {}
     # Breadth-first: a node's children are appended as one block.
     queue = []
     first = sorted(k for k in trie if k is not None)
@@ -109,18 +121,20 @@ def build_trie(words):
     for i, c in enumerate(first):
         nodes.append(None)
         root[c] = base + i
-        queue.append((base + i, c, trie[c]))
+        queue.append((base + i, c, trie[c], (c,)))
     head = 0
     while head < len(queue):
-        index, code, sub = queue[head]
+        index, code, sub, path = queue[head]
         head += 1
         kids = sorted(k for k in sub if k is not None)
         child_base = len(nodes)
         for i, c in enumerate(kids):
             nodes.append(None)
-            queue.append((child_base + i, c, sub[c]))
+            queue.append((child_base + i, c, sub[c], path + (c,)))
         nodes[index] = (child_base if kids else 0, len(kids), code, sub.get(None, NON_WORD))
-    return root, nodes
+        if None in sub:
+            word_nodes[path] = index
+    return root, nodes, word_nodes
 
 
 def child_hash(first_child, code, mask):
@@ -207,7 +221,71 @@ def append_trie(body, root, nodes):
     return buckets
 
 
-def write_dictionary(path, root, nodes, total, hmm, fold, regional_trie):
+def node_tag_bytes(node_count, word_nodes, word_tags, tag_ids):
+    """One tag number per node: the tag of the word ending there, 0 for none."""
+    out = bytearray(node_count)
+    for codes, index in word_nodes.items():
+        out[index] = tag_ids.get(word_tags.get(codes, ""), 0)
+    return out
+
+
+def pos_hmm_bytes(pos, tag_ids):
+    """The part-of-speech HMM section (layout: dictionary.h), states numbered
+    in Python's order of their (position, tag) pairs, which decides ties as
+    posseg's viterbi does."""
+    start_p, trans_p, emit_p, char_states = pos
+    states = sorted(trans_p)
+    number = {s: i for i, s in enumerate(states)}
+    state_count = len(states)
+    preds = [[] for _ in states]
+    for a, row in trans_p.items():
+        for b, p in row.items():
+            preds[number[b]].append((number[a], p))
+    for row in preds:
+        row.sort()
+    by_char = {}
+    for s, row in emit_p.items():
+        for ch, p in row.items():
+            idx = chinese_index(ch)
+            if idx is not None:
+                by_char.setdefault(idx, {})[number[s]] = [p, 0]
+    for ch, listed in char_states.items():
+        idx = chinese_index(ch)
+        if idx is None:
+            continue
+        row = by_char.setdefault(idx, {})
+        for s in listed:
+            row.setdefault(number[s], [POS_MISSING, 0])[1] = POS_LISTED
+    emit_first, emit_state, emit_logp = [0], [], []
+    for idx in range(CHAR_COUNT):
+        for n, (p, listed) in sorted(by_char.get(idx, {}).items()):
+            emit_state.append(n | listed)
+            emit_logp.append(p)
+        emit_first.append(len(emit_state))
+    trans_count = sum(len(r) for r in preds)
+    pred_first = [0]
+    for row in preds:
+        pred_first.append(pred_first[-1] + len(row))
+    body = bytearray(struct.pack("<III", state_count, trans_count, len(emit_state)))
+    body += b"\0" * (64 - len(body))
+    sections = [
+        bytes(tag_ids[t] for _, t in states),
+        bytes(POS_STATES.index(p) for p, _ in states),
+        struct.pack("<%dd" % state_count, *(start_p.get(s, POS_MISSING) for s in states)),
+        struct.pack("<%dI" % (state_count + 1), *pred_first),
+        struct.pack("<%dH" % trans_count, *(a for r in preds for a, _ in r)),
+        struct.pack("<%dd" % trans_count, *(p for r in preds for _, p in r)),
+        struct.pack("<%dI" % (CHAR_COUNT + 1), *emit_first),
+        struct.pack("<%dH" % len(emit_state), *emit_state),
+        struct.pack("<%dd" % len(emit_logp), *emit_logp),
+    ]
+    for section in sections:
+        body += b"\0" * (-len(body) % 64)
+        body += section
+    return body
+
+
+def write_dictionary(path, root, nodes, total, hmm, fold, regional_trie, tags):
     body = bytearray()
     main_buckets = append_trie(body, root, nodes)
     start, trans, emit = hmm
@@ -220,10 +298,17 @@ def write_dictionary(path, root, nodes, total, hmm, fold, regional_trie):
                         *(emit[s][i] for i in range(CHAR_COUNT) for s in range(4)))
     pad64(body)
     body += struct.pack("<%dH" % len(fold), *fold)
-    regional_buckets = append_trie(body, *regional_trie)
+    regional_buckets = append_trie(body, *regional_trie[:2])
+    tag_names, main_tags, regional_tags, pos = tags
+    pad64(body)
+    for name in tag_names:
+        body += name.encode("ascii").ljust(TAG_SIZE, b"\0")
+    for section in (main_tags, regional_tags, pos):
+        pad64(body)
+        body += section
     def header(sum_):
         h = struct.pack(
-            "<8sIIIIIIdIIII",
+            "<8sIIIIIIdIIIII",
             MAGIC,
             VERSION,
             HEADER_SIZE,
@@ -236,6 +321,7 @@ def write_dictionary(path, root, nodes, total, hmm, fold, regional_trie):
             len(regional_trie[1]),
             main_buckets,
             regional_buckets,
+            len(tag_names),
         )
         return h + b"\0" * (HEADER_SIZE - len(h))
 
@@ -246,6 +332,13 @@ def write_dictionary(path, root, nodes, total, hmm, fold, regional_trie):
         f.write(header)
         f.write(body)
     os.replace(tmp, path)
+
+
+def load_pos_hmm(posseg):
+    """posseg's model: start, transition and emission log probabilities and
+    each character's state list, keyed by (position, tag) states."""
+    return tuple(read_python_table(os.path.join(posseg, name + ".py"))
+                 for name in ("prob_start", "prob_trans", "prob_emit", "char_state_tab"))
 
 
 def load_hmm(finalseg):
@@ -312,7 +405,7 @@ def fold_codes(codes, fold):
     return tuple(fold[c] for c in codes)
 
 
-def add_folded_words(words, regional, fold):
+def add_folded_words(words, regional, fold, tags):
     """Makes jieba's words in traditional characters findable in folded
     text: each one's folded form goes into `regional` when `words` lacks
     it. The regional words are looked up only in runs that hold a folded
@@ -322,14 +415,16 @@ def add_folded_words(words, regional, fold):
         folded = fold_codes(codes, fold)
         if folded not in words and folded not in regional:
             regional[folded] = value
+            if codes in tags:
+                tags[folded] = tags[codes]
             added += 1
     return added
 
 
-def add_regional_words(words, regional, tables, fold):
+def add_regional_words(words, regional, tables, fold, tags):
     """Adds the Taiwan and Hong Kong phrasings OpenCC lists, folded, to
-    `regional`, with the frequency of their mainland equivalent (or
-    REGIONAL_LOG_FREQ when the dictionary lacks it too)."""
+    `regional`, with the frequency and tag of their mainland equivalent (or
+    REGIONAL_LOG_FREQ and no tag when the dictionary lacks it too)."""
     added = 0
     for name in ("TWPhrasesRev", "TWVariantsRevPhrases", "HKVariantsRevPhrases"):
         for phrase, mainland in sorted(tables[name].items()):
@@ -345,6 +440,8 @@ def add_regional_words(words, regional, tables, fold):
                 if not isinstance(known, str):
                     value = words.get(fold_codes(known, fold))
                 if value is not None:
+                    if fold_codes(known, fold) in tags:
+                        tags[folded] = tags[fold_codes(known, fold)]
                     break
             regional[folded] = value if value is not None else REGIONAL_LOG_FREQ
             added += 1
@@ -390,6 +487,7 @@ def main():
     fold = build_fold(tables)
 
     words = {}
+    word_tags = {}  # by codes; folded forms too, for the regional trie
     total = 0
     skipped_gbk = skipped_class = 0
     with open(os.path.join(a.jieba_dir, "dict.txt"), encoding="utf-8") as f:
@@ -407,28 +505,45 @@ def main():
                 skipped_class += 1
                 continue
             words[codes] = math.log(freq) if freq > 0 else None
+            if len(parts) > 2:
+                check_tag(parts[2], "dict.txt")
+                word_tags[codes] = parts[2]
     regional = {}
-    folded_words = add_folded_words(words, regional, fold)
-    regional_words = add_regional_words(words, regional, tables, fold)
+    regional_tags = dict(word_tags)  # the regional words take their source's tag
+    folded_words = add_folded_words(words, regional, fold, regional_tags)
+    regional_words = add_regional_words(words, regional, tables, fold, regional_tags)
     log_total = math.log(total)
     words = {k: (v - log_total if v is not None else NON_WORD) for k, v in words.items()}
     regional = {k: (v - log_total if v is not None else NON_WORD) for k, v in regional.items()}
 
-    root, nodes = build_trie(words)
+    root, nodes, word_nodes = build_trie(words)
     regional_trie = build_trie(regional)
     hmm = load_hmm(os.path.join(a.jieba_dir, "finalseg"))
+    pos = load_pos_hmm(os.path.join(a.jieba_dir, "posseg"))
+    pos_tags = set(t for _, t in pos[1])
+    for t in pos_tags:
+        check_tag(t, "posseg")
+    # Tag 0 is none; the rest in order.
+    tag_names = [""] + sorted(set(word_tags.values()) | pos_tags)
+    if len(tag_names) > 256:
+        sys.exit("build_dict.py: %d tags do not fit a byte" % len(tag_names))
+    tag_ids = {t: i for i, t in enumerate(tag_names)}
+    tags = (tag_names, node_tag_bytes(len(nodes), word_nodes, word_tags, tag_ids),
+            node_tag_bytes(len(regional_trie[1]), regional_trie[2], regional_tags, tag_ids),
+            pos_hmm_bytes(pos, tag_ids))
     os.makedirs(a.out_dir, exist_ok=True)
     write_dictionary(os.path.join(a.out_dir, "nlpe.dict"), root, nodes, total, hmm, fold,
-                     regional_trie)
+                     regional_trie, tags)
     shutil.copyfile(a.copyright, os.path.join(a.out_dir, "LICENSE.jieba.txt"))
     if a.table:
         write_table(a.table)
     print(
         "nlpe dictionary: %d words, %d trie nodes (regional: %d words); left out %d words GBK cannot hold "
         "and %d words with non-Chinese characters; added %d folded forms of jieba's "
-        "traditional words and %d Taiwan and Hong Kong phrasings; %d characters fold"
+        "traditional words and %d Taiwan and Hong Kong phrasings; %d characters fold; "
+        "%d part-of-speech tags"
         % (len(words), len(nodes), len(regional), skipped_gbk, skipped_class, folded_words, regional_words,
-           sum(1 for i, f in enumerate(fold) if i != f))
+           sum(1 for i, f in enumerate(fold) if i != f), len(tag_names) - 1)
     )
     return 0
 

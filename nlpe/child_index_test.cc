@@ -26,7 +26,8 @@ void buildWords(const std::vector<std::vector<uint16_t>>& words, Dictionary* d) 
   d->unknownLogp = -20.0;
   d->folding = false;
   std::vector<UserEntry> entries;
-  for (size_t k = 0; k < words.size(); k++) entries.push_back(UserEntry{words[k], frequencyOf(k)});
+  for (size_t k = 0; k < words.size(); k++)
+    entries.push_back(UserEntry{words[k], frequencyOf(k), std::string()});
   buildUserTrie(entries, d);
 }
 

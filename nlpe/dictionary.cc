@@ -60,15 +60,40 @@ TrieLayout layTrie(uint64_t at, uint32_t nodeCount, uint32_t bucketCount) {
   return l;
 }
 
-// The sections of a file with these counts; `end` of the last is the size.
+// Where the part-of-speech HMM's tables lie, after its counts.
+struct PosLayout {
+  uint64_t counts, stateTag, statePos, start, predFirst, predFrom, predLogp, emitFirst, emitState,
+      emitLogp, end;
+};
+
+PosLayout layPos(uint64_t at, uint32_t states, uint32_t trans, uint32_t emits) {
+  PosLayout l;
+  l.counts = align64(at);
+  l.stateTag = l.counts + 64;
+  l.statePos = align64(l.stateTag + states);
+  l.start = align64(l.statePos + states);
+  l.predFirst = align64(l.start + 8ull * states);
+  l.predFrom = align64(l.predFirst + 4ull * (states + 1));
+  l.predLogp = align64(l.predFrom + 2ull * trans);
+  l.emitFirst = align64(l.predLogp + 8ull * trans);
+  l.emitState = align64(l.emitFirst + 4ull * (kCharCount + 1));
+  l.emitLogp = align64(l.emitState + 2ull * emits);
+  l.end = l.emitLogp + 8ull * emits;
+  return l;
+}
+
+// The sections of a file with these counts. The part-of-speech HMM's own
+// counts lie at pos.counts; `pos` is laid out once they are known.
 struct FileLayout {
   TrieLayout main;
   uint64_t hmmStart, hmmTrans, hmmEmit, fold;
   TrieLayout regional;
+  uint64_t tagNames, mainTags, regionalTags;
+  PosLayout pos;
 };
 
 FileLayout layFile(uint32_t nodeCount, uint32_t mainBuckets, uint32_t regionalCount,
-                   uint32_t regionalBuckets) {
+                   uint32_t regionalBuckets, uint32_t tagCount) {
   FileLayout l;
   l.main = layTrie(kHeaderSize, nodeCount, mainBuckets);
   l.hmmStart = align64(l.main.end);
@@ -76,7 +101,36 @@ FileLayout layFile(uint32_t nodeCount, uint32_t mainBuckets, uint32_t regionalCo
   l.hmmEmit = align64(l.hmmTrans + 4 * 16);
   l.fold = align64(l.hmmEmit + 4ull * 4 * kCharCount);
   l.regional = layTrie(l.fold + 2ull * kCharCount, regionalCount, regionalBuckets);
+  l.tagNames = align64(l.regional.end);
+  l.mainTags = align64(l.tagNames + kTagSize * tagCount);
+  l.regionalTags = align64(l.mainTags + nodeCount);
+  l.pos = layPos(l.regionalTags + regionalCount, 0, 0, 0);
   return l;
+}
+
+bool validDouble(double v) { return (v <= 0.0) & (v >= -DBL_MAX); }  // false for NaN
+
+// A tag name: letters, then NULs to the end; only tag 0 is empty.
+bool validTagName(const char* name, bool first) {
+  size_t n = 0;
+  while (n < kTagSize && name[n] != 0) {
+    const char c = static_cast<char>(name[n] | 0x20);
+    if (c < 'a' || c > 'z') return false;
+    n++;
+  }
+  if (n == kTagSize || (n == 0) != first) return false;
+  for (size_t k = n; k < kTagSize; k++) {
+    if (name[k] != 0) return false;
+  }
+  return true;
+}
+
+// Numbers every `count` entries of `first` (count + 1 of them) rise from 0
+// to `total`.
+bool validRanges(const uint32_t* first, uint32_t count, uint32_t total) {
+  bool valid = first[0] == 0 && first[count] == total;
+  for (uint32_t k = 0; k < count; k++) valid &= first[k] <= first[k + 1];
+  return valid;
 }
 
 bool isPowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
@@ -122,6 +176,37 @@ class FileCheck {
   uint64_t summed_;
   uint32_t a_[4], b_[4];
 };
+
+// Points d->pos into the part-of-speech section laid out by `l` and checks
+// that every number a cut follows stays inside its tables, each table
+// while the checksum has it in the cache.
+bool usePosHmm(const unsigned char* data, const PosLayout& l, uint32_t states, uint32_t trans,
+               uint32_t emits, uint32_t tagCount, PosHmm* pos, FileCheck* sum) {
+  pos->stateCount = states;
+  pos->stateTag = data + l.stateTag;
+  pos->statePos = data + l.statePos;
+  pos->start = reinterpret_cast<const double*>(data + l.start);
+  pos->predFirst = reinterpret_cast<const uint32_t*>(data + l.predFirst);
+  pos->predFrom = reinterpret_cast<const uint16_t*>(data + l.predFrom);
+  pos->predLogp = reinterpret_cast<const double*>(data + l.predLogp);
+  pos->emitFirst = reinterpret_cast<const uint32_t*>(data + l.emitFirst);
+  pos->emitState = reinterpret_cast<const uint16_t*>(data + l.emitState);
+  pos->emitLogp = reinterpret_cast<const double*>(data + l.emitLogp);
+  sum->sumTo(l.emitFirst);
+  bool valid = validRanges(pos->predFirst, states, trans);
+  for (uint32_t k = 0; k < states; k++) {
+    valid &= (pos->stateTag[k] < tagCount) & (pos->statePos[k] < 4) & validDouble(pos->start[k]);
+  }
+  for (uint32_t k = 0; k < trans; k++) {
+    valid &= (pos->predFrom[k] < states) & validDouble(pos->predLogp[k]);
+  }
+  sum->sumTo(l.emitLogp);
+  valid &= validRanges(pos->emitFirst, uint32_t(kCharCount), emits);
+  for (uint32_t k = 0; k < emits; k++) valid &= uint32_t(pos->emitState[k] & ~kPosListed) < states;
+  sum->sumTo(l.end);
+  for (uint32_t k = 0; k < emits; k++) valid &= validDouble(pos->emitLogp[k]);
+  return valid;
+}
 
 // Pieces of about 64 KB: they stay in the first-level caches between the
 // checksum and the checks.
@@ -281,8 +366,18 @@ bool useDictionaryBytes(const unsigned char* data, size_t size, Dictionary* d) {
       !isPowerOfTwo(mainBuckets) || mainBuckets > kMaxNodes || !isPowerOfTwo(regionalBuckets) ||
       regionalBuckets > kMaxNodes)
     return false;
-  const FileLayout l = layFile(nodeCount, mainBuckets, regionalCount, regionalBuckets);
-  if (readU32(h + 24) != l.regional.end || size != l.regional.end) return false;
+  const uint32_t tagCount = readU32(h + 56);
+  if (tagCount < 1 || tagCount > kMaxTags || readU32(h + 60) != 0) return false;
+  FileLayout l = layFile(nodeCount, mainBuckets, regionalCount, regionalBuckets, tagCount);
+  if (size < l.pos.counts + 64) return false;
+  const uint32_t posStates = readU32(data + l.pos.counts),
+                 posTrans = readU32(data + l.pos.counts + 4),
+                 posEmits = readU32(data + l.pos.counts + 8);
+  if (posStates < 1 || posStates > kMaxPosStates || posTrans > posStates * posStates ||
+      posEmits > posStates * uint32_t(kCharCount))
+    return false;
+  l.pos = layPos(l.pos.counts, posStates, posTrans, posEmits);
+  if (readU32(h + 24) != l.pos.end || size != l.pos.end) return false;
   double logTotal;
   memcpy(&logTotal, h + 32, sizeof logTotal);
   if (!isfinite(logTotal) || logTotal <= 0.0) return false;
@@ -302,7 +397,16 @@ bool useDictionaryBytes(const unsigned char* data, size_t size, Dictionary* d) {
   for (size_t i = 0; i < 4 * size_t(kCharCount); i++) valid &= validLogp(d->hmmEmit[i]);
   d->regional = trieAt(data, l.regional, regionalCount, regionalBuckets);
   if (!valid || !checkTrie(d->regional, l.regional, &sum)) return false;
-  sum.sumTo(size);
+  d->tagNames = reinterpret_cast<const char(*)[kTagSize]>(data + l.tagNames);
+  d->tagCount = tagCount;
+  d->mainTags = data + l.mainTags;
+  d->regionalTags = data + l.regionalTags;
+  sum.sumTo(l.pos.counts);
+  for (uint32_t k = 0; k < tagCount; k++) valid &= validTagName(d->tagNames[k], k == 0);
+  for (uint32_t k = 0; k < nodeCount; k++) valid &= d->mainTags[k] < tagCount;
+  for (uint32_t k = 0; k < regionalCount; k++) valid &= d->regionalTags[k] < tagCount;
+  if (!valid || !usePosHmm(data, l.pos, posStates, posTrans, posEmits, tagCount, &d->pos, &sum))
+    return false;
   if (sum.checksum() != readU32(h + kChecksumField)) return false;
   d->unknownLogp = -logTotal;
   memcpy(d->mainHeader, h, kHeaderSize);

@@ -1,5 +1,6 @@
-// The dictionary: a trie of GBK words with log probabilities, an optional
-// user-word trie layered over it, and the character HMM tables.
+// The dictionary: a trie of GBK words with log probabilities and
+// part-of-speech tags, an optional user-word trie layered over it, the
+// character HMM tables and the part-of-speech HMM.
 //
 // nlpe.dict (written by build_dict.py) holds every table in the form the cut
 // reads it, and loading maps the file read-only and checks it: nothing is
@@ -8,11 +9,12 @@
 // bytes from the start of the file, padded with zeros.
 //   header, 64 bytes:
 //     0  char[8]  magic "NLPEDICT"       32 double  log of the frequency total
-//     8  u32      version (3)            40 u32     number of words
+//     8  u32      version (4)            40 u32     number of words
 //     12 u32      header size (64)       44 u32     regional node count R
 //     16 u32      character count        48 u32     main child buckets Bm
 //                 (kCharCount)           52 u32     regional child buckets Br
-//     20 u32      main node count N      56..63     zero
+//     20 u32      main node count N      56 u32     tag count G (at most 256)
+//                                        60..63     zero
 //     24 u32      file size in bytes
 //     28 u32      fileChecksum (checksum.h) of the whole file, this field
 //                 taken as zero
@@ -29,6 +31,18 @@
 //   the regional trie, laid out like the main one (R nodes, Br buckets):
 //                         folded forms of traditional and Taiwan and Hong Kong
 //                         words the main trie lacks, for runs that fold
+//   char[G][8]            tag names, NUL-padded ASCII letters; tag 0 is ""
+//   u8[N], u8[R]          the tag of the word ending at each main and regional
+//                         node (0: none)
+//   the part-of-speech HMM (jieba's posseg), states numbered in the order of
+//   their (position, tag) names, which decides ties:
+//     u32 S, u32 T, u32 E, zeros to 64 bytes
+//     u8[S] tag, u8[S] position (0..3: B M E S), f64[S] start
+//     u32[S + 1] first predecessor of each state, u16[T] predecessor,
+//     f64[T] transition log probability (predecessors in increasing order)
+//     u32[kCharCount + 1] first emission of each character, u16[E] state
+//     (kPosListed: the character's state list names it; a character
+//     without such a state may take any), f64[E] emission log probability
 #ifndef NLPE_DICTIONARY_H_
 #define NLPE_DICTIONARY_H_
 
@@ -36,6 +50,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -55,7 +70,7 @@ static_assert(sizeof(Node) == 12, "Node is a file record");
 
 constexpr float kNonWord = 1.0f;
 constexpr float kDeleted = 2.0f;  // user trie: a word the user removed (frequency 0)
-constexpr uint32_t kFileVersion = 3;
+constexpr uint32_t kFileVersion = 4;
 constexpr size_t kHeaderSize = 64;
 
 // A node below the first character with more children than this finds
@@ -98,6 +113,26 @@ struct Trie {
   bool empty() const { return root == nullptr; }
 };
 
+// Tags: a name of up to 7 letters and its NUL.
+constexpr size_t kTagSize = 8;
+constexpr uint32_t kMaxTags = 256;  // tag numbers are bytes
+
+// The part-of-speech HMM, in the mapped file.
+constexpr uint16_t kPosListed = 0x8000;
+constexpr uint32_t kMaxPosStates = 1024;
+struct PosHmm {
+  uint32_t stateCount = 0;
+  const uint8_t* stateTag = nullptr;  // tag number of each state
+  const uint8_t* statePos = nullptr;  // 0..3: B M E S
+  const double* start = nullptr;
+  const uint32_t* predFirst = nullptr;  // stateCount + 1 entries
+  const uint16_t* predFrom = nullptr;
+  const double* predLogp = nullptr;
+  const uint32_t* emitFirst = nullptr;  // kCharCount + 1 entries
+  const uint16_t* emitState = nullptr;  // state | kPosListed
+  const double* emitLogp = nullptr;
+};
+
 // A trie built in memory (the user's words): its tables, and the view of them.
 struct TrieStorage {
   std::vector<uint32_t> root;
@@ -118,11 +153,12 @@ inline uint32_t childHash(uint32_t firstChild, uint16_t code, uint32_t mask) {
 // as build_dict.py lays them out in nlpe.dict.
 void indexChildren(TrieStorage* t);
 
-// One user word: GBK character indexes as written (not folded) and the
-// frequency, or < 0 when none was given.
+// One user word: GBK character indexes as written (not folded), the
+// frequency, or < 0 when none was given, and the tag ("" for none).
 struct UserEntry {
   std::vector<uint16_t> codes;
   double freq;
+  std::string tag;
 };
 
 // Where skipped user-dictionary lines go (NLPE_LineReport in nlpe.h).
@@ -146,6 +182,14 @@ struct Dictionary {
   bool hmm;                        // join runs of single characters with the HMM
   bool folding;                    // look characters up through `fold`
   std::vector<uint8_t> charFlags;  // kCharNumeral | kCharUnit, by character index
+  // Tags: names by number, the number of each main and regional node's
+  // word, and the user's tags by looked-up form (the last one given).
+  const char (*tagNames)[kTagSize];
+  uint32_t tagCount;
+  const uint8_t* mainTags;
+  const uint8_t* regionalTags;
+  std::map<std::vector<uint16_t>, std::string> userTags;
+  PosHmm pos;
 
   // What the dictionary was built from, to tell whether the files changed:
   // nlpe.dict's header and size, and the user.dict text that was used
@@ -216,6 +260,9 @@ int parseUserDictionary(const char* text, size_t size, const char* file, const L
 // the reason in *reason when it is unusable.
 bool parseUserWord(const char* word, size_t size, bool utf8, double freq, UserEntry* entry,
                    const char** reason);
+
+// Whether `tag` is a usable tag: 1 to 7 ASCII letters.
+bool isUsableTag(const char* tag);
 
 // Whether user dictionary text is UTF-8, as the command would guess it of a
 // document (util::guessEncoding); anything else is read as GBK.

@@ -2,6 +2,8 @@
 // extension calls that set the cut's switches and add user words.
 #include "nlpe/nlpe.h"
 
+#include <math.h>
+#include <stdint.h>
 #include <string.h>
 
 #include <atomic>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "nlpe/cut_modes.h"
 #include "nlpe/dictionary.h"
 #include "nlpe/gbk.h"
 #include "nlpe/segment.h"
@@ -28,7 +31,7 @@ struct Library {
   bool folding = true;
   std::vector<UserEntry> callerWords;  // NLPE_LoadUserDict and NLPE_AddWord, in order
   LineReport report = {nullptr, nullptr};
-  int32_t lastError = NLPE_OK;
+  std::atomic<int32_t> lastError{NLPE_OK};  // NLPE_Cut sets it from any thread
   // The user trie lacks words or switches given since it was built. It is
   // rebuilt once, by the first cut that follows, so that adding n words one
   // at a time costs one build and not n. Cuts only load the flag while it
@@ -74,11 +77,14 @@ bool isMagnitude(uint16_t code) {
 }
 
 // Writes tokens into the caller's arrays, stopping when they are full.
+// posTags (NLPE_Cut with tags and the HMM on) gets the part-of-speech HMM's
+// tag number of each word it cut, kNoPosTag for the other tokens.
 struct Output {
   int32_t* ends;
   uint16_t* tags;
   int32_t capacity;
   int32_t count;
+  uint8_t* posTags;
 
   bool full() const { return count >= capacity; }
   // False when the arrays are full and the token was dropped.
@@ -90,6 +96,11 @@ struct Output {
     return true;
   }
 };
+
+// ASCII that jieba.posseg keeps in a block with Chinese characters.
+bool isPossegBlockByte(unsigned char c) {
+  return isAsciiAlnum(c) || c == '+' || c == '#' || c == '&' || c == '.' || c == '_';
+}
 
 bool isAsciiPunct(unsigned char c) {
   return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
@@ -189,7 +200,7 @@ void cutChineseRun(const Dictionary& d, int32_t start, int n, bool folded, bool 
     if (scale > 0) out->ends[out->count - 1] = start + 2 * scale;
     if (scale == n) return;
   }
-  cutRun(d, codes + scale, n - scale, folded, ws);
+  cutRun(d, codes + scale, n - scale, folded, ws, out->posTags != nullptr);
   size_t first = 0;
   if (afterNumber && scale == 0 && ws->ends[0] == 1 && isNumberUnit(codes[0])) {
     out->ends[out->count - 1] = start + 2;
@@ -205,6 +216,13 @@ void cutChineseRun(const Dictionary& d, int32_t start, int n, bool folded, bool 
   for (size_t k = first; k < last; k++) {
     *outEnds++ = base + 2 * ends[k];
     *outTags++ = kTagWord;
+  }
+  if (out->posTags != nullptr) {
+    uint8_t* posTags = out->posTags + out->count - first;
+    for (size_t k = first; k < last; k++) posTags[k] = kNoPosTag;
+    for (const auto& w : ws->posWords) {
+      if (w.first >= first && w.first < last) posTags[w.first] = w.second;
+    }
   }
   out->count += static_cast<int32_t>(last - first);
 }
@@ -280,6 +298,7 @@ static bool refreshUserTrie() {
   } catch (...) {
     library.dict->user = Trie();
     library.dict->userTables = TrieStorage();
+    library.dict->userTags.clear();
     return false;
   }
   library.userStale.store(false, std::memory_order_release);
@@ -297,6 +316,17 @@ void NLPE_SetLineReport(NLPE_LineReport report, void* context) {
   library.report = LineReport{report, context};
 }
 
+// Takes in the entries of user dictionary text, for the file and the
+// in-memory loader alike. Throws when memory runs out.
+static int32_t takeUserText(const char* text, size_t size, const char* name) {
+  std::vector<UserEntry> entries;
+  int taken = parseUserDictionary(text, size, name, library.report, &entries);
+  library.callerWords.insert(library.callerWords.end(), entries.begin(), entries.end());
+  library.lastError = NLPE_OK;
+  reapply();
+  return taken;
+}
+
 int32_t NLPE_LoadUserDict(const char* path) {
   if (path == nullptr || path[0] == '\0') {
     library.lastError = NLPE_ERROR_BAD_ARGUMENT;
@@ -311,12 +341,25 @@ int32_t NLPE_LoadUserDict(const char* path) {
                                                : NLPE_ERROR_UNREADABLE;
       return -1;
     }
-    std::vector<UserEntry> entries;
-    int taken = parseUserDictionary(text.data(), text.size(), path, library.report, &entries);
-    library.callerWords.insert(library.callerWords.end(), entries.begin(), entries.end());
-    library.lastError = NLPE_OK;
-    reapply();
-    return taken;
+    return takeUserText(text.data(), text.size(), path);
+  } catch (...) {
+    library.lastError = NLPE_ERROR_NO_MEMORY;
+    return -1;
+  }
+}
+
+int32_t NLPE_LoadUserDictData(const char* data, int64_t length, const char* name) {
+  if (length < 0 || (data == nullptr && length != 0)) {
+    library.lastError = NLPE_ERROR_BAD_ARGUMENT;
+    return -1;
+  }
+  if (length > kMaxUserDictSize) {
+    library.lastError = NLPE_ERROR_TOO_LARGE;
+    return -1;
+  }
+  try {
+    return takeUserText(data != nullptr ? data : "", static_cast<size_t>(length),
+                        name != nullptr ? name : "");
   } catch (...) {
     library.lastError = NLPE_ERROR_NO_MEMORY;
     return -1;
@@ -324,7 +367,12 @@ int32_t NLPE_LoadUserDict(const char* path) {
 }
 
 int32_t NLPE_AddWord(const char* word, int32_t encoding, int64_t frequency) {
-  if (word == nullptr || (encoding != NLPE_ENCODING_GBK && encoding != NLPE_ENCODING_UTF8)) {
+  return NLPE_AddWordTagged(word, encoding, frequency, nullptr);
+}
+
+int32_t NLPE_AddWordTagged(const char* word, int32_t encoding, int64_t frequency, const char* tag) {
+  if (word == nullptr || (encoding != NLPE_ENCODING_GBK && encoding != NLPE_ENCODING_UTF8) ||
+      (tag != nullptr && tag[0] != '\0' && !isUsableTag(tag))) {
     library.lastError = NLPE_ERROR_BAD_ARGUMENT;
     return 0;
   }
@@ -338,6 +386,7 @@ int32_t NLPE_AddWord(const char* word, int32_t encoding, int64_t frequency) {
       library.lastError = NLPE_ERROR_BAD_WORD;
       return 0;
     }
+    if (tag != nullptr) e.tag = tag;
     library.callerWords.push_back(std::move(e));
     library.lastError = NLPE_OK;
     reapply();
@@ -362,15 +411,8 @@ __attribute__((noinline)) static Workspace* threadWorkspace() {
   return &workspace;
 }
 
-static int32_t segmentText(const char* text, int32_t* boundaries, int32_t entryCount,
-                           uint16_t* tagBuffer) {
-  const Dictionary* d = library.dict;
-  if (d == nullptr || text == nullptr || boundaries == nullptr || tagBuffer == nullptr ||
-      entryCount < 1 || !refreshUserTrie())
-    return 0;
-  Workspace* ws = threadWorkspace();
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  Output out{boundaries, tagBuffer, entryCount, 0};
+// Cuts the NUL-terminated text p into *out (HS_Word_Sect's tokens).
+static void cutText(const Dictionary* d, const unsigned char* p, Workspace* ws, Output& out) {
   int32_t pos = 0;
   // The last token written is a number that may take a unit. Only a written
   // one: a number dropped for want of room must not hand its unit to the
@@ -403,6 +445,10 @@ static int32_t segmentText(const char* text, int32_t* boundaries, int32_t entryC
         bool folded;
         end = d->folding ? scanChineseRun<true>(*d, p, pos, ws, &n, &folded)
                          : scanChineseRun<false>(*d, p, pos, ws, &n, &folded);
+        if (out.posTags != nullptr) {
+          ws->posTouchBefore = pos > 0 && isPossegBlockByte(p[pos - 1]);
+          ws->posTouchAfter = isPossegBlockByte(p[end]);
+        }
         cutChineseRun(*d, pos, n, folded, afterNumber, ws, &out);
         afterNumber = false;
         break;
@@ -421,6 +467,16 @@ static int32_t segmentText(const char* text, int32_t* boundaries, int32_t entryC
     }
     pos = end;
   }
+}
+
+static int32_t segmentText(const char* text, int32_t* boundaries, int32_t entryCount,
+                           uint16_t* tagBuffer) {
+  const Dictionary* d = library.dict;
+  if (d == nullptr || text == nullptr || boundaries == nullptr || tagBuffer == nullptr ||
+      entryCount < 1 || !refreshUserTrie())
+    return 0;
+  Output out{boundaries, tagBuffer, entryCount, 0, nullptr};
+  cutText(d, reinterpret_cast<const unsigned char*>(text), threadWorkspace(), out);
   return 1;
 }
 
@@ -430,5 +486,105 @@ int32_t HS_Word_Sect(const char* text, int32_t* boundaries, int32_t entryCount, 
     return segmentText(text, boundaries, entryCount, tagBuffer);
   } catch (...) {
     return 0;
+  }
+}
+
+int64_t NLPE_WordFrequency(const char* word, int32_t encoding) {
+  const Dictionary* d = library.dict;
+  if (d == nullptr || word == nullptr ||
+      (encoding != NLPE_ENCODING_GBK && encoding != NLPE_ENCODING_UTF8))
+    return 0;
+  try {
+    if (!refreshUserTrie()) return 0;
+    UserEntry e;
+    const char* reason = nullptr;
+    if (!parseUserWord(word, strlen(word), encoding == NLPE_ENCODING_UTF8, 0, &e, &reason))
+      return 0;
+    bool folded = false;
+    if (d->folding) {
+      for (uint16_t& c : e.codes) {
+        folded |= d->fold[c] != c;
+        c = d->fold[c];
+      }
+    }
+    const int n = static_cast<int>(e.codes.size());
+    float logp = lookupWord(d->user, e.codes.data(), n);
+    if (logp == kDeleted) return 0;
+    if (logp == kNonWord) logp = lookupWord(d->main, e.codes.data(), n);
+    if (logp == kNonWord && folded) logp = lookupWord(d->regional, e.codes.data(), n);
+    if (logp == kNonWord) return 0;
+    return llround(exp(double(logp) - d->unknownLogp));
+  } catch (...) {
+    return 0;
+  }
+}
+
+int64_t NLPE_TotalFrequency(void) {
+  const Dictionary* d = library.dict;
+  return d == nullptr ? 0 : llround(exp(-d->unknownLogp));
+}
+
+// What NLPE_Cut keeps between calls on a thread: the text with a NUL after
+// it, and the default cut's arrays.
+struct CutBuffers {
+  std::string text;
+  std::vector<int32_t> ends;
+  std::vector<uint16_t> kinds;
+  std::vector<uint8_t> posTags;
+};
+
+static int32_t cutFailed(int32_t error) {
+  library.lastError.store(error, std::memory_order_relaxed);
+  return -1;
+}
+
+int32_t NLPE_Cut(const char* text, int32_t length, int32_t mode, int32_t withTags,
+                 NLPE_Token* tokens, int32_t capacity) {
+  const Dictionary* d = library.dict;
+  if (d == nullptr) return cutFailed(NLPE_ERROR_NO_DICTIONARY);
+  if (text == nullptr || capacity < 0 || (tokens == nullptr && capacity != 0) ||
+      (mode != NLPE_MODE_DEFAULT && mode != NLPE_MODE_SEARCH && mode != NLPE_MODE_ALL))
+    return cutFailed(NLPE_ERROR_BAD_ARGUMENT);
+  try {
+    if (!refreshUserTrie()) return cutFailed(NLPE_ERROR_NO_MEMORY);
+    static thread_local CutBuffers buffers;
+    CutBuffers& b = buffers;
+    const size_t size = length < 0 ? strlen(text) : static_cast<size_t>(length);
+    b.text.assign(text, size);  // NUL-terminated, as the cut reads it
+    const bool tags = withTags != 0;
+    const bool posHmm = tags && d->hmm;
+    Workspace* ws = threadWorkspace();
+    TokenSink sink{tokens, capacity, 0, tags};
+    // Pieces between NULs are cut alone; each NUL is a token of its own.
+    const unsigned char* all = reinterpret_cast<const unsigned char*>(b.text.c_str());
+    for (size_t start = 0; start <= size;) {
+      const size_t end = start + strlen(b.text.c_str() + start);
+      const int32_t pieceLength = static_cast<int32_t>(end - start);
+      if (pieceLength > 0 && mode == NLPE_MODE_ALL) {
+        emitAllTokens(*d, all + start, pieceLength, static_cast<int32_t>(start), ws, &sink);
+      } else if (pieceLength > 0) {
+        const size_t room = size_t(pieceLength) + 1;
+        if (b.ends.size() < room) {
+          b.ends.resize(room);
+          b.kinds.resize(room);
+          b.posTags.resize(room);
+        }
+        Output out{b.ends.data(), b.kinds.data(), static_cast<int32_t>(room), 0,
+                   posHmm ? b.posTags.data() : nullptr};
+        cutText(d, all + start, ws, out);
+        BaseCut cut{b.ends.data(), b.kinds.data(), out.posTags, out.count};
+        emitCutTokens(*d, all + start, static_cast<int32_t>(start), cut, mode == NLPE_MODE_SEARCH,
+                      &sink);
+      }
+      if (end < size) sink.add(static_cast<int32_t>(end), static_cast<int32_t>(end + 1), "x");
+      start = end + 1;
+    }
+    if (sink.count > INT32_MAX) return cutFailed(NLPE_ERROR_TOO_LARGE);
+    library.lastError.store(NLPE_OK, std::memory_order_relaxed);
+    return static_cast<int32_t>(sink.count);
+  } catch (const std::bad_alloc&) {
+    return cutFailed(NLPE_ERROR_NO_MEMORY);
+  } catch (...) {
+    return cutFailed(NLPE_ERROR_NO_MEMORY);
   }
 }

@@ -120,8 +120,81 @@ NLPE_API int32_t NLPE_AddWord(const char* word, int32_t encoding, int64_t freque
  * user.dict's words stay. */
 NLPE_API void NLPE_ClearWords(void);
 
-/* Why the last Dict_Init, NLPE_LoadUserDict or NLPE_AddWord of the process
- * failed, or NLPE_OK after one that succeeded. */
+/* NLPE_AddWord with a part-of-speech tag: 1 to 7 ASCII letters, jieba's
+ * tag set ("n", "nr", "v", ...). The tag replaces the word's dictionary
+ * tag; null or "" keeps the tag the word has (a word no dictionary tags
+ * is then tagged "x"). Returns 1, or 0 when the word or the tag is unusable
+ * (NLPE_LastError: NLPE_ERROR_BAD_WORD, NLPE_ERROR_BAD_ARGUMENT). */
+NLPE_API int32_t NLPE_AddWordTagged(const char* word, int32_t encoding, int64_t frequency,
+                                    const char* tag);
+
+/* NLPE_LoadUserDict over `length` bytes of user dictionary text in memory
+ * (the same format and encoding guess); `name` names it in line reports
+ * (null: ""). Returns the number of entries taken, or -1 for a null `data`
+ * with a nonzero length, a negative length or one over 64 MB
+ * (NLPE_ERROR_BAD_ARGUMENT, NLPE_ERROR_TOO_LARGE). */
+NLPE_API int32_t NLPE_LoadUserDictData(const char* data, int64_t length, const char* name);
+
+/* The frequency of a word (NUL-terminated, in `encoding`) as the cut uses
+ * it: a user word's, else the dictionary's; 0 when the word is in neither,
+ * was removed, is unusable or no dictionary is loaded. Frequencies are
+ * kept as log probabilities in single precision, so a large one comes back
+ * rounded (to about 7 significant digits). */
+NLPE_API int64_t NLPE_WordFrequency(const char* word, int32_t encoding);
+
+/* The dictionary's frequency total, which every word's probability is
+ * divided by (user words do not change it); 0 when no dictionary is
+ * loaded. */
+NLPE_API int64_t NLPE_TotalFrequency(void);
+
+/* ---- Tokens with offsets and part-of-speech tags ---- */
+
+/* Modes of NLPE_Cut. */
+#define NLPE_MODE_DEFAULT 0 /* HS_Word_Sect's tokens */
+#define NLPE_MODE_SEARCH 1  /* jieba's cut_for_search: words and their dictionary n-grams */
+#define NLPE_MODE_ALL 2     /* jieba's cut_all: every dictionary word in the text */
+
+/* One token: bytes start..end of the GBK text, and its part-of-speech tag,
+ * NUL-terminated ASCII ("" when tags were not asked for). */
+typedef struct NLPE_Token {
+  int32_t start;
+  int32_t end;
+  char tag[8];
+} NLPE_Token;
+
+/* Cuts `length` bytes of GBK `text` (`length` < 0: up to its NUL) in
+ * `mode`, writing at most `capacity` tokens into `tokens` (null when
+ * `capacity` is 0). Returns the number of tokens the whole text has, which
+ * may exceed `capacity` (call again with room for all of them), or -1 when
+ * no dictionary is loaded, an argument is unusable, memory ran out or the
+ * count does not fit (NLPE_LastError: NLPE_ERROR_NO_DICTIONARY,
+ * _BAD_ARGUMENT, _NO_MEMORY, _TOO_LARGE).
+ *
+ * NLPE_MODE_DEFAULT gives exactly HS_Word_Sect's tokens, in order, each
+ * starting where the one before ended. NLPE_MODE_SEARCH gives them too, and
+ * before each word of more than two characters its 2-grams that are
+ * dictionary words, then (more than three) its 3-grams. NLPE_MODE_ALL gives,
+ * for each position of a run of Chinese characters, every dictionary word
+ * starting there, and characters no word covers alone; runs of ASCII
+ * letters and digits are one token, and other text between spaces is one
+ * token, as jieba's cut_all has them. Tokens of these two modes overlap.
+ * A NUL inside `length` bytes is a token of its own.
+ *
+ * withTags nonzero: each token gets jieba's tag: a word the user tagged,
+ * the user's tag; a dictionary word, the dictionary's; a number (digits, or
+ * Chinese numerals joined as one word) "m"; letters, or letters and digits,
+ * "eng"; anything else "x" (a single character no dictionary lists
+ * included). With the HMM on (NLPE_SetHmm), the stretches of single
+ * characters it would join, and a single character beside ASCII letters
+ * or digits, are cut and tagged by jieba's part-of-speech HMM instead, as
+ * jieba.posseg does, so those tokens can differ from the untagged cut's.
+ * See docs/segmenter.md. Threads may cut at once, as with
+ * HS_Word_Sect. */
+NLPE_API int32_t NLPE_Cut(const char* text, int32_t length, int32_t mode, int32_t withTags,
+                          NLPE_Token* tokens, int32_t capacity);
+
+/* Why the last Dict_Init, NLPE_LoadUserDict(Data), NLPE_AddWord(Tagged) or
+ * NLPE_Cut of the process failed, or NLPE_OK after one that succeeded. */
 #define NLPE_OK 0
 #define NLPE_ERROR_NOT_FOUND 1  /* no such file (nlpe.dict, or the user dictionary) */
 #define NLPE_ERROR_UNREADABLE 2 /* not a regular file, or the system refuses it */
@@ -129,7 +202,8 @@ NLPE_API void NLPE_ClearWords(void);
 #define NLPE_ERROR_NO_MEMORY 4  /* memory ran out: the files may be sound */
 #define NLPE_ERROR_TOO_LARGE 5  /* a user dictionary over 64 MB */
 #define NLPE_ERROR_BAD_ARGUMENT 6
-#define NLPE_ERROR_BAD_WORD 7 /* NLPE_AddWord: the word is unusable */
+#define NLPE_ERROR_BAD_WORD 7      /* NLPE_AddWord: the word is unusable */
+#define NLPE_ERROR_NO_DICTIONARY 8 /* NLPE_Cut: no Dict_Init has succeeded */
 NLPE_API int32_t NLPE_LastError(void);
 
 #ifdef __cplusplus

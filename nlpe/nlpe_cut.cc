@@ -1,7 +1,8 @@
 // nlpe-cut: prints each input line's tokens separated by single spaces.
 //
 //   nlpe-cut [--encoding utf-8|gbk] [--dict DIR] [--user-dict FILE]...
-//            [--hmm|--no-hmm] [--no-fold] [--bench] [FILE]
+//            [--hmm|--no-hmm] [--no-fold] [--mode default|search|all] [--tags]
+//            [--bench] [FILE]
 //
 // Reads FILE (or stdin), one output line per input line. UTF-8 input is
 // converted to GBK for cutting and the tokens are printed as the original
@@ -11,6 +12,8 @@
 // --user-dict adds a user dictionary (UTF-8 or GBK) after the folder's
 // user.dict; every skipped line is named on stderr. --hmm turns on the
 // character HMM, --no-fold looks traditional characters up as they are.
+// --mode search and --mode all print NLPE_Cut's tokens of those modes
+// (jieba's cut_for_search and cut_all), --tags prints each as word/tag.
 // --bench reports the dictionary load time and the cutting throughput on
 // stderr. A failed write (a full disk) ends it with status 1.
 #include <errno.h>
@@ -53,7 +56,8 @@ std::string defaultDictDir() {
 
 const char kUsage[] =
     "usage: nlpe-cut [--encoding utf-8|gbk] [--dict DIR] [--user-dict FILE]...\n"
-    "                [--hmm|--no-hmm] [--no-fold] [--bench] [FILE]\n"
+    "                [--hmm|--no-hmm] [--no-fold] [--mode default|search|all] [--tags]\n"
+    "                [--bench] [FILE]\n"
     "Cuts each line of FILE (or stdin) into words, printed separated by spaces.\n"
     "  --encoding E      input encoding, utf-8 (default) or gbk; output is the same\n"
     "  --dict DIR        dictionary folder (default: VELMORA_DICT_DIR, else system/\n"
@@ -61,6 +65,10 @@ const char kUsage[] =
     "  --user-dict FILE  add the words of FILE (jieba's format, UTF-8 or GBK)\n"
     "  --hmm, --no-hmm   join unknown words with the character HMM (default: off)\n"
     "  --no-fold         look traditional characters up as they are\n"
+    "  --mode M          default (the default), search (words and their dictionary\n"
+    "                    2- and 3-grams) or all (every dictionary word), as jieba's\n"
+    "                    cut, cut_for_search and cut_all\n"
+    "  --tags            print each token as word/tag (jieba's part-of-speech tags)\n"
     "  --bench           report load time and throughput on stderr\n";
 
 int usage() {
@@ -81,7 +89,8 @@ bool writeOut(const std::string& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool utf8 = true, bench = false, hmm = false, fold = true;
+  bool utf8 = true, bench = false, hmm = false, fold = true, withTags = false;
+  int32_t mode = NLPE_MODE_DEFAULT;
   std::string dictDir = defaultDictDir();
   std::vector<const char*> userDicts;
   const char* input = nullptr;
@@ -95,6 +104,19 @@ int main(int argc, char** argv) {
       hmm = argv[i][2] == 'h';
     } else if (strcmp(argv[i], "--no-fold") == 0) {
       fold = false;
+    } else if (strcmp(argv[i], "--tags") == 0) {
+      withTags = true;
+    } else if (strcmp(argv[i], "--mode") == 0 && i + 1 < argc) {
+      const char* m = argv[++i];
+      if (strcmp(m, "default") == 0) {
+        mode = NLPE_MODE_DEFAULT;
+      } else if (strcmp(m, "search") == 0) {
+        mode = NLPE_MODE_SEARCH;
+      } else if (strcmp(m, "all") == 0) {
+        mode = NLPE_MODE_ALL;
+      } else {
+        return usage();
+      }
     } else if (strcmp(argv[i], "--encoding") == 0 && i + 1 < argc) {
       const char* e = argv[++i];
       if (strcmp(e, "utf-8") == 0 || strcmp(e, "utf8") == 0) {
@@ -157,6 +179,9 @@ int main(int argc, char** argv) {
   std::string gbk, out;
   std::vector<int32_t> origin, ends;
   std::vector<uint16_t> tags;
+  std::vector<NLPE_Token> tokens;
+  // Without a mode or tags, the two exports every caller uses cut.
+  const bool tokenCut = mode != NLPE_MODE_DEFAULT || withTags;
   // The cut is timed by the clock alone: the clock is read without entering
   // the system, while reading the processor time around every line (a
   // system call) cost the cut part of its cached dictionary and skewed it.
@@ -180,11 +205,23 @@ int main(int argc, char** argv) {
       }
     }
     size_t count = gbk.size() + 1;
-    ends.assign(count, 0);
-    tags.assign(count, nlpe::kTagFill);
+    int32_t result;
     Clock::time_point c0 = Clock::now();
-    int32_t result =
-        nlpe::wordSect(gbk.c_str(), ends.data(), static_cast<int32_t>(count), tags.data());
+    if (tokenCut) {
+      const int32_t length = static_cast<int32_t>(gbk.size());
+      result = NLPE_Cut(gbk.data(), length, mode, withTags, tokens.data(),
+                        static_cast<int32_t>(tokens.size()));
+      if (result > static_cast<int32_t>(tokens.size())) {
+        tokens.resize(static_cast<size_t>(result));
+        result = NLPE_Cut(gbk.data(), length, mode, withTags, tokens.data(), result);
+      }
+      count = result < 0 ? 0 : static_cast<size_t>(result);
+      result = result >= 0;
+    } else {
+      ends.assign(count, 0);
+      tags.assign(count, nlpe::kTagFill);
+      result = nlpe::wordSect(gbk.c_str(), ends.data(), static_cast<int32_t>(count), tags.data());
+    }
     cutTime += Clock::now() - c0;
     if (!nlpe::succeeded(result)) {
       fprintf(stderr, "nlpe-cut: cutting failed\n");
@@ -197,8 +234,21 @@ int main(int argc, char** argv) {
       nlpe::classify(g + k, &length);
       k += length;
     }
+    for (size_t k = 0; tokenCut && k < count; k++) {
+      const NLPE_Token& t = tokens[k];
+      if (k > 0) out.push_back(' ');
+      if (utf8) {
+        out.append(line + origin[t.start], origin[t.end] - origin[t.start]);
+      } else {
+        out.append(gbk, t.start, t.end - t.start);
+      }
+      if (withTags) {
+        out.push_back('/');
+        out.append(t.tag);
+      }
+    }
     int32_t start = 0;
-    for (size_t k = 0; k < count && ends[k] != 0; k++) {
+    for (size_t k = 0; !tokenCut && k < count && ends[k] != 0; k++) {
       if (k > 0) out.push_back(' ');
       if (utf8) {
         out.append(line + origin[start], origin[ends[k]] - origin[start]);

@@ -375,7 +375,7 @@ TEST_F(DictFileTest, RejectsMissingAndDamagedFiles) {
       {"extra byte", [](std::string* s) { s->push_back('\0'); }},
       {"magic", [](std::string* s) { (*s)[0] = 'X'; }},
       {"a file of the previous format", [](std::string* s) { *s = previousFormatFile(); }},
-      {"a later format", [](std::string* s) { putU32(s, 8, 4); }},
+      {"a later format", [](std::string* s) { putU32(s, 8, 5); }},
       {"node count", [](std::string* s) { putU32(s, 20, 0xFFFFFFF0u); }},
       {"bucket count not a power of two", [](std::string* s) { putU32(s, 48, 3); }},
       {"flipped byte", [](std::string* s) { (*s)[s->size() / 2] ^= 0x10; }},
@@ -441,6 +441,100 @@ TEST_F(DictFileTest, RejectsMissingAndDamagedFiles) {
   write("nlpe.dict", dictBytes);
   EXPECT_EQ(1, init(dirString())) << "the undamaged copy";
   EXPECT_EQ(1, init(dirString() + "/")) << "trailing separator";
+}
+
+// Where the tags and the part-of-speech HMM lie in nlpe.dict, from its
+// header's counts (the layout of dictionary.h).
+struct TagSections {
+  size_t tagNames, mainTags, regionalTags, posCounts, stateTag, statePos, start, predFirst,
+      predFrom, predLogp, emitFirst, emitState, emitLogp, end;
+  uint32_t tags, states, trans, emits;
+};
+
+TagSections tagSectionsOf(const std::string& s) {
+  const size_t kChars = 126 * 191;
+  const size_t nodes = getU32(s, 20), regional = getU32(s, 44);
+  TagSections x;
+  size_t at = align64(align64(align64(64 + 4 * kChars) + 12 * nodes) + 12 * kChars);
+  at += 64 * size_t(getU32(s, 48));                            // the main trie's end
+  at = align64(align64(align64(at) + 16 + 64) + 16 * kChars);  // the HMM's, then the fold
+  at = align64(align64(align64(at + 2 * kChars) + 4 * kChars) + 12 * regional);
+  at = align64(at + 12 * kChars) + 64 * size_t(getU32(s, 52));  // the regional trie's end
+  x.tags = getU32(s, 56);
+  x.tagNames = align64(at);
+  x.mainTags = align64(x.tagNames + 8 * size_t(x.tags));
+  x.regionalTags = align64(x.mainTags + nodes);
+  x.posCounts = align64(x.regionalTags + regional);
+  x.states = getU32(s, x.posCounts);
+  x.trans = getU32(s, x.posCounts + 4);
+  x.emits = getU32(s, x.posCounts + 8);
+  x.stateTag = x.posCounts + 64;
+  x.statePos = align64(x.stateTag + x.states);
+  x.start = align64(x.statePos + x.states);
+  x.predFirst = align64(x.start + 8 * size_t(x.states));
+  x.predFrom = align64(x.predFirst + 4 * (size_t(x.states) + 1));
+  x.predLogp = align64(x.predFrom + 2 * size_t(x.trans));
+  x.emitFirst = align64(x.predLogp + 8 * size_t(x.trans));
+  x.emitState = align64(x.emitFirst + 4 * (kChars + 1));
+  x.emitLogp = align64(x.emitState + 2 * size_t(x.emits));
+  x.end = x.emitLogp + 8 * size_t(x.emits);
+  return x;
+}
+
+// The tag sections and the part-of-speech HMM: each damage below, with the
+// checksum made right again, is refused, so a cut never reads a tag or a
+// state outside its tables.
+TEST_F(DictFileTest, RejectsDamagedTagSections) {
+  const TagSections x = tagSectionsOf(dictBytes);
+  ASSERT_EQ(dictBytes.size(), x.end) << "the layout the test assumes";
+  ASSERT_GT(x.tags, 1u);
+  ASSERT_GT(x.states, 1u);
+  ASSERT_GT(x.emits, 1u);
+  const uint32_t nan = 0x7FF80000u;  // the high half of a double NaN
+  const std::vector<std::pair<const char*, std::function<void(std::string*)>>> damage = {
+      {"no tags", [](std::string* s) { putU32(s, 56, 0); }},
+      {"more tags than a byte numbers", [](std::string* s) { putU32(s, 56, 257); }},
+      {"a field after the tag count", [](std::string* s) { putU32(s, 60, 1); }},
+      {"tag 0 not empty", [&](std::string* s) { (*s)[x.tagNames] = 'n'; }},
+      {"a tag name that is not letters", [&](std::string* s) { (*s)[x.tagNames + 8] = '1'; }},
+      {"a tag name without its NUL",
+       [&](std::string* s) { s->replace(x.tagNames + 8, 8, "abcdefgh"); }},
+      {"a word's tag past the names",
+       [&](std::string* s) { (*s)[x.mainTags + 1] = static_cast<char>(x.tags); }},
+      {"a regional word's tag past the names",
+       [&](std::string* s) { (*s)[x.regionalTags + 1] = static_cast<char>(0xFF); }},
+      {"too many states", [&](std::string* s) { putU32(s, x.posCounts, 5000); }},
+      {"a state's tag past the names",
+       [&](std::string* s) { (*s)[x.stateTag] = static_cast<char>(x.tags); }},
+      {"a state's position past S", [&](std::string* s) { (*s)[x.statePos] = 4; }},
+      {"a start probability not a number", [&](std::string* s) { putU32(s, x.start + 4, nan); }},
+      {"a predecessor past the states",
+       [&](std::string* s) {
+         (*s)[x.predFrom] = static_cast<char>(x.states & 0xFF);
+         (*s)[x.predFrom + 1] = static_cast<char>(x.states >> 8);
+       }},
+      {"predecessor lists that fall back",
+       [&](std::string* s) { putU32(s, x.predFirst + 4, x.trans + 1); }},
+      {"emission lists that end past E",
+       [&](std::string* s) { putU32(s, x.emitFirst + 4 * 126 * 191, x.emits + 1); }},
+      {"an emission's state past the states",
+       [&](std::string* s) {
+         (*s)[x.emitState] = static_cast<char>(x.states & 0xFF);
+         (*s)[x.emitState + 1] = static_cast<char>(x.states >> 8);
+       }},
+      {"a positive emission probability",
+       [&](std::string* s) { putU32(s, x.emitLogp + 4, 0x3FF00000u); }},
+  };
+  for (const auto& d : damage) {
+    std::string bytes = dictBytes;
+    d.second(&bytes);
+    reseal(&bytes);
+    write("nlpe.dict", bytes);
+    EXPECT_EQ(0, init(dirString())) << d.first;
+    EXPECT_EQ(NLPE_ERROR_DAMAGED, NLPE_LastError()) << d.first;
+  }
+  write("nlpe.dict", dictBytes);
+  EXPECT_EQ(1, init(dirString())) << "the undamaged copy";
 }
 
 // Files that still hold what is loaded are not built again, so a call must

@@ -62,4 +62,42 @@ TEST(NlpeThreadTest, ThreadsCuttingAtOnceAllSeeTheWordsAddedBefore) {
   EXPECT_EQ(before, cut(text)) << "the words are gone from the next cut";
 }
 
+// "start end tag" of each token NLPE_Cut gives, or "failed".
+std::string tokenCut(const std::string& text, int32_t mode) {
+  std::vector<NLPE_Token> tokens(text.size() * 4 + 8);
+  const int32_t n = NLPE_Cut(text.data(), static_cast<int32_t>(text.size()), mode, 1, tokens.data(),
+                             static_cast<int32_t>(tokens.size()));
+  if (n < 0 || n > static_cast<int32_t>(tokens.size())) return "failed";
+  std::string out;
+  for (int32_t k = 0; k < n; k++) {
+    out += std::to_string(tokens[k].start) + " " + std::to_string(tokens[k].end) + " " +
+           tokens[k].tag + "\n";
+  }
+  return out;
+}
+
+// Threads cutting with tags in every mode at once, with the part-of-speech
+// HMM and a tagged user word taken in by their first cut, all get what one
+// thread gets.
+TEST(NlpeThreadTest, ThreadsCuttingTokensAtOnceGetTheSameTokens) {
+  ASSERT_EQ(1, nlpe::dictInit(systemDir().c_str()));
+  NLPE_ClearWords();
+  NLPE_SetHmm(1);
+  const std::string text =
+      gbk("他来到了网易杭研大厦，李小福是创新办主任也是云计算方面的专家。24口交换机3.5公里");
+  ASSERT_EQ(1, NLPE_AddWordTagged("云计算", NLPE_ENCODING_UTF8, -1, "nz"));
+  const int32_t modes[] = {NLPE_MODE_DEFAULT, NLPE_MODE_SEARCH, NLPE_MODE_ALL};
+  std::vector<std::string> seen(9);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < seen.size(); t++)
+    threads.emplace_back([&, t] { seen[t] = tokenCut(text, modes[t % 3]); });
+  for (std::thread& t : threads) t.join();
+  for (size_t t = 0; t < seen.size(); t++) {
+    EXPECT_NE("failed", seen[t]) << "thread " << t;
+    EXPECT_EQ(tokenCut(text, modes[t % 3]), seen[t]) << "thread " << t;
+  }
+  NLPE_SetHmm(0);
+  NLPE_ClearWords();
+}
+
 }  // namespace

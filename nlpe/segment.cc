@@ -1,5 +1,9 @@
 #include "nlpe/segment.h"
 
+#include <math.h>
+
+#include <algorithm>
+
 #include "nlpe/gbk.h"
 
 #if defined(__SSE2__)
@@ -176,13 +180,149 @@ void cutHmm(const Dictionary& d, const uint16_t* codes, int n, int offset, Works
   if (next < n) ws->ends.push_back(offset + n);
 }
 
-// Flushes the single characters codes[from..to) met on the best path.
-void flushSingles(const Dictionary& d, const uint16_t* codes, int from, int to, bool regional,
-                  Workspace* ws) {
+// Emits codes[0..n) as cut by jieba's part-of-speech HMM (posseg's
+// viterbi): states are (position, tag) pairs, each character tries the
+// states its list names that a state before it can reach, and ties go to
+// the later state. Each word gets the tag of its last character's state
+// (a word cut short at the end, that of its first).
+void cutPosHmmPiece(const Dictionary& d, const uint16_t* codes, int n, int offset, Workspace* ws) {
+  enum { E = 2, S = 3 };  // positions: B M E S
+  const PosHmm& h = d.pos;
+  const uint32_t states = h.stateCount;
+  const double kMissing = -3.14e100;  // an emission the model lacks, as posseg scores it
+  const size_t cells = size_t(n) * states;
+  if (ws->posScore.size() < cells) {
+    ws->posScore.resize(cells);
+    ws->posBack.resize(cells);
+    ws->posLive.resize(cells);
+  }
+  ws->posEmit.resize(states);
+  ws->posObs.resize(states);
+  double* score = ws->posScore.data();
+  uint16_t* back = ws->posBack.data();
+  uint8_t* live = ws->posLive.data();
+  double* emit = ws->posEmit.data();
+  uint8_t* obs = ws->posObs.data();
+  // Emissions of codes[t] into emit[], the states its list names into
+  // obs[]; false when it has no list (any state may emit it).
+  auto loadChar = [&](int t) {
+    std::fill(emit, emit + states, kMissing);
+    std::fill(obs, obs + states, uint8_t(0));
+    bool listed = false;
+    for (uint32_t k = h.emitFirst[codes[t]]; k < h.emitFirst[codes[t] + 1]; k++) {
+      const uint32_t y = h.emitState[k] & ~kPosListed;
+      emit[y] = h.emitLogp[k];
+      if (h.emitState[k] & kPosListed) {
+        obs[y] = 1;
+        listed = true;
+      }
+    }
+    return listed;
+  };
+  if (!loadChar(0)) std::fill(obs, obs + states, uint8_t(1));
+  for (uint32_t y = 0; y < states; y++) {
+    live[y] = obs[y];
+    if (obs[y]) score[y] = h.start[y] + emit[y];
+  }
+  for (int t = 1; t < n; t++) {
+    const double* prevScore = score + size_t(t - 1) * states;
+    const uint8_t* prevLive = live + size_t(t - 1) * states;
+    double* cur = score + size_t(t) * states;
+    uint16_t* curBack = back + size_t(t) * states;
+    uint8_t* curLive = live + size_t(t) * states;
+    const bool listed = loadChar(t);
+    // The states a live state before can move to, and those of them the
+    // character's list names; none named: all it can move to.
+    bool anyNamed = false, anyReachable = false;
+    for (uint32_t y = 0; y < states; y++) {
+      bool reachable = false;
+      for (uint32_t k = h.predFirst[y]; k < h.predFirst[y + 1] && !reachable; k++)
+        reachable = prevLive[h.predFrom[k]] != 0;
+      curLive[y] = reachable;
+      anyReachable |= reachable;
+      anyNamed |= reachable && (!listed || obs[y]);
+    }
+    for (uint32_t y = 0; y < states; y++) {
+      if (anyNamed && listed && !obs[y]) curLive[y] = 0;
+      if (!anyReachable) curLive[y] = 1;  // no way on: every state, as posseg does
+    }
+    for (uint32_t y = 0; y < states; y++) {
+      if (!curLive[y]) continue;
+      double best = -HUGE_VAL;
+      int from = -1;
+      for (uint32_t k = h.predFirst[y]; k < h.predFirst[y + 1]; k++) {
+        const uint32_t y0 = h.predFrom[k];
+        if (!prevLive[y0]) continue;
+        const double v = prevScore[y0] + h.predLogp[k] + emit[y];
+        if (v >= best) {
+          best = v;
+          from = int(y0);
+        }
+      }
+      if (from < 0) {  // no transition in: the last live state, scored impossible
+        for (uint32_t y0 = 0; y0 < states; y0++) {
+          if (prevLive[y0]) from = int(y0);
+        }
+        if (from < 0) from = 0;
+      }
+      cur[y] = best;
+      curBack[y] = static_cast<uint16_t>(from);
+    }
+  }
+  const double* last = score + size_t(n - 1) * states;
+  const uint8_t* lastLive = live + size_t(n - 1) * states;
+  int state = -1;
+  for (uint32_t y = 0; y < states; y++) {
+    if (lastLive[y] && (state < 0 || last[y] >= last[state])) state = int(y);
+  }
+  // Walk back, writing the path's states into back[t * states].
+  for (int t = n - 1; t >= 0; t--) {
+    const int prev = t > 0 ? back[size_t(t) * states + state] : 0;
+    back[size_t(t) * states] = static_cast<uint16_t>(state);
+    state = prev;
+  }
+  // A word ends at each E and S state. Words start where the one before
+  // ended, so a path the model should not take (an S after a B) still
+  // covers every character once.
+  int next = 0;
+  auto word = [&](int end, int tagState) {
+    ws->ends.push_back(offset + end);
+    ws->posWords.emplace_back(uint32_t(ws->ends.size() - 1), h.stateTag[tagState]);
+    next = end;
+  };
+  for (int t = 0; t < n; t++) {
+    const int st = back[size_t(t) * states];
+    const int position = h.statePos[st];
+    if (position == S && next < t) word(t, back[size_t(next) * states]);
+    if (position == E || position == S) word(t + 1, st);
+  }
+  if (next < n) word(n, back[size_t(next) * states]);
+}
+
+// The part-of-speech HMM keeps a score per state and character: a stretch
+// longer than this (only text of characters no word knows has one) is cut
+// in pieces of this many characters, so that its tables stay a few MB.
+constexpr int kPosMaxStretch = 1024;
+
+void cutPosHmm(const Dictionary& d, const uint16_t* codes, int n, int offset, Workspace* ws) {
+  for (int from = 0; from < n; from += kPosMaxStretch) {
+    const int len = n - from < kPosMaxStretch ? n - from : kPosMaxStretch;
+    cutPosHmmPiece(d, codes + from, len, offset + from, ws);
+  }
+}
+
+// Flushes the single characters codes[from..to) met on the best path of a
+// run of n characters.
+template <bool kPos>
+void flushSingles(const Dictionary& d, const uint16_t* codes, int from, int to, int n,
+                  bool regional, Workspace* ws) {
   int len = to - from;
-  bool join = d.hmm && len > 1 && lookupWord(d.user, codes + from, len) == kNonWord &&
-              lookupWord(d.main, codes + from, len) == kNonWord &&
-              (!regional || lookupWord(d.regional, codes + from, len) == kNonWord);
+  const bool touches =
+      kPos && ((from == 0 && ws->posTouchBefore) || (to == n && ws->posTouchAfter));
+  bool join =
+      d.hmm && (touches || (len > 1 && lookupWord(d.user, codes + from, len) == kNonWord &&
+                            lookupWord(d.main, codes + from, len) == kNonWord &&
+                            (!regional || lookupWord(d.regional, codes + from, len) == kNonWord)));
   if (!join) {
     for (int k = from + 1; k <= to; k++) ws->ends.push_back(k);
     return;
@@ -191,8 +331,12 @@ void flushSingles(const Dictionary& d, const uint16_t* codes, int from, int to, 
   int start = from;
   for (int k = from; k <= to; k++) {
     if (k < to && !(d.charFlags[codes[k]] & kCharNumeral)) continue;
-    if (k - start > 1) {
-      cutHmm(d, codes + start, k - start, start, ws);
+    if (k - start > 1 || (touches && k - start == 1)) {
+      if (kPos) {
+        cutPosHmm(d, codes + start, k - start, start, ws);
+      } else {
+        cutHmm(d, codes + start, k - start, start, ws);
+      }
     } else if (k > start) {
       ws->ends.push_back(k);
     }
@@ -260,7 +404,78 @@ float lookupWord(const Trie& t, const uint16_t* codes, int n) {
   return logp;
 }
 
-void cutRun(const Dictionary& d, const uint16_t* codes, int n, bool regional, Workspace* ws) {
+uint32_t findWordNode(const Trie& t, const uint16_t* codes, int n) {
+  if (t.empty() || n < 1) return 0;
+  uint32_t r = t.root[codes[0]];
+  for (int k = 1; k < n && r != 0; k++) {
+    const Node& nd = t.nodes[r];
+    const Node* first = t.nodes + nd.firstChild;
+    const Node* last = first + nd.childCount;
+    const Node* c = std::lower_bound(first, last, codes[k],
+                                     [](const Node& a, uint16_t code) { return a.code < code; });
+    r = c != last && c->code == codes[k] ? uint32_t(c - t.nodes) : 0;
+  }
+  return r != 0 && t.nodes[r].logp != kNonWord ? r : 0;
+}
+
+bool isCutWord(const Dictionary& d, const uint16_t* codes, int n, bool regional) {
+  const float user = lookupWord(d.user, codes, n);
+  if (user != kNonWord) return user != kDeleted;
+  return lookupWord(d.main, codes, n) != kNonWord ||
+         (regional && lookupWord(d.regional, codes, n) != kNonWord);
+}
+
+void wordEndsFrom(const Dictionary& d, const uint16_t* codes, int i, int n, bool regional,
+                  std::vector<int32_t>* ends) {
+  const size_t before = ends->size();
+  auto collect = [&](const Trie& t) {
+    if (t.empty()) return;
+    walkPrefixes(t, codes, i, n, [&](int j, const Node& nd) {
+      if (nd.logp != kNonWord) ends->push_back(j);
+      return true;
+    });
+  };
+  collect(d.user);
+  collect(d.main);
+  if (regional) collect(d.regional);
+  std::sort(ends->begin() + before, ends->end());
+  ends->erase(std::unique(ends->begin() + before, ends->end()), ends->end());
+  // Keep only the ends of words as the cut sees them (a user's removal wins).
+  size_t kept = before;
+  for (size_t k = before; k < ends->size(); k++) {
+    const int32_t j = (*ends)[k];
+    if (isCutWord(d, codes + i, j - i, regional)) (*ends)[kept++] = j;
+  }
+  ends->resize(kept);
+}
+
+namespace {
+
+// Walks the best path in ws->next, writing word ends and flushing the
+// stretches of single characters on it.
+template <bool kPos>
+void walkPath(const Dictionary& d, const uint16_t* codes, int n, bool regional, Workspace* ws) {
+  const int32_t* next = ws->next.data();
+  ws->ends.clear();
+  if (kPos) ws->posWords.clear();
+  int singles = 0;  // start of the pending stretch of single characters
+  for (int x = 0; x < n;) {
+    int y = next[x];
+    if (y - x == 1) {
+      x = y;
+      continue;
+    }
+    if (singles < x) flushSingles<kPos>(d, codes, singles, x, n, regional, ws);
+    ws->ends.push_back(y);
+    x = singles = y;
+  }
+  if (singles < n) flushSingles<kPos>(d, codes, singles, n, n, regional, ws);
+}
+
+}  // namespace
+
+void cutRun(const Dictionary& d, const uint16_t* codes, int n, bool regional, Workspace* ws,
+            bool posHmm) {
   if (ws->score.size() < size_t(n) + 1) {
     ws->score.resize(size_t(n) + 1);
     ws->next.resize(size_t(n) + 1);
@@ -271,20 +486,11 @@ void cutRun(const Dictionary& d, const uint16_t* codes, int n, bool regional, Wo
   } else {
     scoreRun<true>(d, codes, n, regional, ws->score.data(), next);
   }
-
-  ws->ends.clear();
-  int singles = 0;  // start of the pending stretch of single characters
-  for (int x = 0; x < n;) {
-    int y = next[x];
-    if (y - x == 1) {
-      x = y;
-      continue;
-    }
-    if (singles < x) flushSingles(d, codes, singles, x, regional, ws);
-    ws->ends.push_back(y);
-    x = singles = y;
+  if (posHmm) {
+    walkPath<true>(d, codes, n, regional, ws);
+  } else {
+    walkPath<false>(d, codes, n, regional, ws);
   }
-  if (singles < n) flushSingles(d, codes, singles, n, regional, ws);
 }
 
 }  // namespace nlpe

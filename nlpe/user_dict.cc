@@ -1,6 +1,7 @@
 // Parsing user dictionaries and building the user trie layered over the
 // main one.
 #include <math.h>
+#include <stddef.h>
 #include <string.h>
 
 #include <algorithm>
@@ -120,7 +121,15 @@ bool parseLine(const char* p, const char* end, bool utf8, UserEntry* e, const ch
     e->freq = f;
     next++;
   }
-  if (next < count && isLetters(fields[next][0], fields[next][1])) next++;  // the tag
+  e->tag.clear();
+  if (next < count && isLetters(fields[next][0], fields[next][1])) {
+    if (fields[next][1] - fields[next][0] >= static_cast<ptrdiff_t>(kTagSize)) {
+      *reason = "the tag is longer than 7 letters";
+      return false;
+    }
+    e->tag.assign(fields[next][0], fields[next][1]);
+    next++;
+  }
   if (next < count) {
     *reason = next == 1 ? "the frequency is not a whole number" : "unexpected text after the word";
     return false;
@@ -185,10 +194,16 @@ bool isUtf8Text(const char* text, size_t size) {
   return util::guessEncoding(text, size).encoding == util::TextEncoding::kUtf8;
 }
 
+bool isUsableTag(const char* tag) {
+  const size_t n = strlen(tag);
+  return n < kTagSize && isLetters(tag, tag + n);
+}
+
 bool parseUserWord(const char* word, size_t size, bool utf8, double freq, UserEntry* e,
                    const char** reason) {
   if (!wordCodes(word, word + size, utf8, &e->codes, reason)) return false;
   e->freq = std::min(freq, kMaxFreq);
+  e->tag.clear();
   return true;
 }
 
@@ -224,6 +239,7 @@ int parseUserDictionary(const char* text, size_t size, const char* file, const L
 void buildUserTrie(const std::vector<UserEntry>& entries, Dictionary* d) {
   d->user = Trie();
   d->userTables = TrieStorage();
+  d->userTags.clear();
   if (entries.empty()) return;
   const double logTotal = -d->unknownLogp;
   // The form each entry is looked up as, and the last entry of each word.
@@ -235,6 +251,8 @@ void buildUserTrie(const std::vector<UserEntry>& entries, Dictionary* d) {
       for (uint16_t& c : forms[k]) c = d->fold[c];
     }
     last[forms[k]] = k;
+    // A later entry without a tag keeps the word's tag, as in jieba.
+    if (!entries[k].tag.empty()) d->userTags[forms[k]] = entries[k].tag;
   }
 
   // First the words with a frequency.

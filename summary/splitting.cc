@@ -19,25 +19,32 @@ namespace velmora {
 class Splitting::PassScope {
  public:
   explicit PassScope(Splitting& splitting) : splitting_(splitting) {
-    advance((splitting_.passNumber_ & 1u) != 0 ? 2u : 1u);
+    splitting_.advancePass((splitting_.passNumber_ & 1u) != 0 ? 2u : 1u);
   }
-  ~PassScope() { advance(1u); }
+  ~PassScope() { splitting_.advancePass(1u); }
   PassScope(const PassScope&) = delete;
   PassScope& operator=(const PassScope&) = delete;
 
  private:
-  // When the numbers wrap, every mark is forgotten, so that no old one
-  // matches a new pass. New marks are the zeros of the engine's pages.
-  void advance(uint32_t step) {
-    uint32_t before = splitting_.passNumber_;
-    splitting_.passNumber_ += step;
-    if (splitting_.passNumber_ < before) {
-      for (SlotWork& work : splitting_.slotWork_) work.spreadPass = 0;
-    }
-  }
-
   Splitting& splitting_;
 };
+
+// When the numbers wrap, every mark is forgotten, so that no old one
+// matches a new pass. New marks are the zeros of the engine's pages.
+void Splitting::advancePass(uint32_t step) {
+  uint32_t before = passNumber_;
+  passNumber_ += step;
+  if (passNumber_ < before) {
+    for (SlotWork& work : slotWork_) work.spreadPass = 0;
+  }
+}
+
+void Splitting::beginPass(const TokenSlots* slots) {
+  advancePass((passNumber_ & 1u) != 0 ? 2u : 1u);
+  if (slots != nullptr && !slots->overflowed && slots->listsFresh) sweepSpreads(*slots);
+}
+
+void Splitting::endPass() { advancePass(1u); }
 
 Splitting::Splitting(const WordTable& words, Sentences& sentences, TopWords& top)
     : words_(words), sentences_(sentences), top_(top), passNumber_(0) {
@@ -88,13 +95,12 @@ bool mayStartDelimiter(char c) {
 
 int32_t findDelimiter(const char* token) { return delimiterOf(token, std::strlen(token)); }
 
-void Splitting::splitAndWeigh(const char* text, int32_t entryCount, const int32_t* boundaries,
-                              const TokenSlots* slots) {
+int32_t Splitting::splitAndWeigh(const char* text, int32_t entryCount, const int32_t* boundaries,
+                                 const TokenSlots* slots) {
+  int32_t style = detectFullStop(text);
   // Records from an earlier request may have filled the array (no reset in
   // between); then there is no open record to fill.
-  if (!sentences_.hasOpen()) return;
-  int32_t style = detectFullStop(text);
-  if (style < 0) return;
+  if (style < 0 || !sentences_.hasOpen()) return style;
   int32_t expected = kFullStops[style].delimiterIndex;
 
   PassScope scope(*this);
@@ -148,7 +154,7 @@ void Splitting::splitAndWeigh(const char* text, int32_t entryCount, const int32_
     int32_t fragmentLength = sentenceEnd - sentenceStart;
     if (fragmentLength >= kMinSentenceLength && fragmentLength <= kMaxSentenceLength &&
         delimiter == expected) {
-      if (sentences_.close(sentenceStart, sentenceEnd)) return;
+      if (sentences_.close(sentenceStart, sentenceEnd)) return style;
     }
     // Kept for compatibility: in the "。" style a "." (a decimal point, an
     // abbreviation) does not move the start, and the fragment goes on.
@@ -157,6 +163,7 @@ void Splitting::splitAndWeigh(const char* text, int32_t entryCount, const int32_
     if (!(delimiter == kAsciiFullStopIndex && expected == kIdeographicFullStopIndex))
       sentenceStart = sentenceEnd;
   }
+  return style;
 }
 
 }  // namespace velmora

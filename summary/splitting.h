@@ -34,9 +34,10 @@ class Splitting {
   // Cuts the text into sentence records and weighs their words. With the
   // `slots` of the counting pass over the same boundaries, the words are
   // not looked up again and their spreads come from two sweeps; the results
-  // are the same.
-  void splitAndWeigh(const char* text, int32_t entryCount, const int32_t* boundaries,
-                     const TokenSlots* slots = nullptr);
+  // are the same. Returns the full-stop style it cut at (detectFullStop),
+  // -1 when there is none.
+  int32_t splitAndWeigh(const char* text, int32_t entryCount, const int32_t* boundaries,
+                        const TokenSlots* slots = nullptr);
   // Attaches a word token to the open record and offers it to the lists.
   void weighWord(const char* token);
   // The same for a token whose slot is known (-1: not in the table), and
@@ -54,8 +55,17 @@ class Splitting {
   // released. Only slots the word table used carry a mark.
   void forgetAttachments();
 
+  // A weighing pass over another cut of the text (the reader's): between
+  // the two calls weighSlot caches spreads as splitAndWeigh's pass does,
+  // taking them from the counting pass's `slots` when they are fresh.
+  void beginPass(const TokenSlots* slots);
+  void endPass();
+
  private:
   class PassScope;
+
+  // Moves the pass number on by `step`; see PassScope.
+  void advancePass(uint32_t step);
 
   // Fills the spread cache of every slot with a list for the running pass,
   // from the counting pass's token slots.

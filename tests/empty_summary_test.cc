@@ -6,11 +6,20 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "nlpe/gbk_utf8.h"
 #include "sample_files.h"
 #include "velmora.h"
 
 namespace {
+
+std::string toGbk(const std::string& utf8) {
+  std::string out;
+  std::vector<int32_t> origin;
+  nlpe::utf8ToGbk(utf8.data(), utf8.size(), &out, &origin);
+  return out;
+}
 
 // A sample in GBK (VELMORA_SAMPLES_DIR) or in UTF-8 (its sibling folder).
 std::string sample(const char* name, bool utf8) {
@@ -83,6 +92,8 @@ TEST_F(EmptySummary, ReasonAndNeededBytesAreWhatAskingAgainFinds) {
     ASSERT_GE(got.result, 0);
     EXPECT_EQ(c.reason, got.reason);
     EXPECT_EQ(c.reason == VELMORA_EMPTY_NONE, got.result > 0);
+    // The message of a request that succeeded is why its summary is empty.
+    EXPECT_STREQ(Velmora_EmptyReasonText(c.reason), Velmora_ErrorMessage(gbk));
 
     // Asked again with room for any summary: the whole summary.
     Settings whole = c.settings;
@@ -124,12 +135,31 @@ TEST_F(EmptySummary, ReasonAndNeededBytesAreWhatAskingAgainFinds) {
 }
 
 TEST_F(EmptySummary, NoSentenceKeywordsAloneAndFailedCalls) {
-  // No full stop at all: nothing to pick at any capacity.
-  const std::string noStop = "\xBD\xF1\xCC\xEC\xCC\xEC\xC6\xF8\xBA\xDC\xBA\xC3";  // 今天天气很好
-  Outcome o = summarize(gbk, noStop, {5, 0, 100});
-  EXPECT_EQ(0, o.result);
-  EXPECT_EQ(VELMORA_EMPTY_NO_SENTENCE, o.reason);
-  EXPECT_EQ(0, o.needed);
+  // Nothing to pick at any capacity: the text's full stops say which of
+  // the two reasons it is, on either engine, and so does the message.
+  struct NoSummary {
+    const char* label;
+    const char* utf8;
+    int32_t reason;
+  };
+  const NoSummary cases[] = {
+      {"no full stop", "今天天气很好", VELMORA_EMPTY_FEW_FULL_STOPS},
+      {"one full stop", "今天天气很好。", VELMORA_EMPTY_FEW_FULL_STOPS},
+      {"each full stop once", "今天天气很好。明天下雨．后天刮风.", VELMORA_EMPTY_FEW_FULL_STOPS},
+      {"only marks and spaces", "！？ ， ", VELMORA_EMPTY_FEW_FULL_STOPS},
+      {"full stop twice, short sentences", "今天天气很好。明天下雨。", VELMORA_EMPTY_NO_SENTENCE},
+      {"ASCII full stop twice, short sentences", "It rains. It pours.", VELMORA_EMPTY_NO_SENTENCE},
+  };
+  for (const NoSummary& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (VelmoraEngine* engine : {gbk, utf8}) {
+      Outcome o = summarize(engine, engine == gbk ? toGbk(c.utf8) : c.utf8, {5, 0, 100});
+      EXPECT_EQ(0, o.result);
+      EXPECT_EQ(c.reason, o.reason);
+      EXPECT_EQ(0, o.needed);
+      EXPECT_STREQ(Velmora_EmptyReasonText(c.reason), Velmora_ErrorMessage(engine));
+    }
+  }
 
   // Keywords alone make no summary.
   const std::string tea = sample("tea", false);
@@ -139,6 +169,7 @@ TEST_F(EmptySummary, NoSentenceKeywordsAloneAndFailedCalls) {
   ASSERT_NE(nullptr, report);
   EXPECT_EQ(VELMORA_EMPTY_KEYWORDS_ONLY, report->emptyReason);
   EXPECT_EQ(0, report->neededBytes);
+  EXPECT_STREQ("", Velmora_ErrorMessage(gbk));  // no summary was asked for
   Velmora_FreeReport(report);
   int32_t needed = -1;
   EXPECT_EQ(VELMORA_EMPTY_KEYWORDS_ONLY, Velmora_EmptyReason(gbk, &needed));

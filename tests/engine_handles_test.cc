@@ -437,6 +437,130 @@ TEST(EngineHandles, KeywordsAloneAreTheKeywordsOfTheWholeRequest) {
             Velmora_Summarize(pair.gbk, "abc", 3, nullptr, 0, 5, 0, nullptr, 0));
 }
 
+// Velmora_Keywords: TF-IDF with every tag is the keywords-alone request;
+// TextRank and a tag list cut with tags, which the report carries; the
+// UTF-8 engine gives the GBK engine's words; unusable calls are named.
+TEST(EngineHandles, KeywordsByMethodAndTags) {
+  EnginePair pair;
+  ASSERT_TRUE(pair.opened()) << Velmora_ErrorMessage(nullptr);
+  int compared = 0;
+  for (size_t i = 0; i < 30; i++) {
+    const Document& doc = documents()[i];
+    if (!doc.gbkOnly) continue;
+    SCOPED_TRACE("document " + std::to_string(i));
+    const std::string text = gbk(doc.text);
+    const std::string title = gbk(doc.title);
+    VelmoraStructText structs[1] = {{title.c_str(), -1, 3}};
+    const int32_t structCount = title.empty() ? 0 : 1;
+    const int32_t length = static_cast<int32_t>(text.size());
+    VelmoraReport* alone = nullptr;
+    VelmoraReport* tfidf = nullptr;
+    ASSERT_EQ(0, Velmora_SummarizeReport(pair.gbk, text.data(), length, structs, structCount, 5, 0,
+                                         10, nullptr, 0, &alone));
+    ASSERT_EQ(VELMORA_OK, Velmora_Keywords(pair.gbk, text.data(), length, structs, structCount,
+                                           VELMORA_KEYWORDS_TFIDF, 10, "", &tfidf));
+    ASSERT_EQ(alone->keywordCount, tfidf->keywordCount);
+    EXPECT_EQ(VELMORA_PATH_NONE, tfidf->path);
+    EXPECT_EQ(VELMORA_EMPTY_KEYWORDS_ONLY, tfidf->emptyReason);
+    for (int32_t k = 0; k < tfidf->keywordCount; k++) {
+      EXPECT_STREQ(alone->keywords[k].word, tfidf->keywords[k].word);
+      EXPECT_EQ(alone->keywords[k].weight, tfidf->keywords[k].weight);
+      EXPECT_STREQ("", tfidf->keywordTags + 8 * k);
+    }
+    Velmora_FreeReport(alone);
+    Velmora_FreeReport(tfidf);
+
+    struct Asked {
+      int32_t method;
+      const char* tags;
+      const char* allowed;  // the tags a keyword may have, each followed by a space
+    } asked[] = {{VELMORA_KEYWORDS_TEXTRANK, nullptr, nullptr},
+                 {VELMORA_KEYWORDS_TEXTRANK, "ns,n,vn,v", "ns n vn v "},
+                 {VELMORA_KEYWORDS_TFIDF, "n vn", "n vn "}};
+    for (const Asked& a : asked) {
+      SCOPED_TRACE(std::to_string(a.method) + " " + (a.tags != nullptr ? a.tags : "null"));
+      VelmoraReport* gbkReport = nullptr;
+      VelmoraReport* utf8Report = nullptr;
+      ASSERT_EQ(VELMORA_OK, Velmora_Keywords(pair.gbk, text.data(), length, structs, structCount,
+                                             a.method, 0, a.tags, &gbkReport));
+      VelmoraStructText utf8Structs[1] = {{doc.title.c_str(), -1, 3}};
+      ASSERT_EQ(VELMORA_OK, Velmora_Keywords(pair.utf8, doc.text.c_str(), -1, utf8Structs,
+                                             structCount, a.method, 0, a.tags, &utf8Report));
+      ASSERT_EQ(VELMORA_KEYWORDS_MADE, gbkReport->keywordState);
+      EXPECT_GT(gbkReport->keywordCount, 0);
+      EXPECT_LE(gbkReport->keywordCount, 100);
+      ASSERT_EQ(gbkReport->keywordCount, utf8Report->keywordCount);
+      for (int32_t k = 0; k < gbkReport->keywordCount; k++) {
+        EXPECT_EQ(gbk(utf8Report->keywords[k].word), gbkReport->keywords[k].word);
+        EXPECT_EQ(gbkReport->keywords[k].weight, utf8Report->keywords[k].weight);
+        const std::string tag = gbkReport->keywordTags + 8 * k;
+        EXPECT_EQ(tag, utf8Report->keywordTags + 8 * k);
+        EXPECT_FALSE(tag.empty());
+        if (a.allowed != nullptr) {
+          EXPECT_NE(std::string(a.allowed).find(tag + " "), std::string::npos) << tag;
+        }
+        if (k > 0) {
+          EXPECT_LE(gbkReport->keywords[k].weight, gbkReport->keywords[k - 1].weight);
+        }
+      }
+      if (a.method == VELMORA_KEYWORDS_TEXTRANK) {
+        EXPECT_EQ(1.0, gbkReport->keywords[0].weight);
+      }
+      Velmora_FreeReport(gbkReport);
+      Velmora_FreeReport(utf8Report);
+    }
+    compared++;
+  }
+  EXPECT_GT(compared, 10);
+
+  VelmoraReport* report = nullptr;
+  struct Refused {
+    const char* label;
+    VelmoraEngine* engine;
+    const char* text;
+    int32_t method;
+    int32_t count;
+    const char* tags;
+    VelmoraReport** report;
+    int32_t code;
+    const char* said;  // part of the message
+  } refused[] = {
+      {"no report", pair.gbk, "abc", VELMORA_KEYWORDS_TFIDF, 5, nullptr, nullptr,
+       VELMORA_ERROR_BAD_ARGUMENT, "report"},
+      {"null text", pair.gbk, nullptr, VELMORA_KEYWORDS_TFIDF, 5, nullptr, &report,
+       VELMORA_ERROR_BAD_ARGUMENT, "null"},
+      {"unknown method", pair.gbk, "abc", 2, 5, nullptr, &report, VELMORA_ERROR_BAD_ARGUMENT,
+       "method 2"},
+      {"negative count", pair.gbk, "abc", VELMORA_KEYWORDS_TEXTRANK, -1, nullptr, &report,
+       VELMORA_ERROR_BAD_ARGUMENT, "negative"},
+      {"tag too long", pair.gbk, "abc", VELMORA_KEYWORDS_TFIDF, 5, "n,abcdefgh", &report,
+       VELMORA_ERROR_BAD_ARGUMENT, "allowTags"},
+      {"tag not ASCII", pair.utf8, "abc", VELMORA_KEYWORDS_TEXTRANK, 5, "\xE5\x90\x8D", &report,
+       VELMORA_ERROR_BAD_ARGUMENT, "allowTags"},
+      {"bad UTF-8", pair.utf8, "ab\xC0\x80", VELMORA_KEYWORDS_TEXTRANK, 5, "n", &report,
+       VELMORA_ERROR_BAD_ENCODING, "offset 2"},
+  };
+  for (const Refused& c : refused) {
+    EXPECT_EQ(c.code, Velmora_Keywords(c.engine, c.text, 3, nullptr, 0, c.method, c.count, c.tags,
+                                       c.report))
+        << c.label;
+    EXPECT_EQ(nullptr, report) << c.label;
+    EXPECT_NE(std::string(Velmora_ErrorMessage(c.engine)).find(c.said), std::string::npos)
+        << c.label << ": " << Velmora_ErrorMessage(c.engine);
+    EXPECT_EQ(VELMORA_EMPTY_REFUSED, Velmora_EmptyReason(c.engine, nullptr)) << c.label;
+  }
+  EXPECT_EQ(VELMORA_ERROR_BAD_ARGUMENT,
+            Velmora_Keywords(nullptr, "abc", 3, nullptr, 0, 0, 5, nullptr, &report));
+  // A refused method leaves the next keyword reports as they were.
+  VelmoraReport* after = nullptr;
+  const std::string text = gbk(documents()[1].text);
+  ASSERT_EQ(0, Velmora_SummarizeReport(pair.gbk, text.c_str(), -1, nullptr, 0, 5, 0, 3, nullptr, 0,
+                                       &after));
+  ASSERT_GT(after->keywordCount, 0);
+  EXPECT_STREQ("", after->keywordTags);
+  Velmora_FreeReport(after);
+}
+
 // The five exports from several threads: whole documents one at a time, the
 // same summaries as from one thread, and a document may pass from thread to
 // thread between calls.

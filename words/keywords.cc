@@ -20,6 +20,7 @@ struct Part {
   int32_t end;
   uint32_t hash;
   double idf;
+  const PosTag* tag;  // null for a cut without tags
 };
 
 // The hash of a merge from its parts' hashes, so that no merge is hashed
@@ -87,6 +88,7 @@ KeywordCandidate* candidateOf(KeywordWork* work, const char* text, const Part* r
   candidate.idfSum = 0.0;
   candidate.functionWord = false;
   candidate.subsumed = false;
+  candidate.tag = nullptr;
   for (int32_t i = first; i < end; i++) {
     candidate.partEnds[i - first] = run[i].end - start;
     candidate.partHashes[i - first] = run[i].hash;
@@ -99,16 +101,28 @@ KeywordCandidate* candidateOf(KeywordWork* work, const char* text, const Part* r
 Part partOf(const char* text, int32_t start, int32_t end) {
   return Part{start, end,
               static_cast<uint32_t>(wordHashOfLength(text + start, end - start, kIdfHashRange)),
-              0.0};
+              0.0, nullptr};
+}
+
+// The tag of the token at boundary entry `index`, or null without tags.
+const PosTag* tagAt(const KeywordSource& source, int32_t index) {
+  return source.tags == nullptr ? nullptr : &source.tags[index];
+}
+
+// False for a token whose tag the filter leaves out.
+bool passesFilter(const KeywordSource& source, int32_t index, const TagSet* allow) {
+  return source.tags == nullptr || tagAllowed(allow, source.tags[index]);
 }
 
 // Makes a candidate of every distinct token that can be part of a keyword,
 // fetching its slot of the keyword table on the way.
-void collectTokens(const KeywordSource& source, const IdfTable& idf, KeywordWork* work) {
+void collectTokens(const KeywordSource& source, const IdfTable& idf, const TagSet* allow,
+                   KeywordWork* work) {
   TokenWalk walk(source.boundaries, source.entryCount);
   while (walk.next()) {
     if (static_cast<size_t>(walk.end) > source.length ||
-        !partToken(source.text, walk.start, walk.end)) {
+        !partToken(source.text, walk.start, walk.end) ||
+        !passesFilter(source, walk.index(), allow)) {
       continue;
     }
     Part part = partOf(source.text, walk.start, walk.end);
@@ -134,14 +148,14 @@ void lookUpTokens(const IdfTable& idf, KeywordWork* work) {
 
 // Counts every token and merge of one source's runs of content tokens,
 // numbering them in order of first occurrence.
-void countSource(const KeywordSource& source, KeywordWork* work) {
+void countSource(const KeywordSource& source, const TagSet* allow, KeywordWork* work) {
   Part run[kMaxKeywordParts];
   int32_t runLength = 0;
   TokenWalk walk(source.boundaries, source.entryCount);
   while (walk.next()) {
     KeywordCandidate* token = nullptr;
     if (static_cast<size_t>(walk.end) <= source.length &&
-        partToken(source.text, walk.start, walk.end)) {
+        partToken(source.text, walk.start, walk.end) && passesFilter(source, walk.index(), allow)) {
       Part part = partOf(source.text, walk.start, walk.end);
       int32_t slot;
       int32_t number =
@@ -152,7 +166,11 @@ void countSource(const KeywordSource& source, KeywordWork* work) {
       runLength = 0;
       continue;
     }
-    if (token->count++ == 0) token->order = work->occurrences;
+    const PosTag* tag = tagAt(source, walk.index());
+    if (token->count++ == 0) {
+      token->order = work->occurrences;
+      token->tag = tag;
+    }
     work->occurrences++;
     token->weightedCount += source.weight;
     // Only adjacent tokens merge.
@@ -161,14 +179,17 @@ void countSource(const KeywordSource& source, KeywordWork* work) {
       for (int32_t i = 1; i < kMaxKeywordParts; i++) run[i - 1] = run[i];
       runLength--;
     }
-    run[runLength++] = Part{walk.start, walk.end, token->hash, token->idfSum};
+    run[runLength++] = Part{walk.start, walk.end, token->hash, token->idfSum, tag};
     // The merges ending with this token, shortest first.
     for (int32_t first = runLength - 2; first >= 0; first--) {
       if (walk.end - run[first].start > kMaxWordLength) break;
       bool fresh;
       KeywordCandidate* merge = candidateOf(work, source.text, run, first, runLength, &fresh);
       if (merge == nullptr) continue;
-      if (merge->count++ == 0) merge->order = work->occurrences;
+      if (merge->count++ == 0) {
+        merge->order = work->occurrences;
+        merge->tag = run[first].tag;
+      }
       work->occurrences++;
       merge->weightedCount += source.weight;
     }
@@ -205,10 +226,42 @@ bool ranksBefore(const Keyword& a, const Keyword& b) {
 
 }  // namespace
 
+bool parseTagSet(const char* text, TagSet* set) {
+  set->count = 0;
+  if (text == nullptr) return true;
+  for (const char* at = text; *at != '\0';) {
+    if (*at == ' ' || *at == ',' || *at == '\t') {
+      at++;
+      continue;
+    }
+    int32_t length = 0;
+    PosTag tag = {};
+    for (; *at != '\0' && *at != ' ' && *at != ',' && *at != '\t'; at++, length++) {
+      unsigned char byte = static_cast<unsigned char>(*at);
+      if (byte < 0x21 || byte > 0x7E || length + 1 >= kPosTagSize ||
+          set->count == kMaxAllowedTags) {
+        set->count = 0;
+        return false;
+      }
+      tag.name[length] = *at;
+    }
+    set->tags[set->count++] = tag;
+  }
+  return true;
+}
+
+bool tagAllowed(const TagSet* set, const PosTag& tag) {
+  if (set == nullptr || set->count == 0) return true;
+  for (int32_t i = 0; i < set->count; i++) {
+    if (std::strncmp(set->tags[i].name, tag.name, kPosTagSize) == 0) return true;
+  }
+  return false;
+}
+
 void initKeywordWork(KeywordWork* work) { std::memset(work, 0, sizeof *work); }
 
 int32_t extractKeywords(const KeywordSource* sources, int32_t sourceCount, const IdfTable& idf,
-                        KeywordWork* work, Keyword* out, int32_t k) {
+                        KeywordWork* work, Keyword* out, int32_t k, const TagSet* allow) {
   if (!idfLoaded(idf)) return -1;
   // Free the slots the last call took.
   for (int32_t i = 0; i < work->candidateCount; i++) work->slots[work->candidates[i].slot] = 0;
@@ -220,13 +273,13 @@ int32_t extractKeywords(const KeywordSource* sources, int32_t sourceCount, const
   // every token is found among them.
   for (int32_t i = 0; i < sourceCount; i++) {
     if (sources[i].text != nullptr && sources[i].boundaries != nullptr) {
-      collectTokens(sources[i], idf, work);
+      collectTokens(sources[i], idf, allow, work);
     }
   }
   lookUpTokens(idf, work);
   for (int32_t i = 0; i < sourceCount; i++) {
     if (sources[i].text != nullptr && sources[i].boundaries != nullptr)
-      countSource(sources[i], work);
+      countSource(sources[i], allow, work);
   }
   for (int32_t i = 0; i < work->candidateCount; i++) {
     const KeywordCandidate& candidate = work->candidates[i];
@@ -239,7 +292,7 @@ int32_t extractKeywords(const KeywordSource* sources, int32_t sourceCount, const
     const KeywordCandidate& candidate = work->candidates[i];
     if (!eligible(candidate)) continue;
     Keyword keyword{candidate.bytes, candidate.length, candidate.weightedCount * candidate.idfSum,
-                    candidate.order};
+                    candidate.order, candidate.tag};
     if (candidate.subsumed) keyword.weight *= kSubsumedFactor;
     if (!(keyword.weight > 0.0)) continue;
     if (found == k && !ranksBefore(keyword, out[k - 1])) continue;

@@ -16,6 +16,8 @@
 //    longer candidate (never more often than it) weighs half.
 //  - The best k with a positive weight come out best first; equal weights
 //    keep the order of first occurrence (sources in the order given).
+//  - With a set of allowed POS tags (and sources cut with tags), a token
+//    whose tag is not in the set is no content token either.
 //
 // No memory is allocated: the caller owns the KeywordWork table (reused
 // call after call) and the output array. Candidates beyond the work table's
@@ -27,6 +29,7 @@
 #include <cstdint>
 
 #include "words/idf_table.h"
+#include "words/segmenter_seam.h"
 
 namespace velmora {
 
@@ -40,6 +43,22 @@ inline constexpr double kSubsumedFactor = 0.5;
 inline constexpr int32_t kKeywordSlots = 1 << 15;
 inline constexpr int32_t kMaxKeywordCandidates = 1 << 14;
 
+// The POS tags a keyword may have (jieba's allowPOS); no tags: any.
+inline constexpr int32_t kMaxAllowedTags = 32;
+struct TagSet {
+  int32_t count;
+  PosTag tags[kMaxAllowedTags];
+};
+
+// Reads tags separated by spaces, commas or tabs ("n,vn v") into *set; null
+// or no tag gives the empty set. False, with the set empty, for a tag of
+// kPosTagSize bytes or more, a byte that is no printable ASCII, or more
+// than kMaxAllowedTags tags.
+bool parseTagSet(const char* text, TagSet* set);
+
+// True when `tag` is in `set`, or `set` is null or empty.
+bool tagAllowed(const TagSet* set, const PosTag& tag);
+
 // One text the keywords are drawn from, with the token ends its
 // segmentation gave (the boundary list of words/tokens.h).
 struct KeywordSource {
@@ -48,6 +67,9 @@ struct KeywordSource {
   const int32_t* boundaries;
   int32_t entryCount;
   int32_t weight;  // what one occurrence counts: 1 for the document
+  // The tag of each boundary entry's token, or null for a cut without tags
+  // (every token passes a tag filter then).
+  const PosTag* tags = nullptr;
 };
 
 // One keyword: bytes inside one of the sources' texts, valid as long as it.
@@ -56,6 +78,9 @@ struct Keyword {
   int32_t length;
   double weight;
   int32_t order;  // tokens and merges counted before its first occurrence
+  // The tag of its first counted occurrence's (first) token, or null when
+  // its source has no tags.
+  const PosTag* tag = nullptr;
 };
 
 struct KeywordCandidate {
@@ -70,6 +95,7 @@ struct KeywordCandidate {
   uint32_t partHashes[kMaxKeywordParts];
   double weightedCount;  // occurrences times their source's weight
   double idfSum;
+  const PosTag* tag;  // of the first counted occurrence's first token
   bool functionWord;  // a single token the keyword table marks
   bool subsumed;
 };
@@ -86,9 +112,10 @@ struct KeywordWork {
 void initKeywordWork(KeywordWork* work);
 
 // Writes the best `k` keywords of `sources` into `out` (room for k) and
-// returns how many it wrote, 0 to k; -1 when `idf` is not loaded.
+// returns how many it wrote, 0 to k; -1 when `idf` is not loaded. Only
+// tokens whose tag `allow` holds count (null: every token).
 int32_t extractKeywords(const KeywordSource* sources, int32_t sourceCount, const IdfTable& idf,
-                        KeywordWork* work, Keyword* out, int32_t k);
+                        KeywordWork* work, Keyword* out, int32_t k, const TagSet* allow = nullptr);
 
 }  // namespace velmora
 

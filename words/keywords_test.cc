@@ -168,6 +168,51 @@ TEST_F(KeywordsTest, EqualWeightsKeepTheOrderOfFirstOccurrence) {
   EXPECT_EQ((std::vector<std::string>{"系统:4"}), keywords({{{"系统", ".", "模型", "."}, 1}}, 1));
 }
 
+// With tags, a token of a tag the filter leaves out is no content token: it
+// is never a keyword and breaks merges.
+TEST_F(KeywordsTest, AllowedTagsDecideTheContentTokens) {
+  const char* const tokens[][2] = {{"平方和", "n"}, {"优化", "vn"}, {"。", "x"},   {"平方和", "n"},
+                                   {"优化", "vn"},  {"设计", "v"},  {"方法", "n"}, {"。", "x"}};
+  std::vector<std::string> parts;
+  std::vector<PosTag> tags;
+  for (const auto& token : tokens) {
+    parts.push_back(gbkOf(token[0]));
+    PosTag tag = {};
+    std::snprintf(tag.name, sizeof tag.name, "%s", token[1]);
+    tags.push_back(tag);
+  }
+  TokenText text = testing::joinTokens(parts);
+  struct Case {
+    const char* allow;
+    bool withTags;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"", true, {"平方和优化:32", "平方和:10", "优化:6", "设计:5", "方法:3"}},
+      {"n,vn", false, {"平方和优化:32", "平方和:10", "优化:6", "设计:5", "方法:3"}},
+      {"n,vn", true, {"平方和优化:32", "平方和:10", "优化:6", "方法:3"}},
+      {"n", true, {"平方和:20", "方法:3"}},
+      {"x", true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.allow) + (c.withTags ? "" : ", no tags"));
+    TagSet allow;
+    ASSERT_TRUE(parseTagSet(c.allow, &allow));
+    KeywordSource source{text.text.c_str(),
+                         text.text.size(),
+                         text.ends.data(),
+                         static_cast<int32_t>(text.ends.size()),
+                         1,
+                         c.withTags ? tags.data() : nullptr};
+    std::vector<Keyword> out(10);
+    int32_t found = extractKeywords(&source, 1, table, work.get(), out.data(), 10, &allow);
+    EXPECT_EQ(c.expected, named(out, found));
+    if (found > 0 && c.withTags) {
+      EXPECT_STREQ("n", out[0].tag->name);
+    }
+  }
+}
+
 TEST_F(KeywordsTest, ReportsAnUnloadedTableAndAcceptsNoRoom) {
   const std::vector<Text> document = {{{"系统", "."}, 1}};
   EXPECT_TRUE(keywords(document, 0).empty());

@@ -33,6 +33,27 @@ inline int32_t boundaryAt(const int32_t* boundaries, int32_t index) {
   return index < 0 ? 0 : boundaries[index];
 }
 
+// A token's part-of-speech tag as jieba writes it ("n", "vn", "nrfg"),
+// NUL-terminated; "" for none.
+inline constexpr int32_t kPosTagSize = 8;
+struct PosTag {
+  char name[kPosTagSize];
+};
+
+// One token of a tagged cut: the bytes [start, end) of the text, its tag.
+struct TaggedToken {
+  int32_t start;
+  int32_t end;
+  PosTag tag;
+};
+
+// Cuts `length` bytes of `text` as the segmentation library's default cut
+// (always the library's: a test's segmenter cuts without tags), each token
+// with jieba's tag, into `tokens` (room for `capacity`). Returns
+// the number of tokens, which is at most `length` (when it exceeds
+// `capacity` only `capacity` were written), or -1 on failure.
+int32_t segmentTagged(const char* text, int32_t length, TaggedToken* tokens, int32_t capacity);
+
 // Loads the segmentation dictionary from `directory`. True on success.
 bool loadDictionary(const char* directory);
 

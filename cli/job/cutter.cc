@@ -1,9 +1,8 @@
 #include "cli/job/cutter.h"
 
-#include <stdint.h>
-
 #include <vector>
 
+#include "nlpe/gbk.h"
 #include "nlpe/gbk_utf8.h"
 #include "nlpe/nlpe.h"
 
@@ -11,21 +10,45 @@ namespace velmora_cli {
 
 namespace {
 
-// Cuts one GBK line and calls word(start, end) for each word's byte range,
-// blank words included, as jieba and nlpe-cut give them. False when the
+// Cuts one GBK line in `style` and calls word(start, end, first, last, tag)
+// for each token: its byte range, its place in characters and its tag,
+// blank tokens included, as jieba and nlpe-cut give them. False when the
 // segmenter fails.
 template <typename Word>
-bool eachWord(const std::string& line, Word word) {
-  int32_t count = static_cast<int32_t>(line.size()) + 1;
-  std::vector<int32_t> ends(static_cast<size_t>(count), 0);
-  std::vector<uint16_t> tags(static_cast<size_t>(count), nlpe::kTagFill);
-  if (!nlpe::succeeded(nlpe::wordSect(line.c_str(), ends.data(), count, tags.data()))) return false;
-  int32_t start = 0;
-  for (int32_t i = 0; i < count && ends[static_cast<size_t>(i)] != 0; i++) {
-    int32_t end = ends[static_cast<size_t>(i)];
-    if (end <= start || end > static_cast<int32_t>(line.size())) break;  // not a valid cut
-    word(static_cast<size_t>(start), static_cast<size_t>(end));
-    start = end;
+bool eachWord(const std::string& line, const CutStyle& style, std::vector<NLPE_Token>* tokens,
+              std::vector<int32_t>* chars, Word word) {
+  const int32_t size = static_cast<int32_t>(line.size());
+  if (size == 0) return true;
+  const int32_t mode = style.mode == CutMode::kSearch ? NLPE_MODE_SEARCH
+                       : style.mode == CutMode::kAll  ? NLPE_MODE_ALL
+                                                      : NLPE_MODE_DEFAULT;
+  if (tokens->size() < line.size() + 1) tokens->resize(line.size() + 1);
+  int32_t count;
+  for (;;) {
+    const int32_t capacity = static_cast<int32_t>(tokens->size());
+    count = NLPE_Cut(line.data(), size, mode, style.tags ? 1 : 0, tokens->data(), capacity);
+    if (count < 0) return false;
+    if (count <= capacity) break;
+    tokens->resize(static_cast<size_t>(count));  // more tokens than room
+  }
+  // The characters before each byte: a GBK pair counts one, any other byte
+  // one (a character GBK lacks stands as one byte in a UTF-8 line's form).
+  chars->assign(line.size() + 1, 0);
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(line.data());
+  int32_t n = 0;
+  for (int32_t i = 0; i < size;) {
+    int len = 1;
+    if (p[i] != 0 && i + 1 < size) nlpe::classify(p + i, &len);
+    for (int k = 0; k < len; k++) (*chars)[static_cast<size_t>(i + k)] = n;
+    i += len;
+    n++;
+    (*chars)[static_cast<size_t>(i)] = n;
+  }
+  for (int32_t i = 0; i < count; i++) {
+    const NLPE_Token& t = (*tokens)[static_cast<size_t>(i)];
+    if (t.start < 0 || t.end <= t.start || t.end > size) return false;  // not a valid cut
+    word(static_cast<size_t>(t.start), static_cast<size_t>(t.end),
+         (*chars)[static_cast<size_t>(t.start)], (*chars)[static_cast<size_t>(t.end)], t.tag);
   }
   return true;
 }
@@ -46,29 +69,55 @@ bool eachLine(const std::string& text, Cut cut) {
 
 }  // namespace
 
-bool cutUtf8(const std::string& utf8, const WordVisitor& word,
+bool cutUtf8(const std::string& utf8, const CutStyle& style, const CutVisitor& word,
              const std::function<void()>& lineEnd) {
   std::string gbk;
-  std::vector<int32_t> origin;
+  std::vector<int32_t> origin, chars;
+  std::vector<NLPE_Token> tokens;
   return eachLine(utf8, [&](const std::string& line) {
     gbk.clear();
     origin.clear();
     nlpe::utf8ToGbk(line.data(), line.size(), &gbk, &origin);
-    bool ok = eachWord(gbk, [&](size_t start, size_t end) {
-      word(line, static_cast<size_t>(origin[start]),
-           static_cast<size_t>(origin[end] - origin[start]));
-    });
+    bool ok = eachWord(gbk, style, &tokens, &chars,
+                       [&](size_t start, size_t end, int32_t first, int32_t last, const char* tag) {
+                         CutWord w;
+                         w.start = static_cast<size_t>(origin[start]);
+                         w.size = static_cast<size_t>(origin[end] - origin[start]);
+                         w.first = first;
+                         w.end = last;
+                         w.tag = tag;
+                         word(line, w);
+                       });
     lineEnd();
     return ok;
   });
 }
 
-bool cutGbk(const std::string& gbk, const WordVisitor& word, const std::function<void()>& lineEnd) {
+bool cutGbk(const std::string& gbk, const CutStyle& style, const CutVisitor& word,
+            const std::function<void()>& lineEnd) {
+  std::vector<int32_t> chars;
+  std::vector<NLPE_Token> tokens;
   return eachLine(gbk, [&](const std::string& line) {
-    bool ok = eachWord(line, [&](size_t start, size_t end) { word(line, start, end - start); });
+    bool ok = eachWord(line, style, &tokens, &chars,
+                       [&](size_t start, size_t end, int32_t first, int32_t last, const char* tag) {
+                         CutWord w;
+                         w.start = start;
+                         w.size = end - start;
+                         w.first = first;
+                         w.end = last;
+                         w.tag = tag;
+                         word(line, w);
+                       });
     lineEnd();
     return ok;
   });
+}
+
+bool cutUtf8(const std::string& utf8, const WordVisitor& word,
+             const std::function<void()>& lineEnd) {
+  return cutUtf8(
+      utf8, CutStyle(),
+      [&](const std::string& line, const CutWord& w) { word(line, w.start, w.size); }, lineEnd);
 }
 
 }  // namespace velmora_cli

@@ -67,6 +67,7 @@ std::vector<TopWord> readWords(const VelmoraWord* words, int32_t count) {
 ReportView readReport(const VelmoraReport& report, const std::string& gbk) {
   ReportView r;
   CharacterCounter chars(gbk);
+  r.path = report.path;
   r.conclusion = report.path == VELMORA_PATH_CONCLUSION;
   if (r.conclusion && report.summaryLength > 0) {
     // The extract runs to the end of the text; line breaks after its last

@@ -40,6 +40,7 @@ struct ReportKeyword {
 };
 
 struct ReportView {
+  int32_t path = VELMORA_PATH_NONE;  // VELMORA_PATH_*
   bool conclusion = false;
   // The summary's pieces in document order: the conclusion section's
   // extract, or each sentence whose text is in it.

@@ -26,6 +26,16 @@ void closeObject(std::string* out) {
   *out += ",\"version\":" + std::to_string(kJsonSchemaVersion) + "}\n";
 }
 
+const char* emptyReasonName(int32_t reason) {
+  // By code, as include/velmora.h numbers them.
+  static const char* const kNames[] = {
+      "none",          "no_sentence",   "capacity", "percent",        "zero_size", "too_long",
+      "out_of_memory", "keywords_only", "refused",  "few_full_stops", "no_text",
+  };
+  const int32_t count = static_cast<int32_t>(sizeof(kNames) / sizeof(kNames[0]));
+  return reason >= 0 && reason < count ? kNames[reason] : "unknown";
+}
+
 Outcome failedResult(const Document& doc, const std::string& why, const Settings& s) {
   Outcome r;
   r.kind = Outcome::kRefused;
@@ -140,7 +150,7 @@ std::string keywordsOutput(const Document& doc, const Settings& s, const ReportV
 
 std::string jsonSummary(const Document& doc, const Settings& s, const std::string& converted,
                         int32_t bytes, const ReportView& report, size_t replaced,
-                        const std::string& note) {
+                        const EmptyNote& empty) {
   std::string out;
   openObject(doc, s, &out);
   out += ",\"summary\":";
@@ -160,12 +170,16 @@ std::string jsonSummary(const Document& doc, const Settings& s, const std::strin
     out += "]";
   }
   if (replaced > 0) out += ",\"replaced\":" + std::to_string(replaced);
-  if (!note.empty()) {
+  if (!empty.note.empty()) {
     out += ",\"note\":";
-    writeJsonString(note, &out);
+    writeJsonString(empty.note, &out);
+    out += std::string(",\"empty_reason\":\"") + emptyReasonName(empty.reason) + "\"";
+    if (!empty.hintFields.empty()) out += ",\"hint\":{" + empty.hintFields + "}";
   }
   if (s.explain) {
-    out += std::string(",\"path\":") + (report.conclusion ? "\"conclusion\"" : "\"sentences\"");
+    out += std::string(",\"path\":") + (report.conclusion                    ? "\"conclusion\""
+                                        : report.path == VELMORA_PATH_READER ? "\"reader\""
+                                                                             : "\"sentences\"");
     out += ",\"sentences\":[";
     for (size_t i = 0; i < report.sentences.size(); i++) {
       const ScoredSentence& sentence = report.sentences[i];

@@ -11,6 +11,7 @@
 #include "cli/job/outcome.h"
 #include "cli/job/report_view.h"
 #include "cli/job/settings.h"
+#include "velmora.h"
 
 namespace velmora_cli {
 
@@ -25,6 +26,25 @@ void openObject(const Document& doc, const Settings& s, std::string* out);
 // matches at the start of a line stay where they were.
 void closeObject(std::string* out);
 
+// Why a summary is empty, as the library decided it during the request.
+struct EmptyNote {
+  int32_t reason = VELMORA_EMPTY_NONE;  // VELMORA_EMPTY_*
+  // "empty summary: " and the library's sentence (Velmora_EmptyReasonText),
+  // with the request's figures; empty when the summary is not.
+  std::string note;
+  // What gives a summary: as JSON members ("mode":"reader") for "hint", and
+  // in the command's words for its line on standard error. Empty: nothing.
+  std::string hintFields;
+  std::string advice;
+
+  // The line the command writes on standard error.
+  std::string line() const { return advice.empty() ? note : note + "; " + advice; }
+};
+
+// The JSON name of a VELMORA_EMPTY_* code ("few_full_stops"), "unknown" for
+// a code this command does not know.
+const char* emptyReasonName(int32_t reason);
+
 // A failed result: the message for standard error and, with JSON output,
 // {"file"|"id","source", "error", "version"}.
 Outcome failedResult(const Document& doc, const std::string& why, const Settings& s);
@@ -32,8 +52,8 @@ Outcome failedResult(const Document& doc, const std::string& why, const Settings
 // The output of a summary: "==> name <==" (with headers) and the summary
 // line, or the JSON object of the summary and what is known about it.
 // `converted` is the summary in the output encoding, `bytes` its GBK length
-// and `replaced` the document's characters GBK could not hold, and `note` why
-// the summary is empty (empty when it is not).
+// and `replaced` the document's characters GBK could not hold, and `empty` why
+// the summary is empty (no note when it is not).
 // `gbk` is the document as passed to the library and `report` what the
 // library's report told: with --highlight the whole document is written with
 // the summary's pieces marked, with --sentence-lines each piece on a line.
@@ -41,7 +61,7 @@ std::string plainSummary(const Document& doc, const Settings& s, const std::stri
                          const std::string& converted, const ReportView& report);
 std::string jsonSummary(const Document& doc, const Settings& s, const std::string& converted,
                         int32_t bytes, const ReportView& report, size_t replaced,
-                        const std::string& note);
+                        const EmptyNote& empty);
 
 // The output of a document's keywords (report.keywords): one a line after
 // "==> name <==" (with headers), or {"file"|"id", "keywords":[{"word",

@@ -16,11 +16,13 @@ namespace {
 
 // One request on `engine`: the GBK document with the shared structured data
 // and then its own, summarized with its report. A request for `keywords`
-// keywords asks for them alone, without a summary. The summary buffer is no
-// larger than the document can fill. Returns the library's result.
+// keywords asks for them alone, without a summary, by the settings' method
+// and tags. The summary buffer is no larger than the document can fill.
+// Returns the library's result.
 int32_t request(VelmoraEngine* engine, const std::string& gbk, const std::vector<GbkStruct>& shared,
-                const Document& doc, int32_t capacity, int32_t size, bool percent,
-                std::string* summary, ReportView* report, int32_t keywords) {
+                const Document& doc, const Settings& s, std::string* summary, ReportView* report) {
+  const int32_t capacity = s.capacity, size = s.size, keywords = s.keywords;
+  const bool percent = s.asPercent;
   summary->clear();
   std::vector<VelmoraStructText> structs;
   structs.reserve(shared.size() + doc.structs.size());
@@ -34,9 +36,11 @@ int32_t request(VelmoraEngine* engine, const std::string& gbk, const std::vector
   int32_t buffer = keywords > 0 ? 0 : summaryBufferSize(capacity, gbk.size());
   std::vector<char> output(static_cast<size_t>(buffer), '\0');
   VelmoraReport* r = nullptr;
-  int32_t n =
-      Velmora_SummarizeReport(engine, gbk.data(), length, structs.data(), count, size, asPercent,
-                              keywords, buffer > 0 ? output.data() : nullptr, buffer, &r);
+  int32_t n = keywords > 0
+                  ? Velmora_Keywords(engine, gbk.data(), length, structs.data(), count,
+                                     s.keywordMethod, keywords, s.allowTags.c_str(), &r)
+                  : Velmora_SummarizeReport(engine, gbk.data(), length, structs.data(), count, size,
+                                            asPercent, keywords, output.data(), buffer, &r);
   if (r != nullptr) *report = readReport(*r, gbk);
   Velmora_FreeReport(r);
   if (n > 0) summary->assign(output.data(), static_cast<size_t>(n));
@@ -44,23 +48,39 @@ int32_t request(VelmoraEngine* engine, const std::string& gbk, const std::vector
 }
 
 // Why a document got an empty summary, as the library decided it during
-// the request on `engine`: the summary buffer, or the rounding of -p. The
-// request itself says when the library ran out of memory, so that never
-// comes here.
-std::string whyEmpty(const VelmoraEngine* engine, const Settings& s) {
+// the request on `engine`, in the library's words with the figures of the
+// request and the options that give a summary. The request itself says when
+// the library ran out of memory, so that never comes here.
+EmptyNote whyEmpty(const VelmoraEngine* engine, const Settings& s) {
+  EmptyNote e;
   int32_t needed = 0;
-  switch (Velmora_EmptyReason(engine, &needed)) {
+  e.reason = Velmora_EmptyReason(engine, &needed);
+  const char* text = Velmora_EmptyReasonText(e.reason);
+  e.note = std::string("empty summary: ") + (text != nullptr ? text : "no reason given");
+  switch (e.reason) {
     case VELMORA_EMPTY_CAPACITY:
-      return "empty summary: its first sentence does not fit --capacity " +
-             std::to_string(s.capacity) + " (the whole summary needs " + std::to_string(needed) +
-             " bytes with its NUL); give a larger --capacity";
+      e.note += " (capacity " + std::to_string(s.capacity) + "; the whole summary needs " +
+                std::to_string(needed) + " bytes with its NUL)";
+      e.hintFields = "\"capacity\":" + std::to_string(needed);
+      e.advice = "give a larger --capacity";
+      break;
     case VELMORA_EMPTY_PERCENT:
-      return "empty summary: " + std::to_string(s.size) +
-             " percent of this document's sentences rounds down to none; give a larger -p, or -n";
+      e.note += " (" + std::to_string(s.size) + " percent)";
+      // A percentage rounds down to none only where there are sentences.
+      e.hintFields = "\"sentences\":1";
+      e.advice = "give a larger -p, or -n";
+      break;
+    case VELMORA_EMPTY_FEW_FULL_STOPS:
+    case VELMORA_EMPTY_NO_SENTENCE:
+      // The reader mode cuts sentences at every end mark and line break.
+      if (s.mode == VELMORA_MODE_READER) break;
+      e.hintFields = "\"mode\":\"reader\"";
+      e.advice = "try --mode reader";
+      break;
     default:
-      return "empty summary (no conclusion section, and no sentence of 41 to 1023 GBK bytes "
-             "ending in the document's full stop)";
+      break;
   }
+  return e;
 }
 
 std::string replacedNote(const std::string& name, size_t count, const char* what) {
@@ -117,8 +137,10 @@ Outcome summarizeRead(VelmoraEngine* engine, Document* doc, size_t structReplace
 
   std::string summary;
   ReportView report;
-  int32_t n = request(engine, gbk, s.structs, *doc, s.capacity, s.size, s.asPercent, &summary,
-                      &report, s.keywords);
+  // Engines serve every job of their host, each job with its own mode; a
+  // mode from the settings is always one the library knows.
+  Velmora_SetMode(engine, s.mode);
+  int32_t n = request(engine, gbk, s.structs, *doc, s, &summary, &report);
   if (n == VELMORA_OUT_OF_MEMORY) {
     Outcome failed = hostFailure(*doc,
                                  "memory ran out: the library could not get its working memory "
@@ -141,11 +163,11 @@ Outcome summarizeRead(VelmoraEngine* engine, Document* doc, size_t structReplace
     result.output = keywordsOutput(*doc, s, report, replaced);
     return result;
   }
-  std::string note;
+  EmptyNote empty;
   if (summary.empty()) {
-    note = whyEmpty(engine, s);
+    empty = whyEmpty(engine, s);
     // JSON output carries the note in the document's object.
-    if (!s.json && !s.jsonl) result.message += noteLine(doc->name + ": " + note);
+    if (!s.json && !s.jsonl) result.message += noteLine(doc->name + ": " + empty.line());
   }
 
   size_t bad = 0;
@@ -157,7 +179,7 @@ Outcome summarizeRead(VelmoraEngine* engine, Document* doc, size_t structReplace
     result.output = plainSummary(*doc, s, gbk, converted, report);
     return result;
   }
-  result.output = jsonSummary(*doc, s, converted, n, report, replaced, note);
+  result.output = jsonSummary(*doc, s, converted, n, report, replaced, empty);
   return result;
 }
 

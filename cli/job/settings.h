@@ -11,13 +11,15 @@
 
 #include "cli/job/encodings.h"
 #include "cli/job/structured_data.h"
+#include "velmora.h"
 
 namespace velmora_cli {
 
 struct Settings {
   int32_t size = 5;  // sentences, or a percentage
   bool asPercent = false;
-  int32_t capacity = 32768;  // the summary buffer, NUL included
+  int32_t capacity = 32768;           // the summary buffer, NUL included
+  int32_t mode = VELMORA_MODE_EXACT;  // Velmora_SetMode's, for every summary
   Encoding inputEncoding = Encoding::kAuto;
   Encoding outputEncoding = Encoding::kUtf8;
   bool json = false;               // one JSON object per document
@@ -32,6 +34,10 @@ struct Settings {
   // Not 0: each document's keywords (this many, best first) are the result
   // instead of its summary.
   int32_t keywords = 0;
+  // The keywords' method (VELMORA_KEYWORDS_*) and the POS tags they may
+  // have ("": any), as Velmora_Keywords takes them.
+  int32_t keywordMethod = 0;
+  std::string allowTags;
 };
 
 // The segmenter's switches and the user's own words: its character HMM, and

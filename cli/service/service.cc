@@ -14,6 +14,7 @@
 #include "cli/job/run_job.h"
 #include "cli/job/settings.h"
 #include "cli/job/structured_data.h"
+#include "velmora.h"
 
 namespace velmora_cli {
 
@@ -36,28 +37,50 @@ unsigned endpointBit(Endpoint e) {
 // option's rules and refused in its words (the command's own tests compare
 // the two). A segment body is read as a summary's.
 struct BodyField {
-  enum Sets { kSentences, kPercent, kExplain, kKeywords };
+  enum Sets { kSentences, kPercent, kExplain, kKeywords, kMode };
   const char* name;
   unsigned endpoints;
-  JsonValue::Type type;   // kNumber: the number as written is the value; kBool: a switch
-  const char* wrongType;  // the refusal of any other type (null counts as false for a switch)
+  // kNumber: the number as written is the value; kBool: a switch; kString:
+  // one of `words`. Null counts as false for a switch and as the first word
+  // for a string.
+  JsonValue::Type type;
+  const char* wrongType;  // the refusal of any other type
   const char* notWith;    // a field it cannot come with, or null
   Sets sets;
   long long low, high;  // kNumber's range
-  const char* outside;  // kNumber's refusal of a value out of range, %s the value as written
+  // kNumber's refusal of a value out of range, kString's of another word;
+  // %s the value as written.
+  const char* outside;
+  const char* const* words;  // kString's words, null-ended
 };
+
+// The summary modes by name, their index the mode: absent or null is exact.
+const char* const kModeWords[] = {"exact", "reader", nullptr};
+
+// The refusal of a mode the service does not know, as --mode refuses it.
+const char kModeMessage[] = "invalid mode '%s': give exact or reader";
 
 const BodyField kBodyFields[] = {
     {"sentences", kSummarizeBody | kSegmentBody, JsonValue::kNumber,
      "\"sentences\" is not a number", nullptr, BodyField::kSentences, 1, 20,
-     "invalid sentence count '%s': give 1 to 20 (a summary holds at most 20 sentences)"},
+     "invalid sentence count '%s': give 1 to 20 (a summary holds at most 20 sentences)", nullptr},
     {"percent", kSummarizeBody | kSegmentBody, JsonValue::kNumber, "\"percent\" is not a number",
-     "sentences", BodyField::kPercent, 1, 100, "invalid percentage '%s': give 1 to 100"},
+     "sentences", BodyField::kPercent, 1, 100, "invalid percentage '%s': give 1 to 100", nullptr},
     {"explain", kSummarizeBody | kSegmentBody, JsonValue::kBool, "\"explain\" is not true or false",
-     nullptr, BodyField::kExplain, 0, 0, nullptr},
+     nullptr, BodyField::kExplain, 0, 0, nullptr, nullptr},
     {"k", kKeywordsBody, JsonValue::kNumber, "\"k\" is not a number", nullptr, BodyField::kKeywords,
-     1, 100, "invalid keyword count '%s': give 1 to 100"},
+     1, 100, "invalid keyword count '%s': give 1 to 100", nullptr},
+    {"mode", kSummarizeBody, JsonValue::kString, "\"mode\" is not \"exact\" or \"reader\"", nullptr,
+     BodyField::kMode, 0, 0, kModeMessage, kModeWords},
 };
+
+// The index of `word` among `words`, or -1.
+int wordIndex(const char* const* words, const std::string& word) {
+  for (int i = 0; words[i] != nullptr; i++) {
+    if (word == words[i]) return i;
+  }
+  return -1;
+}
 
 // The keywords of a body without "k", as `velmora keywords` gives by default.
 const int32_t kDefaultKeywords = 10;
@@ -78,8 +101,8 @@ bool readOptions(Endpoint endpoint, const JsonValue& body, Settings* s, std::str
   for (const BodyField& f : kBodyFields) {
     const JsonValue* value = body.find(f.name);
     if ((f.endpoints & bit) == 0 || value == nullptr) continue;
-    bool isSwitch = f.type == JsonValue::kBool;
-    if (value->type != f.type && !(isSwitch && value->type == JsonValue::kNull)) {
+    bool nullable = f.type == JsonValue::kBool || f.type == JsonValue::kString;
+    if (value->type != f.type && !(nullable && value->type == JsonValue::kNull)) {
       *error = f.wrongType;
       return false;
     }
@@ -91,7 +114,13 @@ bool readOptions(Endpoint endpoint, const JsonValue& body, Settings* s, std::str
     const JsonValue* value = body.find(f.name);
     if ((f.endpoints & bit) == 0 || value == nullptr) continue;
     long long v = 0;
-    if (f.type == JsonValue::kNumber && !parseWholeNumber(value->text, f.low, f.high, &v)) {
+    bool known = true;
+    if (f.type == JsonValue::kNumber) known = parseWholeNumber(value->text, f.low, f.high, &v);
+    if (f.type == JsonValue::kString && value->type == JsonValue::kString) {
+      v = wordIndex(f.words, value->text);
+      known = v >= 0;
+    }
+    if (!known) {
       // The option's message, cut as the command cuts it.
       char message[256];
       std::snprintf(message, sizeof(message), f.outside, value->text.c_str());
@@ -109,6 +138,9 @@ bool readOptions(Endpoint endpoint, const JsonValue& body, Settings* s, std::str
         break;
       case BodyField::kKeywords:
         s->keywords = static_cast<int32_t>(v);
+        break;
+      case BodyField::kMode:
+        s->mode = v == 1 ? VELMORA_MODE_READER : VELMORA_MODE_EXACT;
         break;
     }
   }

@@ -4,19 +4,25 @@
     >>> velmora.summarize(text)                      # str in, str out
     >>> velmora.summarize(gbk_bytes, percent=10)     # GBK bytes in, bytes out
     >>> velmora.summarize(text, struct={"茶山": 5})   # structured data, weighted
+    >>> velmora.summarize(text, mode="reader")       # the reader mode
     >>> velmora.segment("今天天气很好")                # the segmenter's words
+    >>> velmora.lcut("今天天气很好", cut_all=True)     # jieba's cut, lcut, tokenize...
+    >>> velmora.posseg.lcut("今天天气很好")            # jieba.posseg's pairs
     >>> velmora.keywords(text, k=5)                  # [(word, weight)], best first
+    >>> velmora.analyse.textrank(text, topK=5)      # jieba.analyse's functions
     >>> velmora.add_word("智慧公交")                  # the user's own words
     >>> velmora.load_userdict("user.dict")           # jieba's format
 
 str input goes to the library as UTF-8, which it converts to GBK as the
 velmora command does: a character GBK cannot hold becomes "〓" and a
-VelmoraWarning gives the count. The package calls libVelmora.so /
-Velmora.dll through ctypes, on engines of its own: each Summarizer has one,
-and the module's functions use one per thread, so threads summarize in
-parallel (see Summarizer for the rule on hmm and user words). `python3 -m
-velmora` and velmora.dask run the velmora command shipped with the package.
-See docs/scale-out.md.
+VelmoraWarning gives the count (segment and jieba's cut functions keep such
+characters in their words, as `velmora segment` does); an empty summary
+comes with an EmptySummaryWarning saying why. The package calls
+libVelmora.so / Velmora.dll through ctypes, on engines of its own: each
+Summarizer has one, and the module's functions use one per thread, so
+threads summarize in parallel (see Summarizer for the rule on hmm and user
+words). `python3 -m velmora` and velmora.dask run the velmora command
+shipped with the package. See docs/scale-out.md.
 """
 
 import os
@@ -27,13 +33,18 @@ from collections.abc import Iterable, Mapping
 from typing import List, Optional, Tuple, Union, overload
 
 from . import _gbk, _library, _report
-from ._errors import DictionaryError, UserDictWarning, VelmoraError, VelmoraWarning
+from ._errors import (DictionaryError, EmptySummaryWarning, UserDictWarning, VelmoraError,
+                      VelmoraWarning)
 from ._library import GBK, UTF8
 from ._report import Report, ReportSentence, ReportWord
-from ._words import add_word, clear_words, load_userdict
+from ._words import add_word, clear_words, del_word, load_userdict, suggest_freq
+from ._jieba import cut, cut_for_search, initialize, lcut, lcut_for_search, tokenize
+from . import _jieba, posseg
+from . import analyse
 
 __all__ = [
     "DictionaryError",
+    "EmptySummaryWarning",
     "Report",
     "ReportSentence",
     "ReportWord",
@@ -42,12 +53,22 @@ __all__ = [
     "VelmoraError",
     "VelmoraWarning",
     "add_word",
+    "analyse",
     "clear_words",
+    "cut",
+    "cut_for_search",
+    "del_word",
     "explain",
+    "initialize",
     "keywords",
+    "lcut",
+    "lcut_for_search",
     "load_userdict",
+    "posseg",
     "segment",
+    "suggest_freq",
     "summarize",
+    "tokenize",
 ]
 
 __version__ = "1.0.0"
@@ -75,13 +96,21 @@ def _integer(name: str, value: object, low: int, high: int) -> int:
 _PACKAGE_DIR = os.path.dirname(os.path.abspath(__file__)) + os.sep
 
 
-def _warn(message: str) -> None:
-    """A VelmoraWarning that points at the first caller outside the package."""
+def _warn(message) -> None:
+    """A VelmoraWarning (or the warning `message` is) that points at the
+    first caller outside the package."""
     level, frame = 2, sys._getframe(1)
     while frame is not None and frame.f_code.co_filename.startswith(_PACKAGE_DIR):
         frame = frame.f_back
         level += 1
     warnings.warn(message, VelmoraWarning, stacklevel=level)
+
+
+def _mode(value: object) -> int:
+    """Velmora_SetMode's mode of a mode argument."""
+    if not isinstance(value, str) or value not in _library.MODES:
+        raise ValueError('mode must be "exact" or "reader", not %r' % (value,))
+    return _library.MODES[value]
 
 
 def _switch(name: str, value: object) -> Optional[bool]:
@@ -181,6 +210,13 @@ class Summarizer:
     hmm:       True or False turns the segmenter's character HMM on or off
                for these requests (jieba's HMM); None leaves the process's
                setting, off unless changed.
+    mode:      "exact" (the default: the library's own rules, the bytes
+               every host gets) or "reader" (sentences end at every end
+               mark and line break, so that short and unpunctuated texts
+               get a summary too; docs/behaviour.md).
+
+    An empty summary comes with an EmptySummaryWarning saying why, as the
+    library decided it, and which argument gives a summary.
 
     Threads: a Summarizer opens an engine of its own on first use (one for
     str, which it hands the library as UTF-8, one for GBK bytes) and closes
@@ -205,7 +241,10 @@ class Summarizer:
         struct: Struct = (),
         capacity: int = 32768,
         hmm: Optional[bool] = None,
+        mode: str = "exact",
     ) -> None:
+        self.mode = mode
+        self._mode = _mode(mode)
         if percent is None:
             self.size = _integer("sentences", sentences, 1, MAX_SENTENCES)
             self.as_percent = False
@@ -295,17 +334,20 @@ class Summarizer:
             found = self._arrays[encoding] = (_library.struct_array(items), len(items))
         return found
 
-    def _ask(self, encoding: int, data: bytes, capacity: int) -> Tuple[Optional[bytes], int]:
+    def _ask(self, encoding: int, data: bytes,
+             capacity: int) -> Tuple[Optional[bytes], int, int]:
         """(the summary bytes of `data` in `encoding`, None when a UTF-8
-        summary does not fit `capacity`; the GBK bytes the whole summary
-        needs when it is empty only for want of capacity, else 0)."""
+        summary does not fit `capacity`; why it is empty, a VELMORA_EMPTY_*
+        code, 0 when it is not; the GBK bytes the whole summary needs when
+        it is empty only for want of capacity)."""
         return self._run(encoding, _library.Engine.summarize_with_need, data,
-                         self._struct_array(encoding), self.size, self.as_percent, capacity)
+                         self._struct_array(encoding), self.size, self.as_percent, capacity,
+                         self._mode)
 
     def _report(self, encoding: int, data: bytes, capacity: int, keywords: int = 0):
         size, as_percent = (1, False) if keywords else (self.size, self.as_percent)
         return self._run(encoding, _library.Engine.report, data, self._struct_array(encoding),
-                         size, as_percent, capacity, keywords)
+                         size, as_percent, capacity, keywords, self._mode)
 
     def _on_utf8(self, utf8: Optional[bytes]) -> bool:
         return utf8 is not None and self._utf8_structs is not None and len(utf8) <= _TEXT_LIMIT
@@ -318,32 +360,46 @@ class Summarizer:
     def summarize(self, text):
         """The summary of `text`: str for str, GBK bytes for bytes.
 
-        The empty string when the document has no conclusion section and no
-        sentence of 41 to 1023 GBK bytes ending in its full stop, or when
-        the first sentence does not fit `capacity` (then with a warning).
+        The empty string when the library finds nothing to pick (in the
+        exact mode: no conclusion section and no sentence of 41 to 1023 GBK
+        bytes ending in the document's full stop), or when the first
+        sentence does not fit `capacity`; an EmptySummaryWarning says why.
         """
         data, utf8 = _text_arg(text)
         if self._on_utf8(utf8):
             # The capacity limits the GBK summary, as for bytes; the UTF-8
             # form must fit it too, else the GBK engine answers.
-            summary, needed = self._ask(UTF8, utf8, min(self.capacity, _utf8_room(utf8)))
+            summary, reason, needed = self._ask(UTF8, utf8, min(self.capacity, _utf8_room(utf8)))
             if summary is not None:
-                self._check_empty(needed)
+                self._check_empty(reason, needed)
                 return _from_utf8(summary)
-        summary, needed = self._ask(GBK, data, min(self.capacity, len(data) + 1))
-        self._check_empty(needed)
+        summary, reason, needed = self._ask(GBK, data, min(self.capacity, len(data) + 1))
+        self._check_empty(reason, needed)
         return summary if utf8 is None else _gbk.decode(summary)
 
     __call__ = summarize
 
-    def _check_empty(self, needed: int) -> None:
-        # The library said, during the request, that the summary is empty
-        # only because the capacity is too small for its first sentence.
-        if needed:
-            _warn(
-                "empty summary: its first sentence does not fit capacity=%d (the whole "
-                "summary needs %d bytes with its NUL)" % (self.capacity, needed)
-            )
+    def _check_empty(self, reason: int, needed: int) -> None:
+        """An EmptySummaryWarning for an empty summary: the reason the
+        library decided during the request, in its words, and the argument
+        that gives a summary."""
+        if not reason:
+            return
+        name = _library.empty_reason_name(reason)
+        text = _library.empty_reason_text(reason) or name.replace("_", " ")
+        message = "empty summary: " + text
+        hint = None
+        if name == "capacity":
+            message += " (capacity=%d; the whole summary needs %d bytes with its NUL); " \
+                       "give a larger capacity" % (self.capacity, needed)
+            hint = {"capacity": needed}
+        elif name == "percent":
+            message += " (percent=%d); give a larger percent, or sentences" % self.size
+            hint = {"sentences": 1}
+        elif name in ("few_full_stops", "no_sentence") and self._mode != _library.MODES["reader"]:
+            message += '; try mode="reader"'
+            hint = {"mode": "reader"}
+        _warn(EmptySummaryWarning(message, name, text, hint))
 
     def explain(self, text: Text) -> Report:
         """The engine's report on `text`: the summary, the path taken, every
@@ -356,11 +412,19 @@ class Summarizer:
                 summary, values, _ = found
                 # Offsets count the bytes of the text as given, its
                 # byte-order mark included.
-                return _report.build(summary, values, utf8, True, 0, _from_utf8, utf8=True)
+                return _report.build(summary, values, utf8, True, 0, _from_utf8, utf8=True,
+                                     empty=self._empty(values))
         summary, values, _ = self._report(GBK, data, min(self.capacity, len(data) + 1))
         as_str = utf8 is not None
         shift = 1 if as_str and text.startswith("\ufeff") else 0
-        return _report.build(summary, values, data, as_str, shift, _gbk.decode)
+        return _report.build(summary, values, data, as_str, shift, _gbk.decode,
+                             empty=self._empty(values))
+
+    @staticmethod
+    def _empty(values: dict) -> Tuple[str, str]:
+        """(name, sentence) of the report's empty summary reason."""
+        code = values["empty_reason"]
+        return _library.empty_reason_name(code), _library.empty_reason_text(code) if code else ""
 
     def _keywords(self, data: bytes, utf8: Optional[bytes], k: int):
         # Capacity 0: keywords alone, without a summary (include/velmora.h).
@@ -381,11 +445,12 @@ class Summarizer:
 
     def __repr__(self) -> str:
         size = ("percent=%d" if self.as_percent else "sentences=%d") % self.size
-        return "Summarizer(%s, struct=<%d items>, capacity=%d, hmm=%r)" % (
+        return "Summarizer(%s, struct=<%d items>, capacity=%d, hmm=%r, mode=%r)" % (
             size,
             len(self.structs),
             self.capacity,
             self.hmm,
+            self.mode,
         )
 
 
@@ -394,23 +459,24 @@ class Summarizer:
 _PLAIN = {}
 
 
-def _thread_summarizer(sentences, percent, struct, capacity, hmm) -> Summarizer:
+def _thread_summarizer(sentences, percent, struct, capacity, hmm, mode="exact") -> Summarizer:
     """A Summarizer on the calling thread's engines, which the module's
     functions share, instead of engines of its own."""
     # Exact types only: True must not stand for 1.
     plain = (type(struct) is tuple and not struct and type(sentences) is int
              and type(capacity) is int and (percent is None or type(percent) is int)
-             and (hmm is None or type(hmm) is bool))
+             and (hmm is None or type(hmm) is bool) and type(mode) is str)
+    key = (sentences, percent, capacity, hmm, mode)
     if plain:
-        found = _PLAIN.get((sentences, percent, capacity, hmm))
+        found = _PLAIN.get(key)
         if found is not None:
             return found
-    summarizer = Summarizer(sentences, percent, struct, capacity, hmm)
+    summarizer = Summarizer(sentences, percent, struct, capacity, hmm, mode)
     summarizer._own = False
     if plain:
         if len(_PLAIN) >= 64:
             _PLAIN.clear()
-        _PLAIN[(sentences, percent, capacity, hmm)] = summarizer
+        _PLAIN[key] = summarizer
     return summarizer
 
 
@@ -422,11 +488,12 @@ def summarize(
     capacity: int = 32768,
     details: bool = False,
     hmm: Optional[bool] = None,
+    mode: str = "exact",
 ):
     """The summary of `text` (str for str, GBK bytes for bytes), or with
-    details=True the engine's Report on it. See Summarizer for the other
-    arguments."""
-    summarizer = _thread_summarizer(sentences, percent, struct, capacity, hmm)
+    details=True the engine's Report on it. An empty summary comes with an
+    EmptySummaryWarning. See Summarizer for the other arguments."""
+    summarizer = _thread_summarizer(sentences, percent, struct, capacity, hmm, mode)
     return summarizer.explain(text) if details else summarizer.summarize(text)
 
 
@@ -437,9 +504,10 @@ def explain(
     struct: Struct = (),
     capacity: int = 32768,
     hmm: Optional[bool] = None,
+    mode: str = "exact",
 ) -> Report:
     """The engine's Report on `text`: summarize(text, ..., details=True)."""
-    return _thread_summarizer(sentences, percent, struct, capacity, hmm).explain(text)
+    return _thread_summarizer(sentences, percent, struct, capacity, hmm, mode).explain(text)
 
 
 MAX_KEYWORDS = 100
@@ -484,9 +552,11 @@ def segment(text: Union[bytes, bytearray, memoryview], hmm: Optional[bool] = Non
 def segment(text, hmm=None):
     """The segmenter's tokens of `text`, in order, every character in one of
     them (spaces and punctuation included): str for str, bytes for GBK bytes.
-    hmm: True or False for the character HMM on this call (jieba's HMM);
-    None leaves the process's setting, off unless changed."""
+    A str keeps every character, those GBK lacks (an emoji) included, as
+    `velmora segment` does. hmm: True or False for the character HMM on this
+    call (jieba's HMM); None leaves the process's setting, off unless
+    changed. jieba's own functions are velmora.cut and velmora.lcut."""
     hmm = _switch("hmm", hmm)
-    data, as_str = _gbk_text(text)
-    words = _library.segment(data, hmm)
-    return [_gbk.decode(w) for w in words] if as_str else words
+    if isinstance(text, str):
+        return _jieba.segment_words(text, hmm)
+    return _library.segment(_gbk_text(text)[0], hmm)

@@ -26,8 +26,26 @@ class DictionaryError(VelmoraError):
 
 class VelmoraWarning(UserWarning):
     """What the caller should know of a request that still gave a result:
-    characters GBK cannot hold replaced by the geta mark, a summary that did
-    not fit its capacity."""
+    characters GBK cannot hold replaced by the geta mark, an empty summary
+    (EmptySummaryWarning)."""
+
+
+class EmptySummaryWarning(VelmoraWarning):
+    """A summary came out empty, and why, as the library decided it.
+
+    `reason` names the library's reason ("few_full_stops", "no_sentence",
+    "capacity", "percent", "no_text", ...), `text` is the library's sentence
+    for it, and `hint` the arguments that give a summary ({"mode": "reader"},
+    {"capacity": bytes needed}, {"sentences": 1}), or None. Filter this class
+    to silence empty summaries alone:
+    warnings.simplefilter("ignore", velmora.EmptySummaryWarning).
+    """
+
+    def __init__(self, message, reason="unknown", text="", hint=None):
+        super().__init__(message)
+        self.reason = reason
+        self.text = text
+        self.hint = hint
 
 
 class UserDictWarning(VelmoraWarning):

@@ -16,6 +16,7 @@ half-done call, and the child starts with the lock free.
 
 import ctypes
 import os
+import struct
 import sys
 import threading
 
@@ -41,9 +42,13 @@ _DICTIONARY_MISSING = -6
 _DICTIONARY_UNREADABLE = -7
 _DICTIONARY_DAMAGED = -8
 _TOO_LONG = -10
-_PATHS = {0: "none", 1: "conclusion", 2: "sentences"}
-# Velmora_EmptyReason: the summary is empty only for want of capacity.
-_EMPTY_CAPACITY = 2
+_PATHS = {0: "none", 1: "conclusion", 2: "sentences", 3: "reader"}
+# Velmora_SetMode's modes, by the names the package takes.
+MODES = {"exact": 0, "reader": 1}
+# The VELMORA_EMPTY_* codes by value, named as the velmora command's JSON
+# names them.
+EMPTY_REASONS = ("none", "no_sentence", "capacity", "percent", "zero_size", "too_long",
+                 "out_of_memory", "keywords_only", "refused", "few_full_stops", "no_text")
 
 
 # The report extension's structures, as include/velmora.h declares them.
@@ -73,7 +78,23 @@ class _ReportStruct(ctypes.Structure):
                 ("spreadWords", ctypes.POINTER(_WordStruct)),
                 ("keywords", ctypes.POINTER(_KeywordStruct)),
                 ("keywordState", ctypes.c_int32),
-                ("emptyReason", ctypes.c_int32), ("neededBytes", ctypes.c_int32)]
+                ("emptyReason", ctypes.c_int32), ("neededBytes", ctypes.c_int32),
+                ("keywordTags", ctypes.c_void_p)]
+
+
+def empty_reason_name(code):
+    """The name of a VELMORA_EMPTY_* code ("few_full_stops")."""
+    return EMPTY_REASONS[code] if 0 <= code < len(EMPTY_REASONS) else "unknown"
+
+
+def empty_reason_text(code):
+    """The library's sentence for a VELMORA_EMPTY_* code ("" when it has
+    none for it: an older library). Called after a request, so the library
+    is loaded."""
+    velmora = PROCESS.libraries[0] if PROCESS.libraries else None
+    text_of = getattr(velmora, "Velmora_EmptyReasonText", None)
+    text = text_of(code) if text_of is not None else None
+    return (text or b"").decode("utf-8", "replace")
 
 
 class StructText(ctypes.Structure):
@@ -83,6 +104,10 @@ class StructText(ctypes.Structure):
 
 # VelmoraReport.keywordState
 _KEYWORDS_MADE = 1
+# Velmora_Keywords's methods; a keyword's tag takes this many bytes.
+KEYWORDS_TFIDF = 0
+KEYWORDS_TEXTRANK = 1
+_TAG_SIZE = 8
 
 
 def struct_array(items):
@@ -106,7 +131,10 @@ def _read_report(r):
     # A library older than these declarations fills fewer fields: `size`
     # says how many.
     spread = r.size >= _ReportStruct.spreadWords.offset + ctypes.sizeof(ctypes.c_void_p)
+    reason = _ReportStruct.emptyReason
+    empty = r.emptyReason if r.size >= reason.offset + reason.size else 0
     return {
+        "empty_reason": empty,
         "path": _PATHS.get(r.path, "none"),
         "extract": (r.extractStart, r.extractEnd) if conclusion else None,
         "sentences": [(s.start, s.end, s.score, bool(s.picked), bool(s.copied))
@@ -120,7 +148,7 @@ _LINE_REPORT = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_char_p, ctypes.c
                                 ctypes.c_char_p)
 # NLPE_LastError's codes (nlpe/nlpe.h).
 NLPE_ERRORS = {1: "not found", 2: "unreadable", 3: "damaged", 4: "no memory", 5: "too large",
-               6: "bad argument", 7: "bad word"}
+               6: "bad argument", 7: "bad word", 8: "no dictionary"}
 
 
 def _words_api(nlpe):
@@ -142,6 +170,77 @@ def _words_api(nlpe):
             getattr(nlpe, name).argtypes = args
             getattr(nlpe, name).restype = result
     return nlpe
+
+
+# NLPE_Cut's modes (nlpe/nlpe.h): HS_Word_Sect's cut, jieba's cut_for_search
+# and jieba's cut_all.
+CUT_DEFAULT = 0
+CUT_SEARCH = 1
+CUT_ALL = 2
+# One NLPE_Token as the library writes it: start, end, a NUL-padded tag.
+_TOKEN = struct.Struct("=ii8s")
+
+
+def cut_api(nlpe):
+    """`nlpe` with the calls of cut modes, tags and frequencies declared;
+    VelmoraError when the library is older than them."""
+    nlpe = _words_api(nlpe)
+    if not hasattr(nlpe, "NLPE_Cut"):
+        raise _errors.VelmoraError("this segmenter library has no cut modes or tags "
+                                   "(NLPE_Cut is not exported)")
+    if nlpe.NLPE_Cut.restype is not ctypes.c_int32:
+        i32, i64 = ctypes.c_int32, ctypes.c_int64
+        for name, args, result in (
+            ("NLPE_AddWordTagged", [ctypes.c_char_p, i32, i64, ctypes.c_char_p], i32),
+            ("NLPE_WordFrequency", [ctypes.c_char_p, i32], i64),
+            ("NLPE_TotalFrequency", [], i64),
+            ("NLPE_LoadUserDictData", [ctypes.c_char_p, i64, ctypes.c_char_p], i32),
+            ("NLPE_Cut", [ctypes.c_char_p, i32, i32, i32, ctypes.c_void_p, i32], i32),
+        ):
+            getattr(nlpe, name).argtypes = args
+            getattr(nlpe, name).restype = result
+    return nlpe
+
+
+def cut_tokens(text, mode, tags, hmm):
+    """(start, end, tag) of each token of GBK `text` as NLPE_Cut gives
+    them in `mode`, byte offsets, in the library's order, as an iterator;
+    each tag is its 8 bytes as the library wrote them (NUL-terminated, all
+    NULs unless asked for). `hmm` as cut() takes it."""
+    if not text:
+        return iter(())
+    thread_engine(UTF8)  # the dictionary loaded, or DictionaryError
+    nlpe = cut_api(_libraries()[1])
+    # Room for a token every two bytes: one more call for the rare text
+    # that has more (letters and blanks, or the overlapping modes).
+    capacity = len(text) // 2 + 64
+
+    def call(tokens, capacity):
+        n = nlpe.NLPE_Cut(text, len(text), mode, 1 if tags else 0, tokens, capacity)
+        return n, nlpe.NLPE_LastError() if n < 0 else 0
+
+    while True:
+        tokens = ctypes.create_string_buffer(capacity * _TOKEN.size)
+        n, error = cut(hmm, call, tokens, capacity)
+        if n < 0:
+            raise _errors.VelmoraError("the segmenter refused the text (NLPE_Cut gave %d: %s)"
+                                       % (n, NLPE_ERRORS.get(error, "error %d" % error)))
+        if n <= capacity:
+            break
+        capacity = n  # more tokens than room: again, with room for all
+    return _TOKEN.iter_unpack(tokens.raw[:n * _TOKEN.size])
+
+
+def frequencies(words):
+    """(NLPE_WordFrequency of each of `words`, UTF-8 bytes, as the cut uses
+    them, 0 for a word it lacks; NLPE_TotalFrequency())."""
+    thread_engine(UTF8)
+    nlpe = cut_api(_libraries()[1])
+
+    def read():
+        return ([nlpe.NLPE_WordFrequency(w, 1) for w in words], nlpe.NLPE_TotalFrequency())
+
+    return cut(None, read)
 
 
 def _has_report(velmora):
@@ -286,6 +385,19 @@ def _load(library_dir):
     if hasattr(velmora, "Velmora_EmptyReason"):
         velmora.Velmora_EmptyReason.argtypes = [engine, ctypes.POINTER(i32)]
         velmora.Velmora_EmptyReason.restype = i32
+    if hasattr(velmora, "Velmora_EmptyReasonText"):
+        velmora.Velmora_EmptyReasonText.argtypes = [i32]
+        velmora.Velmora_EmptyReasonText.restype = ctypes.c_char_p
+    # Older libraries have no TextRank or POS filter.
+    if hasattr(velmora, "Velmora_Keywords"):
+        velmora.Velmora_Keywords.argtypes = [
+            engine, ctypes.c_char_p, i32, ctypes.POINTER(StructText), i32, i32, i32,
+            ctypes.c_char_p, ctypes.POINTER(ctypes.POINTER(_ReportStruct))]
+        velmora.Velmora_Keywords.restype = i32
+    # Older libraries have the exact mode alone.
+    if hasattr(velmora, "Velmora_SetMode"):
+        velmora.Velmora_SetMode.argtypes = [engine, i32]
+        velmora.Velmora_SetMode.restype = i32
     _has_report(velmora)
     nlpe.HS_Word_Sect.argtypes = [
         ctypes.c_char_p,
@@ -417,12 +529,13 @@ class Engine:
     """One engine of the library in one encoding, with the output buffer it
     reuses. Used by one thread at a time; closed when collected."""
 
-    __slots__ = ("pointer", "encoding", "_velmora", "_output", "__weakref__")
+    __slots__ = ("pointer", "encoding", "mode", "_velmora", "_output", "__weakref__")
 
     def __init__(self, velmora, pointer, encoding):
         self._velmora = velmora
         self.pointer = pointer
         self.encoding = encoding
+        self.mode = MODES["exact"]  # every engine opens in the exact mode
         self._output = None
 
     def close(self):
@@ -455,44 +568,60 @@ class Engine:
         return _errors.VelmoraError("the library refused the document: %s (it gave %d)"
                                     % (sentence, code))
 
-    def summarize(self, text, structs, size, as_percent, capacity):
+    def set_mode(self, mode):
+        """Velmora_SetMode(mode) unless the engine is in it already: later
+        requests of every caller of this engine run in `mode`."""
+        if mode == self.mode:
+            return
+        set_mode = getattr(self._velmora, "Velmora_SetMode", None)
+        if set_mode is None:
+            raise _errors.VelmoraError("this library has no reader mode (Velmora_SetMode is not "
+                                       "exported): it is older than this package")
+        code = set_mode(self.pointer, mode)
+        if code != _OK:
+            raise _errors.VelmoraError("the library refused mode %d (it gave %d)" % (mode, code))
+        self.mode = mode
+
+    def summarize(self, text, structs, size, as_percent, capacity, mode=0):
         """The summary bytes of `text` (in the engine's encoding), or None
         when they do not fit `capacity` in this encoding. `structs`: the
         array of struct_array and its length."""
-        return self.summarize_with_need(text, structs, size, as_percent, capacity)[0]
+        return self.summarize_with_need(text, structs, size, as_percent, capacity, mode)[0]
 
-    def summarize_with_need(self, text, structs, size, as_percent, capacity):
-        """(summarize's result; the GBK bytes the whole summary needs with
-        its NUL when it came out empty only because its first sentence does
-        not fit `capacity`, else 0)."""
+    def summarize_with_need(self, text, structs, size, as_percent, capacity, mode=0):
+        """(summarize's result; why it is empty, a VELMORA_EMPTY_* code, 0
+        when it is not; the GBK bytes the whole summary needs with its NUL
+        when it came out empty only because its first sentence does not fit
+        `capacity`, else 0)."""
+        self.set_mode(mode)
         output = self._buffer(capacity)
         array, count = structs
         n = self._velmora.Velmora_Summarize(self.pointer, text, len(text), array, count, size,
                                             1 if as_percent else 0, output, capacity)
         if n > 0:
-            return ctypes.string_at(output, n), 0
+            return ctypes.string_at(output, n), 0, 0
         if n == 0:
-            return b"", self._needed_when_too_small()
+            return (b"",) + self._empty_reason()
         if n == OUTPUT_TOO_SMALL:
-            return None, 0
+            return None, 0, 0
         raise self._refused(n)
 
-    def _needed_when_too_small(self):
-        """What Velmora_EmptyReason says the whole summary needs, when the
-        last summary is empty for want of capacity; else 0."""
+    def _empty_reason(self):
+        """(Velmora_EmptyReason's code for the last request, the bytes it
+        says the whole summary needs); (0, 0) from a library that does not
+        say."""
         empty_reason = getattr(self._velmora, "Velmora_EmptyReason", None)
         if empty_reason is None:
-            return 0
+            return 0, 0
         needed = ctypes.c_int32()
-        if empty_reason(self.pointer, ctypes.byref(needed)) != _EMPTY_CAPACITY:
-            return 0
-        return needed.value
+        return empty_reason(self.pointer, ctypes.byref(needed)), needed.value
 
-    def report(self, text, structs, size, as_percent, capacity, keywords=0):
+    def report(self, text, structs, size, as_percent, capacity, keywords=0, mode=0):
         """(summary bytes, report values, keywords [(bytes, weight)] or None
         when the table is unavailable), or None when the summary does not
         fit `capacity` in this encoding. `capacity` 0: keywords alone, no
         summary (b"")."""
+        self.set_mode(mode)
         output = self._buffer(capacity) if capacity > 0 else None
         array, count = structs
         handle = ctypes.POINTER(_ReportStruct)()
@@ -518,6 +647,48 @@ class Engine:
         finally:
             if handle:
                 self._velmora.Velmora_FreeReport(handle)
+
+
+def _keyword_tags(r, count):
+    """The keywords' tags (str, "" for none) of a report, or None from a
+    library whose report has none."""
+    field = _ReportStruct.keywordTags
+    if r.size < field.offset + field.size or not r.keywordTags:
+        return None
+    data = ctypes.string_at(r.keywordTags, count * _TAG_SIZE)
+    return [data[i * _TAG_SIZE:(i + 1) * _TAG_SIZE].split(b"\0", 1)[0].decode("ascii", "replace")
+            for i in range(count)]
+
+
+def keywords_with(engine, text, structs, method, count, allow_tags):
+    """Velmora_Keywords on `engine`: [(word bytes, weight, tag)] best
+    first (tag "" when the cut had none), or None when the keyword table is
+    unavailable. `allow_tags`: bytes, b"" for every tag."""
+    velmora = engine._velmora
+    call = getattr(velmora, "Velmora_Keywords", None)
+    if call is None:
+        raise _errors.VelmoraError("this library has no TextRank or POS filter "
+                                   "(Velmora_Keywords is not exported): it is older than this "
+                                   "package")
+    array, struct_count = structs
+    handle = ctypes.POINTER(_ReportStruct)()
+    n = call(engine.pointer, text, len(text), array, struct_count, method, count, allow_tags,
+             ctypes.byref(handle))
+    try:
+        if n < 0:
+            raise engine._refused(n)
+        if not handle:
+            raise _errors.VelmoraError("the library gave no report (it gave %d)" % n)
+        r = handle.contents
+        if r.keywordState != _KEYWORDS_MADE:
+            return None
+        words = [(ctypes.string_at(w.word, w.length), w.weight)
+                 for w in (r.keywords[i] for i in range(r.keywordCount))]
+        tags = _keyword_tags(r, len(words)) or [""] * len(words)
+        return [(word, weight, tag) for (word, weight), tag in zip(words, tags)]
+    finally:
+        if handle:
+            velmora.Velmora_FreeReport(handle)
 
 
 def open_engine(encoding):

@@ -44,10 +44,15 @@ class Report:
 
     path: "conclusion" when the document's conclusion section is the
     summary (extract is then its [start, end)), "sentences" when picked
-    sentences are, "none" when no summary was attempted (the text is too
-    long). sentences: every scored sentence, in document order (sentence
-    path). count_words: the ten most frequent words, most frequent first;
+    sentences are, "reader" when the reader mode's sentences are, "none"
+    when no summary was attempted (the text is too long). sentences: every
+    scored sentence, in document order (sentence and reader paths).
+    count_words: the ten most frequent words, most frequent first;
     spread_words: the ten most widely spread, widest first.
+    empty_reason: why the summary is empty, as the library decided it
+    ("none" when it is not; "few_full_stops", "no_sentence", "capacity",
+    "percent", "no_text", ...), and empty_reason_text the library's
+    sentence for it ("" when it is not empty).
     """
 
     summary: Union[str, bytes]
@@ -56,6 +61,8 @@ class Report:
     sentences: List[ReportSentence] = field(default_factory=list)
     count_words: List[ReportWord] = field(default_factory=list)
     spread_words: List[ReportWord] = field(default_factory=list)
+    empty_reason: str = "none"
+    empty_reason_text: str = ""
 
     @property
     def picked(self) -> List[ReportSentence]:
@@ -90,11 +97,12 @@ def _utf8_character_indexes(data: bytes, offsets) -> dict:
 
 
 def build(summary: bytes, values: dict, data: bytes, as_str: bool, shift: int,
-          decode, utf8: bool = False) -> Report:
+          decode, utf8: bool = False, empty: Tuple[str, str] = ("none", "")) -> Report:
     """A Report from the library's values for `data`, GBK or (`utf8`)
     UTF-8. With `as_str` offsets become character indexes of the caller's
     str, which held `shift` characters before `data` began (a dropped
-    byte-order mark), and texts are decoded with `decode`."""
+    byte-order mark), and texts are decoded with `decode`. `empty`: the
+    empty summary's reason, named, and its sentence."""
     sentences = values["sentences"]
     extract = values["extract"]
     if as_str:
@@ -118,4 +126,6 @@ def build(summary: bytes, values: dict, data: bytes, as_str: bool, shift: int,
                    for a, b, score, picked, copied in sentences],
         count_words=[ReportWord(text(w), c, s) for w, c, s in values["count_words"]],
         spread_words=[ReportWord(text(w), c, s) for w, c, s in values["spread_words"]],
+        empty_reason=empty[0],
+        empty_reason_text=empty[1],
     )

@@ -82,6 +82,8 @@ class ServeTest(unittest.TestCase):
             {"percent": 30},
             {"id": "a", "struct": [["茶山", 5]], "sentences": 3},
             {"explain": True, "sentences": 4},
+            {"mode": "reader", "sentences": 3},
+            {"mode": "reader", "explain": True},
         ]
         for name, text in sample_texts().items():
             for options in cases:
@@ -93,6 +95,8 @@ class ServeTest(unittest.TestCase):
                     args += ["-p", str(options["percent"])]
                 if options.get("explain"):
                     args.append("--explain")
+                if "mode" in options:
+                    args += ["--mode", options["mode"]]
                 status, kind, body = self.request("POST", "/v1/summarize", line)
                 assert (name, options, status) == (name, options, 200), body
                 assert kind == "application/json"

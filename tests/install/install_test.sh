@@ -46,8 +46,9 @@ done
 # calls) and nothing else.
 exports=$(nm -D --defined-only "$prefix/lib/libNLPE.so.1" | awk 'NF == 3 {print $3}' | sort |
   tr '\n' ' ')
-want="Dict_Init HS_Word_Sect NLPE_AddWord NLPE_ClearWords NLPE_LastError NLPE_LoadUserDict \
-NLPE_SetFolding NLPE_SetHmm NLPE_SetLineReport "
+want="Dict_Init HS_Word_Sect NLPE_AddWord NLPE_AddWordTagged NLPE_ClearWords NLPE_Cut NLPE_LastError \
+NLPE_LoadUserDict NLPE_LoadUserDictData NLPE_SetFolding NLPE_SetHmm NLPE_SetLineReport \
+NLPE_TotalFrequency NLPE_WordFrequency "
 [ "$exports" = "$want" ] || fail "libNLPE.so exports: $exports"
 
 # The installed commands find the installed dictionary by themselves, also

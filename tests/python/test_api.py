@@ -44,6 +44,10 @@ CONFIGURATIONS = [
     (["--capacity", "300"], {"capacity": 300}),
     # A mapping is text -> weight; on transit the weight changes the summary.
     (["-n", "2", "--struct", "公交:9"], {"sentences": 2, "struct": {"公交": 9}}),
+    (["--mode", "reader"], {"mode": "reader"}),
+    (["--mode", "reader", "-p", "30", "--struct", "节水:3"],
+     {"mode": "reader", "percent": 30, "struct": [("节水", 3)]}),
+    (["--mode", "exact"], {"mode": "exact"}),
 ]
 
 
@@ -315,24 +319,67 @@ class BadInputTest(unittest.TestCase):
             (ValueError, (b"\xb9\xfa\xff",), {}),
             (ValueError, (b"\xb9",), {}),
             (ValueError, ("a\ud800b",), {}),
+            (ValueError, ("x",), {"mode": "fast"}),
+            (ValueError, ("x",), {"mode": "Reader"}),
+            (ValueError, ("x",), {"mode": ""}),
+            (ValueError, ("x",), {"mode": None}),
+            (ValueError, ("x",), {"mode": 1}),
         ]
         for error, args, kwargs in cases:
             with self.subTest(args=args, kwargs=kwargs):
                 with self.assertRaises(error):
                     velmora.summarize(*args, **kwargs)
+        for call in (velmora.Summarizer, velmora.explain):
+            with self.assertRaisesRegex(ValueError, 'mode must be "exact" or "reader"'):
+                call(**{"mode": "fast"} if call is velmora.Summarizer else {"text": "x",
+                                                                           "mode": "fast"})
         with self.assertRaisesRegex(ValueError, "offset 2"):
             velmora.summarize(b"\xb9\xfa\xff")
         for bad in (None, 1, "a\0"):
             with self.assertRaises((TypeError, ValueError)):
                 velmora.segment(bad)
 
-    def test_no_summary_is_the_empty_result(self):
-        with warnings.catch_warnings():
-            warnings.simplefilter("error")
-            self.assertEqual(velmora.summarize("太短了。", capacity=2), "")
-        self.assertEqual(velmora.summarize("太短了。".encode("gbk")), b"")
-        # 1 percent of 30 sentences rounds down to none.
-        self.assertEqual(velmora.summarize(support.sample("report", "gbk"), percent=1), b"")
+    def test_no_summary_is_the_empty_result_with_its_reason(self):
+        # Each empty summary warns once, pointing at the caller, in the
+        # library's words as the command's JSON note gives them, with the
+        # argument that gives a summary; explain() carries the same reason
+        # and does not warn.
+        short = "今天天气很好。明天下雨。"
+        cases = [
+            # (text, arguments, the command's options, reason, hint)
+            ("太短了。", {}, [], "few_full_stops", {"mode": "reader"}),
+            ("太短了。".encode("gbk"), {}, [], "few_full_stops", {"mode": "reader"}),
+            (short, {}, [], "no_sentence", {"mode": "reader"}),
+            (short, {"capacity": 2}, ["--capacity", "2"], "no_sentence", {"mode": "reader"}),
+            # 1 percent of 30 sentences rounds down to none.
+            (support.sample("report", "gbk"), {"percent": 1}, ["-p", "1"], "percent",
+             {"sentences": 1}),
+            (" ！？ ", {"mode": "reader"}, ["--mode", "reader"], "no_text", None),
+        ]
+        for text, kwargs, args, reason, hint in cases:
+            with self.subTest(text=text[:20], kwargs=kwargs):
+                with warnings.catch_warnings(record=True) as caught:
+                    warnings.simplefilter("always")
+                    got = velmora.summarize(text, **kwargs)
+                    report = velmora.explain(text, **kwargs)
+                self.assertEqual(got, text[:0])
+                self.assertEqual([w.category for w in caught], [velmora.EmptySummaryWarning])
+                self.assertTrue(issubclass(velmora.EmptySummaryWarning, velmora.VelmoraWarning))
+                self.assertEqual(caught[0].filename, __file__)
+                warning = caught[0].message
+                self.assertEqual((warning.reason, warning.hint), (reason, hint))
+                self.assertTrue(str(warning).startswith("empty summary: " + warning.text))
+                data = text if isinstance(text, bytes) else text.encode("utf-8")
+                out, _, status = support.cli("summarize", "--json", *args, data=data)
+                self.assertEqual(status, 0)
+                answer = json.loads(out)
+                self.assertEqual(answer["empty_reason"], reason)
+                self.assertTrue(answer["note"].startswith("empty summary: " + warning.text))
+                self.assertEqual(answer.get("hint"), hint)
+                self.assertEqual((report.summary, report.empty_reason, report.empty_reason_text),
+                                 (got, reason, warning.text))
+        ok = velmora.explain(support.sample("tea").decode("utf-8"))
+        self.assertEqual((ok.empty_reason, ok.empty_reason_text), ("none", ""))
 
     def test_a_summary_that_does_not_fit_warns(self):
         text = support.sample("news").decode("utf-8")
@@ -341,9 +388,41 @@ class BadInputTest(unittest.TestCase):
                 with warnings.catch_warnings(record=True) as caught:
                     warnings.simplefilter("always")
                     self.assertEqual(velmora.summarize(text, capacity=capacity), "")
-                self.assertEqual([w.category for w in caught], [velmora.VelmoraWarning])
+                self.assertEqual([w.category for w in caught], [velmora.EmptySummaryWarning])
                 self.assertIn("capacity=%d" % capacity, str(caught[0].message))
+                self.assertEqual(caught[0].message.reason, "capacity")
                 self.assertEqual(caught[0].filename, __file__)
+        # Only empty summaries: filtering the class silences them alone.
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            warnings.simplefilter("ignore", velmora.EmptySummaryWarning)
+            velmora.summarize(text, capacity=2)
+            velmora.summarize("😀" + text)
+        self.assertEqual([w.category for w in caught], [velmora.VelmoraWarning])
+
+
+class ModeTest(unittest.TestCase):
+    def test_the_reader_mode_gives_short_texts_a_summary(self):
+        # The command's --mode reader, through every way in, and the exact
+        # mode as before on the same engines after it.
+        texts = ["今天天气很好，我们去公园散步", "今天天气很好。明天下雨。", "标题\n第一句话很短！第二句呢？"]
+        for text in texts:
+            with self.subTest(text=text):
+                out, _, _ = support.cli("summarize", "--mode", "reader", data=text.encode())
+                want = out.decode("utf-8")[:-1]
+                self.assertTrue(want)
+                self.assertEqual(velmora.summarize(text, mode="reader"), want)
+                self.assertEqual(velmora.Summarizer(mode="reader")(text), want)
+                self.assertEqual(velmora.summarize(text.encode("gbk"), mode="reader"),
+                                 want.encode("gbk"))
+                report = velmora.explain(text, mode="reader")
+                self.assertEqual((report.summary, report.path), (want, "reader"))
+                self.assertTrue(report.picked)
+                with warnings.catch_warnings():
+                    warnings.simplefilter("ignore", velmora.EmptySummaryWarning)
+                    self.assertEqual(velmora.summarize(text), "")
+                    self.assertEqual(velmora.summarize(text, mode="exact"), "")
+        self.assertIn("mode='reader'", repr(velmora.Summarizer(mode="reader")))
 
 
 class DictionaryTest(unittest.TestCase):
