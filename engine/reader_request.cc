@@ -19,24 +19,17 @@ int32_t SummaryEngine::summarizeReader(char* text, int32_t length, char* output,
   readerCut.recordCount = 0;
   readerCut.firstRecord = sentences.count();
 
-  int32_t* boundaries;
-  uint16_t* tagBuffer;
-  if (!allocateCut(static_cast<size_t>(length) + 1, &boundaries, &tagBuffer)) {
+  CountedCut cut;
+  if (!cutAndCount(text, length, &cut)) {
     output[0] = '\0';
     report.outOfMemory = true;
     report.emptyReason = kEmptyOutOfMemory;
     return 0;
   }
-  int32_t entryCount = length + 1;
-  // The tag buffer holds the word tokens' slots, as in the exact mode.
-  TokenSlots slots;
-  slots.entries = reinterpret_cast<int32_t*>(tagBuffer);
-  slots.capacity = entryCount / 2;
-  segmentAndCount(text, entryCount, boundaries, tagBuffer, 1, &slots);
   readerCut.recordCount =
-      weighReaderSpans(splitting, sentences, wordTable, text, entryCount, boundaries, &slots,
-                       readerCut.spans, readerCut.spanCount);
-  if (hook != nullptr) hook->documentReady(text, length, boundaries, entryCount);
+      weighReaderSpans(splitting, sentences, wordTable, text, cut.entryCount, cut.boundaries,
+                       &cut.slots, readerCut.spans, readerCut.spanCount);
+  if (hook != nullptr) hook->documentReady(text, length, cut.boundaries, cut.entryCount);
   scoreSentences();
   report.firstRecord = readerCut.firstRecord;
   report.recordEnd = sentences.count();
@@ -61,8 +54,7 @@ int32_t SummaryEngine::summarizeReader(char* text, int32_t length, char* output,
   report.path = kReaderPath;
 
   int32_t total = assemble(text, length, output, capacity, true);
-  heapFree(heap, tagBuffer);
-  heapFree(heap, boundaries);
+  releaseCut(&cut);
   wordTable.releaseOccurrences();
   if (total < 0) {
     output[0] = '\0';

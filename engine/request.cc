@@ -78,26 +78,16 @@ int32_t SummaryEngine::summarize(char* text, char* output, int32_t capacity, int
     return extract;
   }
 
-  int32_t* boundaries;
-  uint16_t* tagBuffer;
-  if (!allocateCut(static_cast<size_t>(length) + 1, &boundaries, &tagBuffer)) {
+  CountedCut cut;
+  if (!cutAndCount(text, length, &cut)) {
     report.outOfMemory = true;
     report.emptyReason = kEmptyOutOfMemory;
     return 0;
   }
-
-  int32_t entryCount = length + 1;
-  // The tags are not read after segmentation, so their memory holds the
-  // slots of the word tokens: each takes at least 3 bytes of the text, so
-  // the entryCount / 2 entries that fit there are enough for real text.
-  TokenSlots slots;
-  slots.entries = reinterpret_cast<int32_t*>(tagBuffer);
-  slots.capacity = entryCount / 2;
-  // When segmentation fails the boundaries stay 0 and the passes find no
-  // token; the request goes on.
-  segmentAndCount(text, entryCount, boundaries, tagBuffer, 1, &slots);
-  report.fullStop = splitting.splitAndWeigh(text, entryCount, boundaries, &slots);
-  if (hook != nullptr) hook->documentReady(text, report.textLength, boundaries, entryCount);
+  report.fullStop = splitting.splitAndWeigh(text, cut.entryCount, cut.boundaries, &cut.slots);
+  if (hook != nullptr) {
+    hook->documentReady(text, report.textLength, cut.boundaries, cut.entryCount);
+  }
   scoreSentences();
   report.recordEnd = sentences.count();
 
@@ -112,8 +102,7 @@ int32_t SummaryEngine::summarize(char* text, char* output, int32_t capacity, int
   report.path = kSentencePath;
 
   int32_t total = assemble(text, report.textLength, output, capacity);
-  heapFree(heap, tagBuffer);
-  heapFree(heap, boundaries);
+  releaseCut(&cut);
   wordTable.releaseOccurrences();
   if (total < 0) {
     report.outOfMemory = true;
@@ -172,6 +161,30 @@ int32_t SummaryEngine::requestLength(const char* text) {
   if (measured >= 0x7FFFFFFFu || measured + 1 > static_cast<size_t>(-1) / sizeof(int32_t))
     return -1;
   return static_cast<int32_t>(measured);
+}
+
+bool SummaryEngine::cutAndCount(const char* text, int32_t length, CountedCut* cut) {
+  if (!allocateCut(static_cast<size_t>(length) + 1, &cut->boundaries, &cut->tagBuffer)) {
+    return false;
+  }
+  cut->entryCount = length + 1;
+  // The tags are not read after segmentation, so their memory holds the
+  // slots of the word tokens: each takes at least 3 bytes of the text, so
+  // the entryCount / 2 entries that fit there are enough for real text.
+  cut->slots = TokenSlots();
+  cut->slots.entries = reinterpret_cast<int32_t*>(cut->tagBuffer);
+  cut->slots.capacity = cut->entryCount / 2;
+  // When segmentation fails the boundaries stay 0 and the passes find no
+  // token; the request goes on.
+  segmentAndCount(text, cut->entryCount, cut->boundaries, cut->tagBuffer, 1, &cut->slots);
+  return true;
+}
+
+void SummaryEngine::releaseCut(CountedCut* cut) {
+  heapFree(heap, cut->tagBuffer);
+  heapFree(heap, cut->boundaries);
+  cut->tagBuffer = nullptr;
+  cut->boundaries = nullptr;
 }
 
 bool SummaryEngine::allocateCut(size_t entries, int32_t** boundaries, uint16_t** tagBuffer) {

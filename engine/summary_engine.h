@@ -171,6 +171,17 @@ class SummaryEngine {
   // The working arrays of a cut of `entries` entries: zeroed boundaries and
   // a filled tag buffer. False, with both null, when either cannot be had.
   bool allocateCut(size_t entries, int32_t** boundaries, uint16_t** tagBuffer);
+  // A document's cut with its words counted, as both modes make it.
+  struct CountedCut {
+    int32_t* boundaries;
+    uint16_t* tagBuffer;
+    int32_t entryCount;
+    TokenSlots slots;
+  };
+  // Cuts the `length` bytes of `text` and counts their words (weight 1).
+  // False when the arrays cannot be had; else release with releaseCut.
+  bool cutAndCount(const char* text, int32_t length, CountedCut* cut);
+  void releaseCut(CountedCut* cut);
   // The selection's first k picks into the report.
   void reportPicks(int32_t k);
   // Both top-ten lists' words into the report, with their figures; while

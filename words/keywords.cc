@@ -226,6 +226,16 @@ bool ranksBefore(const Keyword& a, const Keyword& b) {
 
 }  // namespace
 
+void keepBest(const Keyword& keyword, Keyword* out, int32_t k, int32_t* found) {
+  if (*found == k && !ranksBefore(keyword, out[k - 1])) return;
+  int32_t at = *found < k ? (*found)++ : k - 1;
+  while (at > 0 && ranksBefore(keyword, out[at - 1])) {
+    out[at] = out[at - 1];
+    at--;
+  }
+  out[at] = keyword;
+}
+
 bool parseTagSet(const char* text, TagSet* set) {
   set->count = 0;
   if (text == nullptr) return true;
@@ -295,13 +305,7 @@ int32_t extractKeywords(const KeywordSource* sources, int32_t sourceCount, const
                     candidate.order, candidate.tag};
     if (candidate.subsumed) keyword.weight *= kSubsumedFactor;
     if (!(keyword.weight > 0.0)) continue;
-    if (found == k && !ranksBefore(keyword, out[k - 1])) continue;
-    int32_t at = found < k ? found++ : k - 1;
-    while (at > 0 && ranksBefore(keyword, out[at - 1])) {
-      out[at] = out[at - 1];
-      at--;
-    }
-    out[at] = keyword;
+    keepBest(keyword, out, k, &found);
   }
   return found;
 }

@@ -83,6 +83,10 @@ struct Keyword {
   const PosTag* tag = nullptr;
 };
 
+// Offers `keyword` to the best `k` kept in `out` (`*found` of them, best
+// first): the heavier weight wins, then the earlier order.
+void keepBest(const Keyword& keyword, Keyword* out, int32_t k, int32_t* found);
+
 struct KeywordCandidate {
   const char* bytes;  // the first occurrence
   int32_t length;

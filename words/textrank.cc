@@ -237,10 +237,6 @@ void rank(TextRankWork* work) {
   }
 }
 
-bool ranksBefore(const Keyword& a, const Keyword& b) {
-  return a.weight > b.weight || (a.weight == b.weight && a.order < b.order);
-}
-
 }  // namespace
 
 void initTextRankWork(TextRankWork* work) { std::memset(work, 0, sizeof *work); }
@@ -268,14 +264,8 @@ int32_t textRankKeywords(const KeywordSource* sources, int32_t sourceCount, cons
   int32_t found = 0;
   for (int32_t i = 0; i < work->graphCount; i++) {
     const TextRankNode& node = work->nodes[work->graph[i]];
-    Keyword keyword{node.bytes, node.length, node.score, node.graphOrder, node.tag};
-    if (found == k && !ranksBefore(keyword, out[k - 1])) continue;
-    int32_t at = found < k ? found++ : k - 1;
-    while (at > 0 && ranksBefore(keyword, out[at - 1])) {
-      out[at] = out[at - 1];
-      at--;
-    }
-    out[at] = keyword;
+    keepBest(Keyword{node.bytes, node.length, node.score, node.graphOrder, node.tag}, out, k,
+             &found);
   }
   return found;
 }

@@ -63,6 +63,8 @@ def _command_arguments(options: Dict[str, Any]) -> List[str]:
         args.append("--sentences=%d" % options["sentences"])
     if "capacity" in options:
         args.append("--capacity=%d" % options["capacity"])
+    if options.get("mode", "exact") != "exact":
+        args.append("--mode=%s" % options["mode"])
     for data, weight in summarizer.structs:
         # The last ':' starts the weight, so a text may hold colons.
         args.append("--struct=%s:%d" % (_gbk.decode(data), weight))

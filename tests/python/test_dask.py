@@ -143,9 +143,9 @@ class DaskTest(unittest.TestCase):
         self.assertEqual(stats["errors"], expected.count(b',"source":'))
         self.assertGreater(stats["errors"], 0)
         # Options become the command's options.
-        options = {"sentences": 2, "struct": {"公交": 9}, "capacity": 400}
+        options = {"sentences": 2, "struct": {"公交": 9}, "capacity": 400, "mode": "reader"}
         expected, _, _ = support.cli("summarize", "--jsonl", "-n", "2", "--struct", "公交:9",
-                                     "--capacity", "400", self.paths[1])
+                                     "--capacity", "400", "--mode", "reader", self.paths[1])
         self.assertEqual(self.summarize(self.paths[1:2], **options)[0], expected)
 
     def test_hmm_and_user_words_reach_the_command(self):
