@@ -126,8 +126,8 @@ VELMORA_API int32_t Velmora_Summarize(VelmoraEngine* engine, const char* text, i
 /* The last failure of `engine`, as one sentence in English ("" when its last
  * call succeeded, except that a summary request that succeeded with an empty
  * summary gives why: Velmora_EmptyReasonText). With NULL: the last failed
- * Velmora_Open of the calling thread. The text stays valid until the next call on that engine (or, for
- * NULL, the next Velmora_Open on the thread). */
+ * Velmora_Open of the calling thread. The text stays valid until the next
+ * call on that engine (or, for NULL, the next Velmora_Open on the thread). */
 VELMORA_API const char* Velmora_ErrorMessage(const VelmoraEngine* engine);
 
 /* Closes an engine and releases its memory; NULL is ignored. */

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "cli/system/host.h"
@@ -91,6 +92,11 @@ inline CommandResult runProgram(const std::string& program, const std::vector<st
   for (const std::string& arg : args) command += " " + quote(arg);
   command +=
       " <" + (input.empty() ? nothing : quote(input)) + " >" + quote(out) + " 2>" + quote(err);
+  // A program that never starts must not leave the last run's output to be
+  // read as its own.
+  std::error_code ignored;
+  std::filesystem::remove(std::filesystem::u8path(out), ignored);
+  std::filesystem::remove(std::filesystem::u8path(err), ignored);
   CommandResult result;
 #if defined(_WIN32)
   result.status = _wsystem(toWide("\"" + command + "\"").c_str());  // cmd /c drops the outer quotes

@@ -30,7 +30,8 @@ class HttpServer {
   // Serves until stop(), then finishes the requests it has read. False when
   // it ended without a stop.
   virtual bool run() = 0;
-  // Stops taking connections; from any thread.
+  // Stops taking connections; from any thread, also before run(), which
+  // then returns at once.
   virtual void stop() = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <httplib.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -78,13 +79,29 @@ class HttplibServer : public HttpServer {
     return port;
   }
 
-  bool run() override { return server_.listen_after_bind(); }
+  bool run() override {
+    bool served = server_.listen_after_bind();
+    finished_ = true;
+    return served || stopping_;
+  }
 
-  void stop() override { server_.stop(); }
+  void stop() override {
+    stopping_ = true;
+    if (server_.is_running()) {
+      server_.stop();
+      return;
+    }
+    // The library's stop does nothing before it starts accepting, so a
+    // signal that lands just after "listening on" would be lost. A listening
+    // socket shut down fails its accept at once, now or when it begins.
+    if (!finished_ && listening_ >= 0) ::shutdown(listening_, SHUT_RDWR);
+  }
 
  private:
   httplib::Server server_;
   int listening_ = -1;
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> finished_{false};
 };
 
 }  // namespace
