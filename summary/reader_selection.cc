@@ -20,6 +20,18 @@ void insertSorted(int32_t* slots, int32_t* count, int32_t capacity, int32_t slot
   (*count)++;
 }
 
+// The share of `record`'s word weight whose words are among the sorted
+// `slots`.
+double weightShare(const SentenceRecord& record, const int32_t* slots, int32_t count) {
+  if (count == 0) return 0.0;
+  double all = 0.0, shared = 0.0;
+  for (const SentenceWord* word = record.words; word != nullptr; word = word->next) {
+    all += word->weight;
+    if (holds(slots, count, word->slot)) shared += word->weight;
+  }
+  return all > 0.0 ? shared / all : 0.0;
+}
+
 }  // namespace
 
 void ReaderSelection::collectTitle(const SentenceRecord* records, int32_t first,
@@ -33,23 +45,11 @@ void ReaderSelection::collectTitle(const SentenceRecord* records, int32_t first,
 }
 
 double ReaderSelection::titleShare(const SentenceRecord& record) const {
-  if (titleCount_ == 0) return 0.0;
-  double all = 0.0, shared = 0.0;
-  for (const SentenceWord* word = record.words; word != nullptr; word = word->next) {
-    all += word->weight;
-    if (holds(titleSlots_, titleCount_, word->slot)) shared += word->weight;
-  }
-  return all > 0.0 ? shared / all : 0.0;
+  return weightShare(record, titleSlots_, titleCount_);
 }
 
 double ReaderSelection::pickedShare(const SentenceRecord& record) const {
-  if (pickedCount_ == 0) return 0.0;
-  double all = 0.0, shared = 0.0;
-  for (const SentenceWord* word = record.words; word != nullptr; word = word->next) {
-    all += word->weight;
-    if (holds(pickedSlots_, pickedCount_, word->slot)) shared += word->weight;
-  }
-  return all > 0.0 ? shared / all : 0.0;
+  return weightShare(record, pickedSlots_, pickedCount_);
 }
 
 void ReaderSelection::addPicked(const SentenceRecord& record) {
